@@ -1,0 +1,38 @@
+#pragma once
+// The two 8259A interrupt controllers of an AT: master at 20h/21h (vectors
+// 08h-0Fh after the BIOS set-up), slave at A0h/A1h (vectors 70h-77h) cascaded
+// on master IRQ 2. Edge-triggered, fully nested, as the BIOS programs them.
+#include <cstdint>
+#include <memory>
+
+namespace pc {
+
+class Machine;
+
+class InterruptControllers {
+ public:
+  explicit InterruptControllers(Machine& machine);
+  ~InterruptControllers();
+  InterruptControllers(const InterruptControllers&) = delete;
+  InterruptControllers& operator=(const InterruptControllers&) = delete;
+
+  // Device side: a rising edge on IRQ line 0..15 requests an interrupt.
+  void RaiseIrq(uint8_t line);
+  void LowerIrq(uint8_t line);
+
+  // Processor side: a request that is unmasked and not blocked by one in service.
+  bool HasPendingInterrupt() const;
+  // INTA: marks the request in service and returns its vector.
+  uint8_t AcknowledgeInterrupt();
+
+  uint8_t MasterMask() const;
+  uint8_t SlaveMask() const;
+  uint8_t MasterInService() const;
+  uint8_t SlaveInService() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace pc

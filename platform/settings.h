@@ -1,0 +1,38 @@
+#pragma once
+// The virtual PC's own settings, kept apart from the program's ORBANDEL.INI.
+// They come from environment variables named ORBANDEL_MACHINE_<NAME> (see
+// README.md), or are filled in by a test.
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace pc {
+
+enum class FrontEnd { kWindow, kHeadless };
+
+struct MachineSettings {
+  FrontEnd front_end = FrontEnd::kWindow;
+  bool stepped_clock = false;     // tests and the renderer step the clock themselves
+  int window_scale = 2;
+  std::string wav_capture_path;   // empty: no capture
+  bool audio_enabled = true;      // false: output is discarded (or only captured)
+
+  // Host folders behind DOS drive letters; C: is the host root unless mapped.
+  std::map<char, std::string> drives;
+
+  // The installed sound card; ULTRASND is set from these unless card_installed is false.
+  bool card_installed = true;
+  uint16_t card_port = 0x220;
+  uint8_t card_dma = 1;
+  uint8_t card_irq = 11;
+  uint8_t card_midi_irq = 5;
+  uint32_t card_dram_bytes = 1024 * 1024;
+
+  uint32_t xms_total_bytes = 64u * 1024 * 1024;
+  uint16_t xms_handles = 64;
+};
+
+// Reads ORBANDEL_MACHINE_* from the host environment over the defaults.
+MachineSettings MachineSettingsFromEnvironment();
+
+}  // namespace pc
