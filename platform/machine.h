@@ -104,6 +104,7 @@ class Machine {
   std::mutex wake_mutex_;
   std::condition_variable wake_;
   bool wake_pending_ = false;
+  std::atomic<MachineTime> published_time_{0};  // machine time as the clock thread last left it
 
   std::unique_ptr<DeviceSet> devices_;
 };
