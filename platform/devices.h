@@ -8,6 +8,7 @@ namespace pc {
 class Machine;
 class InterruptControllers;
 class DmaControllers;
+class VideoCard;
 
 struct DeviceSet {
   explicit DeviceSet(Machine& machine);
@@ -17,6 +18,7 @@ struct DeviceSet {
 
   std::unique_ptr<InterruptControllers> pic;
   std::unique_ptr<DmaControllers> dma;
+  std::unique_ptr<VideoCard> video;
 };
 
 }  // namespace pc
