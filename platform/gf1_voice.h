@@ -1,0 +1,95 @@
+#pragma once
+// One GF1 synthesiser voice: its address engine (20.9 fixed-point position
+// between a start and an end boundary), its volume-ramp engine (12-bit
+// logarithmic volume) and its pan, and the mixer that renders a run of frames
+// of it into a stereo accumulator. Private to the card (gf1_*.cpp).
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace pc::gf1 {
+
+// DRAM addresses are 20 bits (1 MiB, four 256 KiB banks); positions carry 9
+// more fraction bits and wrap modulo 2^29.
+constexpr uint32_t kDramAddressMask = 0xFFFFF;
+constexpr uint32_t kDramBytes = kDramAddressMask + 1;
+constexpr uint32_t kPositionMask = (1u << 29) - 1;
+constexpr int kVolumeMax = 4095;
+
+// Left-channel attenuation per pan position in 12-bit volume steps; the right
+// channel uses the entry for 15 - pan. A constant-power law (gain^2 =
+// (15 - pan) / 15 on the left), with 4095 meaning muted.
+constexpr std::array<uint16_t, 16> kPanAttenuation = {0,   13,  26,  41,  57,  75,  94,  116,
+                                                      141, 169, 203, 244, 297, 372, 500, 4095};
+
+// Linear amplitude of a 12-bit volume (exponent in bits 11-8, mantissa in
+// bits 7-0): (256 + m) * 2^e / 2^24, in Q16 (65536 = 1.0). Volume 0 is silence.
+class AmplitudeTable {
+ public:
+  AmplitudeTable();
+  int32_t operator[](int volume_12) const { return amplitude_q16_[static_cast<size_t>(volume_12)]; }
+  // The amplitude a pan attenuation leaves of a volume (clamped at silence).
+  int32_t Attenuated(int volume_12, int attenuation) const {
+    const int level = volume_12 - attenuation;
+    return level > 0 ? amplitude_q16_[static_cast<size_t>(level)] : 0;
+  }
+
+ private:
+  std::array<int32_t, kVolumeMax + 1> amplitude_q16_{};
+};
+const AmplitudeTable& Amplitudes();
+
+struct Voice {
+  // Register 0x00, voice (address) control.
+  bool stopped = true;         // bit 0, set by the voice at a non-looping boundary
+  bool stop_requested = false; // bit 1
+  bool sixteen_bit = false;    // bit 2
+  bool loop_enabled = false;   // bit 3
+  bool bidirectional = false;  // bit 4
+  bool wave_irq_enabled = false;  // bit 5
+  bool decreasing = false;     // bit 6
+  bool wave_irq_pending = false;  // read as bit 7
+
+  uint16_t frequency_control = 0x0400;  // bits 15-1: position step in 1/512 sample
+  uint32_t start_20_9 = 0;              // lower boundary
+  uint32_t end_20_9 = 0;                // upper boundary
+  uint32_t position_20_9 = 0;
+
+  // Register 0x0D, volume ramp control.
+  bool ramp_stopped = true;         // bit 0
+  bool ramp_stop_requested = false; // bit 1
+  bool rollover = false;            // bit 2: acts on the address engine
+  bool ramp_loop = false;           // bit 3
+  bool ramp_bidirectional = false;  // bit 4
+  bool ramp_irq_enabled = false;    // bit 5
+  bool ramp_decreasing = false;     // bit 6
+  bool ramp_irq_pending = false;    // read as bit 7
+
+  uint8_t ramp_rate = 0;   // bits 5-0 step, bits 7-6 apply every 8^n frames
+  uint8_t ramp_start = 0;  // bits 11-4 of the lower ramp limit
+  uint8_t ramp_end = 0;    // bits 11-4 of the upper ramp limit
+  uint16_t volume_12 = 0;
+  uint16_t ramp_frames = 0;  // frames since the last ramp step
+  uint8_t pan = 7;
+
+  bool AddressRunning() const { return !stopped && !stop_requested; }
+  bool RampRunning() const { return !ramp_stopped && !ramp_stop_requested; }
+
+  uint8_t ControlByte() const;
+  void SetControlByte(uint8_t value);
+  uint8_t RampControlByte() const;
+  void SetRampControlByte(uint8_t value);
+
+  // One frame's advance of each engine, as the GF1 does after output.
+  void StepAddress();
+  void StepRamp();
+  // A stopped voice whose IRQ is enabled raises it again while it sits on
+  // the boundary of its direction.
+  void ReraiseBoundaryIrq();
+
+  // Adds frames of this voice into left/right pairs of accumulator and
+  // advances it by as many frames.
+  void Mix(const uint8_t* dram, int32_t* accumulator, size_t frames);
+};
+
+}  // namespace pc::gf1
