@@ -9,6 +9,7 @@ class Machine;
 class InterruptControllers;
 class DmaControllers;
 class VideoCard;
+class Gf1Card;
 
 struct DeviceSet {
   explicit DeviceSet(Machine& machine);
@@ -19,6 +20,7 @@ struct DeviceSet {
   std::unique_ptr<InterruptControllers> pic;
   std::unique_ptr<DmaControllers> dma;
   std::unique_ptr<VideoCard> video;
+  std::unique_ptr<Gf1Card> gf1;  // only when settings.card_installed
 };
 
 }  // namespace pc
