@@ -190,6 +190,7 @@ struct ChannelState {
   uint8_t loop_type = 0;
   uint8_t is_16bit = 0;
   uint8_t sample_volume = 0;        // the sample's default volume
+  uint8_t silenced = 0;             // the sample always plays at volume 0
   uint8_t sample_panning = 128;
   uint32_t period_factor = kInitialPeriodFactor;
   int8_t relative_semitone = 0;
@@ -218,6 +219,7 @@ struct ChannelState {
   uint32_t period = 13696;          // engine period units
   int32_t period_delta = 0;         // per tick; positive = lower pitch
   int32_t autovibrato_delta = 0;
+  int32_t vibrato_delta = 0;        // per tick, from vibrato alone (never accumulates)
   uint32_t frequency = 0;           // card frequency value to use
   uint32_t written_frequency = 0;   // last one written to the voice
   uint32_t vibrato_frequency = 0;   // computed under vibrato
@@ -251,7 +253,7 @@ struct ChannelState {
   std::array<uint8_t, 2> arpeggio_semitone{};
   std::array<uint8_t, 2> arpeggio_octave{};
   std::array<uint32_t, 3> arpeggio_frequency{};
-  uint8_t arpeggio_step = 0;        // 0, 2, 4
+  uint8_t arpeggio_step = 0;        // 0, 1, 2
   uint8_t arpeggio_active = 0;
   uint8_t previous_arpeggio_active = 0;
   uint8_t porta_active = 0;
@@ -289,7 +291,7 @@ enum Waveform : uint8_t { kWaveSine = 0, kWaveRampDown = 1, kWaveSquare = 2, kWa
 
 // Global playback state.
 struct PlaybackState {
-  uint16_t current_order = 0;       // 1-based; 0 = before the start
+  uint16_t current_order = 0;       // 0-based
   uint16_t order_to_read = 0;
   uint16_t row_to_read = 0;
   uint16_t next_row = 0;
@@ -306,6 +308,7 @@ struct PlaybackState {
   uint8_t paused = 0;
   uint8_t loop_counter = 0;
   uint8_t break_pending = 0;
+  uint8_t jump_in_row = 0;          // a position jump set the target in this row
   uint16_t break_order = 0;
   uint8_t break_row = 0;
   uint8_t previous_break_row = 0;

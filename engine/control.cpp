@@ -1,0 +1,437 @@
+// The engine's outside: card configuration from ULTRASND, the timer
+// interrupt that drives the sequencer and the commit, and the control and
+// query operations the rest of the program calls.
+#include <algorithm>
+#include <string>
+
+#include "engine/engine.h"
+#include "engine/player.h"
+#include "engine/voice.h"
+#include "platform/cpu.h"
+#include "platform/dos.h"
+#include "platform/ports.h"
+
+namespace engine {
+namespace {
+
+constexpr uint16_t kCardTimerRateHz = 1250;
+constexpr uint16_t kPcTimerRateHz = 1000;
+constexpr uint16_t kPcTimerDivisor = 1193;  // 1000.15 Hz
+constexpr uint8_t kBiosChainInterval = 55;  // keeps the BIOS clock at about 18.2 Hz
+constexpr uint8_t kPcTimerVector = 0x08;
+
+// Mix register bits the engine keeps: line in disabled, microphone off.
+constexpr uint8_t kLineBits = 0x01;
+
+bool playing = false;
+bool card_timer = false;
+uint16_t interrupt_rate_hz = kPcTimerRateHz;
+uint8_t saved_mix = kLineBits;
+uint8_t timer_vector = kPcTimerVector;
+InterruptHandler saved_handler = nullptr;
+uint8_t chain_counter = kBiosChainInterval;
+TickTraceHook trace_hook = nullptr;
+std::string display_title;
+
+uint16_t Port(uint16_t offset) { return static_cast<uint16_t>(card.port + offset); }
+
+void WriteMix(uint8_t value) {
+  PortOut8(Port(kMixControl), value);
+}
+
+uint8_t IrqLatch(uint8_t irq) {
+  static constexpr uint8_t kLatch[16] = {0, 0, 1, 3, 0, 2, 0, 4, 0, 0, 0, 5, 6, 0, 0, 7};
+  return kLatch[irq & 15];
+}
+
+uint8_t VectorOfIrq(uint8_t irq) {
+  return static_cast<uint8_t>(irq < 8 ? 0x08 + irq : 0x70 + (irq - 8));
+}
+
+void EndOfInterrupt() {
+  PortOut8(0xA0, 0x20);
+  PortOut8(0x20, 0x20);
+}
+
+void SetIrqMasked(uint8_t irq, bool masked) {
+  const uint16_t mask_port = irq < 8 ? 0x21 : 0xA1;
+  const uint8_t bit = static_cast<uint8_t>(1u << (irq & 7));
+  uint8_t mask = PortIn8(mask_port);
+  mask = masked ? (mask | bit) : (mask & ~bit);
+  PortOut8(mask_port, mask);
+  if (irq >= 8 && !masked) PortOut8(0x21, PortIn8(0x21) & ~0x04);  // the cascade line
+}
+
+void ProgramPcTimer(uint16_t divisor) {
+  PortOut8(0x43, 0x36);  // channel 0, low then high byte, mode 3
+  PortOut8(0x40, static_cast<uint8_t>(divisor & 0xFF));
+  PortOut8(0x40, static_cast<uint8_t>(divisor >> 8));
+}
+
+// Base pan and pan register of a channel from its pan code.
+void PanFromCode(uint8_t code, int8_t separation, uint8_t& pan, uint8_t& pan_register) {
+  if (code & kPanExplicit) {
+    pan = static_cast<uint8_t>((code & 0x0F) * 17);
+    pan_register = code & 0x0F;
+    return;
+  }
+  const int position = std::clamp(128 + (std::min<int>(code, 2) - 1) * separation, 0, 255);
+  pan = static_cast<uint8_t>(position);
+  pan_register = static_cast<uint8_t>(position >> 4);
+}
+
+void UpdateLevels() {
+  for (int ch = 0; ch < song.used_channels && ch < kMaxChannels; ++ch) {
+    ChannelState& channel = channels[ch];
+    ++channel.level_timer;
+    if (channel.level_timer % 16 == 0 && channel.level > 0) --channel.level;
+    if (channel.level_timer >= 96) {
+      channel.level_timer = 0;
+      channel.triggered = 0;
+    }
+  }
+}
+
+// The timer interrupt: every interrupt advances the tick accumulator; a
+// carry is a sequencer tick, and the fourth and fifth interrupts after it
+// commit the tick's results to the card.
+void TimerInterrupt() {
+  // The foreground may be between selecting a card register and using it.
+  const uint8_t voice_select = PortIn8(Port(kVoiceSelect));
+  const uint8_t register_select = PortIn8(Port(kRegisterSelect));
+  bool ours = true;
+  if (card_timer) {
+    if ((PortIn8(Port(kIrqStatus)) & 0x04) == 0) {
+      ours = false;
+    } else {
+      WriteRegister8(kRegTimerControl, 0);
+      WriteRegister8(kRegTimerControl, 4);
+    }
+  }
+  if (ours && !playback.paused) {
+    ++playback.interrupt_counter;
+    UpdateLevels();
+    if (playback.commit_counter < 255) ++playback.commit_counter;
+    const uint32_t before = playback.tick_accumulator;
+    playback.tick_accumulator += playback.tick_step;  // wraps: the carry is a tick
+    if (playback.tick_accumulator < before) {
+      playback.commit_counter = 0;
+      ProcessTick();
+      if (trace_hook != nullptr) trace_hook();
+    } else if (playback.commit_counter == 4) {
+      CommitRampDown();
+    } else if (playback.commit_counter == 5) {
+      CommitVoices();
+    }
+  }
+  SelectVoice(voice_select);
+  PortOut8(Port(kRegisterSelect), register_select);
+  if (card_timer) {
+    ReadRegister8(kRegIrqSource);
+    PortOut8(Port(kRegisterSelect), register_select);
+    EndOfInterrupt();
+  } else if (--chain_counter == 0) {
+    chain_counter = kBiosChainInterval;
+    CallInterruptHandler(saved_handler);
+  } else {
+    EndOfInterrupt();
+  }
+}
+
+// ULTRASND field: one digit, or two when the character after the first is
+// not a comma (10 + the second digit).
+uint8_t UltrasndField(const std::string& value, size_t start) {
+  if (start >= value.size() || value[start] < '0' || value[start] > '9') return 0;
+  const uint8_t first = static_cast<uint8_t>(value[start] - '0');
+  if (start + 1 >= value.size() || value[start + 1] == ',') return first;
+  const char second = value[start + 1];
+  if (second < '0' || second > '9') return first;
+  return static_cast<uint8_t>(10 + (second - '0'));
+}
+
+// Start of the field after the n-th comma, or npos.
+size_t FieldAfterComma(const std::string& value, int n) {
+  size_t position = 0;
+  for (int i = 0; i < n; ++i) {
+    position = value.find(',', position);
+    if (position == std::string::npos) return position;
+    ++position;
+  }
+  return position;
+}
+
+std::string UltrasndValue() {
+  const auto value = DosGetEnvironment("ULTRASND");
+  if (!value) return {};
+  return value->substr(0, 12);
+}
+
+void ResetChannelForJump(ChannelState& channel) {
+  channel.instrument = channel.previous_instrument = kInstrumentNone;
+  channel.volume = 0;
+  channel.level = 0;
+  channel.effect = channel.previous_effect = kEffectNone;
+  channel.tick = 0;
+  channel.period_factor = kInitialPeriodFactor;
+  channel.porta_active = 0;
+  channel.period = 13696;
+  channel.loop_jump_pending = 0;
+  channel.loop_counter = 0;
+}
+
+}  // namespace
+
+void UpdateTickStep() {
+  const uint32_t tempo = playback.tempo;
+  const uint32_t ticks_per_second = song.tempo_formula == 1 ? (2 * tempo) / 5 : (64 * tempo) / 159;
+  const uint32_t shifted = ticks_per_second << 16;
+  const uint32_t high = shifted / interrupt_rate_hz;
+  const uint32_t low = ((shifted % interrupt_rate_hz) << 16) / interrupt_rate_hz;
+  playback.tick_step = (high << 16) | low;  // ticks per interrupt as a 32-bit binary fraction
+}
+
+}  // namespace engine
+
+using namespace engine;
+
+uint8_t EnvGusIrq() {
+  const std::string value = UltrasndValue();
+  const size_t start = FieldAfterComma(value, 3);
+  return start == std::string::npos ? 0 : UltrasndField(value, start);
+}
+
+uint8_t EnvGusDma() {
+  const std::string value = UltrasndValue();
+  const size_t start = FieldAfterComma(value, 1);
+  return start == std::string::npos ? 0 : UltrasndField(value, start);
+}
+
+uint16_t EnvGusPort() {
+  const std::string value = UltrasndValue();
+  if (value.size() < 2 || value[1] < '1' || value[1] > '6') return 0;
+  return static_cast<uint16_t>(0x200 + 0x10 * (value[1] - '0'));
+}
+
+void SetGusIrq(uint8_t irq) { card.irq = irq; }
+void SetGusDma(uint8_t dma) { card.dma = dma; }
+void SetGusPort(uint16_t port) { card.port = port; }
+
+void UnloadModule() {
+  StopPlaying();
+  ResetSong();
+  display_title.clear();
+}
+
+void StartPlaying(uint8_t amplification, int8_t separation, uint8_t use_card_timer) {
+  if (song.module_kind == ModuleKind::kNone) return;
+  if (playing) StopPlaying();
+  card_timer = use_card_timer != 0 && card.irq != 0;
+  interrupt_rate_hz = card_timer ? kCardTimerRateHz : kPcTimerRateHz;
+
+  BuildWorkVolumeTable(amplification, song.used_channels);
+  playback = PlaybackState{};
+  playback.global_volume = std::min<uint8_t>(song.initial_global_volume, 64);
+  const uint8_t speed = song.initial_speed != 0 ? song.initial_speed : 6;
+  playback.speed = playback.saved_speed = playback.tick_countdown = speed;
+  // Tempos below 32 do not occur in working modules; they would stall the song.
+  playback.tempo = playback.saved_tempo = std::max<uint8_t>(song.initial_tempo, 32);
+  UpdateTickStep();
+  playback.channel_enable_mask = 0xFFFFFFFF;
+  playback.master_volume = 64;
+
+  DisableInterrupts();
+  for (int ch = 0; ch < kMaxChannels; ++ch) {
+    ChannelState& channel = channels[ch];
+    channel = ChannelState{};
+    channel.autovibrato_sweep_position = kSweepFinished;
+    uint8_t pan = 128;
+    uint8_t pan_register = 8;
+    PanFromCode(song.channel_pan[ch], separation, pan, pan_register);
+    channel.base_pan = channel.final_pan = channel.previous_final_pan = pan;
+    if (ch < song.used_channels) WriteVoicePan(static_cast<uint8_t>(ch), pan_register);
+  }
+  CurrentRow() = Row{};
+
+  saved_mix = 0x09;  // as the card reset left it: latches on, line out on, line in off
+  if (card_timer) {
+    WriteMix(0x48 | kLineBits);
+    PortOut8(Port(kLatchPort), IrqLatch(card.irq));
+    timer_vector = VectorOfIrq(card.irq);
+    saved_handler = GetVector(timer_vector);
+    SetVector(timer_vector, TimerInterrupt);
+    SetIrqMasked(card.irq, false);
+    WriteRegister8(kRegTimer1Count, 0xF6);  // 10 steps of 80 microseconds
+    WriteRegister8(kRegTimerControl, 4);
+    PortOut8(Port(kTimerControl), 4);
+    PortOut8(Port(kTimerData), 1);
+  } else {
+    WriteMix(kLineBits);
+    chain_counter = kBiosChainInterval;
+    timer_vector = kPcTimerVector;
+    saved_handler = GetVector(timer_vector);
+    SetVector(timer_vector, TimerInterrupt);
+    ProgramPcTimer(kPcTimerDivisor);
+  }
+  playing = true;
+  EnableInterrupts();
+}
+
+void StopPlaying() {
+  if (!playing) return;
+  DisableInterrupts();
+  WriteMix(saved_mix);
+  if (card_timer) {
+    SetIrqMasked(card.irq, true);
+    SetVector(timer_vector, saved_handler);
+    WriteRegister8(kRegTimerControl, 0);
+  } else {
+    ProgramPcTimer(0);
+    SetVector(timer_vector, saved_handler);
+  }
+  playing = false;
+  EnableInterrupts();
+  StopAllVoices();
+  playback.interrupt_counter = 0;
+}
+
+uint8_t TogglePause() {
+  playback.paused ^= 1;
+  if (playing) WriteMix(playback.paused ? (0x0A | kLineBits) : (0x08 | kLineBits));
+  return playback.paused;
+}
+
+void SetPanningEffects(uint8_t enabled) { panning_effects_enabled = enabled != 0; }
+
+void GetSongName(std::string& name) {
+  if (!display_title.empty()) {
+    name = display_title.substr(0, 255);
+    return;
+  }
+  name.clear();
+  for (char c : song.title) {
+    if (c == 0) break;
+    name.push_back(c);
+  }
+}
+
+void SetDisplayTitle(std::string_view title) { display_title = std::string(title.substr(0, 255)); }
+
+uint8_t GetOrderCount() { return static_cast<uint8_t>(song.order_count); }
+uint16_t GetPatternCount() { return song.pattern_count; }
+uint8_t GetInstrumentCount() { return static_cast<uint8_t>(song.instrument_count); }
+uint8_t GetChannelCount() { return static_cast<uint8_t>(song.declared_channels); }
+uint8_t GetUsedChannelCount() { return static_cast<uint8_t>(song.used_channels); }
+uint32_t GetPatternMemory() { return song.pattern_bytes; }
+uint32_t GetInstrumentMemory() { return song.record_bytes; }
+uint32_t GetModuleSize() { return song.module_size; }
+
+uint32_t GetCardMemoryUsed() {
+  uint32_t total = 0;
+  for (uint32_t used : song.bank_used) total += used;
+  return total;
+}
+
+void GetInstrumentName(uint8_t instrument, std::string& name) {
+  name.clear();
+  const InstrumentRecord* record = Instrument(instrument);
+  if (record == nullptr) return;
+  for (char c : record->name) {
+    if (c == 0) break;
+    name.push_back(c);
+  }
+}
+
+void JumpToOrder(uint16_t order) {
+  if (order == 0xFFFF) {
+    order = playback.current_order;
+  } else if (order >= song.order_count) {
+    return;
+  }
+  InterruptsOff interrupts_off;
+  playback.current_order = order;
+  playback.next_row = 0;
+  playback.break_pending = 0;
+  playback.break_row = 0;
+  playback.pattern_delay_active = 0;
+  playback.pattern_delay_count = 0;
+  FetchRow(order, 0, CurrentRow());
+  if (playing) StopAllVoices();
+  for (int ch = 0; ch < song.used_channels && ch < kMaxChannels; ++ch) ResetChannelForJump(channels[ch]);
+}
+
+void SetGlobalVolume(uint16_t volume) { playback.global_volume = static_cast<uint8_t>(std::min<uint16_t>(volume, 64)); }
+
+void SetStereoSeparation(int8_t separation) {
+  if (!song.default_panning) return;
+  InterruptsOff interrupts_off;
+  for (int ch = 0; ch < song.used_channels && ch < kMaxChannels; ++ch) {
+    uint8_t pan = 128;
+    uint8_t pan_register = 8;
+    PanFromCode(song.channel_pan[ch], separation, pan, pan_register);
+    ChannelState& channel = channels[ch];
+    channel.base_pan = channel.final_pan = channel.previous_final_pan = pan;
+    WriteVoicePan(static_cast<uint8_t>(ch), pan_register);
+  }
+}
+
+void SetChannelMute(uint16_t ch, uint8_t mute) {
+  if (ch >= kMaxChannels) return;
+  const uint32_t bit = 1u << ch;
+  if (mute == 1) {
+    playback.channel_enable_mask &= ~bit;
+  } else {
+    playback.channel_enable_mask |= bit;
+  }
+}
+
+uint8_t GetRow() { return static_cast<uint8_t>(playback.played_row); }
+
+uint16_t GetPatternRows(uint16_t order) {
+  if (order >= kMaxOrders) return 0;
+  return static_cast<uint16_t>(song.pattern_rows[song.orders[order]] + 1);
+}
+
+uint8_t GetOrder() { return static_cast<uint8_t>(playback.current_order); }
+uint8_t GetPattern() { return song.orders[playback.current_order % kMaxOrders]; }
+uint8_t GetGlobalVolume() { return playback.global_volume; }
+uint8_t GetSpeed() { return playback.speed; }
+uint8_t GetTempo() { return playback.tempo; }
+uint16_t GetPlayingSeconds() { return static_cast<uint16_t>(playback.interrupt_counter / interrupt_rate_hz); }
+uint8_t GetLoopCount() { return playback.loop_counter; }
+
+namespace {
+const ChannelState* Channel(uint16_t ch) { return ch < kMaxChannels ? &channels[ch] : nullptr; }
+}  // namespace
+
+uint8_t GetChannelSemitone(uint16_t ch) { return Channel(ch) ? Channel(ch)->displayed_semitone : 0; }
+uint8_t GetChannelOctave(uint16_t ch) { return Channel(ch) ? Channel(ch)->displayed_octave : 0; }
+uint8_t GetChannelVolume(uint16_t ch) { return Channel(ch) ? Channel(ch)->volume : 0; }
+uint8_t GetChannelEffect(uint16_t ch) { return Channel(ch) ? Channel(ch)->effect : kEffectNone; }
+uint8_t GetChannelEffectParam(uint16_t ch) { return Channel(ch) ? Channel(ch)->parameter : 0; }
+uint8_t GetChannelInstrument(uint16_t ch) { return Channel(ch) ? Channel(ch)->instrument : kInstrumentNone; }
+uint8_t GetChannelLevel(uint16_t ch) { return Channel(ch) ? Channel(ch)->level : 0; }
+uint8_t GetChannelTriggered(uint16_t ch) { return Channel(ch) ? Channel(ch)->triggered : 0; }
+uint8_t GetChannelPanning(uint16_t ch) { return Channel(ch) ? Channel(ch)->final_pan : 0; }
+
+uint8_t GetChannelMuted(uint16_t ch) {
+  if (ch >= kMaxChannels) return 0;
+  return (playback.channel_enable_mask & (1u << ch)) == 0 ? 1 : 0;
+}
+
+ChannelTraceValues GetChannelTraceValues(uint16_t ch) {
+  ChannelTraceValues values;
+  const ChannelState* channel = Channel(ch);
+  if (channel == nullptr) return values;
+  values.final_index = channel->final_volume;
+  if (channel->vibrato_active) {
+    values.frequency = static_cast<uint16_t>(std::min<uint32_t>(channel->vibrato_frequency, 0xFFFE));
+  } else if (channel->arpeggio_active) {
+    values.frequency =
+        static_cast<uint16_t>(std::min<uint32_t>(channel->arpeggio_frequency[std::min<uint8_t>(channel->arpeggio_step, 2)], 0xFFFE));
+  } else {
+    values.frequency = static_cast<uint16_t>(std::min<uint32_t>(channel->frequency, 0xFFFE));
+  }
+  return values;
+}
+
+void SetTickTraceHook(TickTraceHook hook) { trace_hook = hook; }

@@ -1,0 +1,97 @@
+#pragma once
+// Card voice output: everything the engine says to the GF1 through its ports.
+// The loaders' side (reset, upload, loop ends) is declared in card_io.h; this
+// header holds what the sequencer and the interrupt use: the card
+// configuration, the register access, the volume tables and the commit.
+#include <array>
+#include <cstdint>
+
+#include "engine/card_io.h"
+
+namespace engine {
+
+// Port, IRQ and DMA channel the engine drives the card with.
+struct CardConfig {
+  uint16_t port = 0x220;
+  uint8_t irq = 0;
+  uint8_t dma = 0;
+};
+extern CardConfig card;
+
+// Card port offsets from the base port.
+constexpr uint16_t kMixControl = 0x000;
+constexpr uint16_t kIrqStatus = 0x006;
+constexpr uint16_t kTimerControl = 0x008;
+constexpr uint16_t kTimerData = 0x009;
+constexpr uint16_t kLatchPort = 0x00B;
+constexpr uint16_t kRegisterControl = 0x00F;
+constexpr uint16_t kVoiceSelect = 0x102;
+constexpr uint16_t kRegisterSelect = 0x103;
+constexpr uint16_t kDataLow = 0x104;
+constexpr uint16_t kDataHigh = 0x105;
+constexpr uint16_t kDramData = 0x107;
+
+// GF1 registers.
+enum Gf1Register : uint8_t {
+  kRegVoiceControl = 0x00,
+  kRegFrequency = 0x01,
+  kRegLoopStartHigh = 0x02,
+  kRegLoopStartLow = 0x03,
+  kRegEndHigh = 0x04,
+  kRegEndLow = 0x05,
+  kRegRampRate = 0x06,
+  kRegRampStart = 0x07,
+  kRegRampEnd = 0x08,
+  kRegCurrentVolume = 0x09,
+  kRegPositionHigh = 0x0A,
+  kRegPositionLow = 0x0B,
+  kRegPan = 0x0C,
+  kRegRampControl = 0x0D,
+  kRegActiveVoices = 0x0E,
+  kRegDmaControl = 0x41,
+  kRegDmaAddress = 0x42,
+  kRegDramLow = 0x43,
+  kRegDramHigh = 0x44,
+  kRegTimerControl = 0x45,
+  kRegTimer1Count = 0x46,
+  kRegSamplingControl = 0x49,
+  kRegReset = 0x4C,
+  kRegIrqSource = 0x8F,
+};
+
+void WriteRegister8(uint8_t reg, uint8_t value);
+void WriteRegister16(uint8_t reg, uint16_t value);
+uint8_t ReadRegister8(uint8_t reg);
+void SelectVoice(uint8_t voice);
+
+// Voices driven (at least 14) and the rate constant for that count: card
+// frequency value = rate constant div period.
+uint16_t ActiveVoices();
+uint32_t RateConstant();
+uint32_t RateConstantFor(uint16_t used_channels);
+
+// The card's 16-bit address form: bank bits kept, the rest in words.
+constexpr uint32_t To16BitAddress(uint32_t address) {
+  return (address & 0xC0000) | ((address & 0x3FFFF) >> 1);
+}
+
+// The 257 GF1 volume words, entry i about i/256 of full amplitude.
+extern const std::array<uint16_t, 257> kVolumeTable;
+// The working table StartPlaying derives with the amplification.
+void BuildWorkVolumeTable(uint8_t amplification, uint16_t used_channels);
+uint16_t WorkVolume(uint16_t index);
+
+// Pan register of a voice (0..15).
+void WriteVoicePan(uint8_t voice, uint8_t pan_register);
+// Voice control 3 and ramp control 3 on every active voice.
+void StopAllVoices();
+
+// The two halves of a tick's commit (fourth and fifth interrupt after it).
+void CommitRampDown();
+void CommitVoices();
+
+// DRAM byte access by port I/O.
+uint8_t PeekDram(uint32_t address);
+void PokeDram(uint32_t address, uint8_t value);
+
+}  // namespace engine
