@@ -5,11 +5,11 @@
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/memory.h"
+#include "platform/video.h"
 
 namespace {
 
 // BIOS data area fields the video BIOS keeps.
-constexpr uint32_t kBiosVideoMode = 0x449;
 constexpr uint32_t kBiosColumns = 0x44A;
 constexpr uint32_t kBiosPageOffset = 0x44E;
 constexpr uint32_t kBiosCursorColumn = 0x450;
@@ -23,7 +23,7 @@ uint16_t BiosWord(uint32_t address) {
 
 // A screen left in a graphics mode gets the colour text mode back.
 void EnsureTextMode() {
-  const uint8_t mode = *PhysicalPtr(kBiosVideoMode);
+  const uint8_t mode = VideoGetMode();
   if (mode != 3 && mode != 7) SetColourTextMode();
 }
 
@@ -44,7 +44,7 @@ void ClearToEndOfLine() {
 
 }  // namespace
 
-void SetColourTextMode() {}
+void SetColourTextMode() { VideoSetMode(3); }
 
 void FatalError(std::string_view message) {
   EnsureTextMode();

@@ -1,0 +1,94 @@
+#include "tools/packbuilder/packbuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "packs/crc32.h"
+
+namespace {
+
+uint32_t Longint(const std::vector<uint8_t>& bytes, std::size_t offset) {
+  return uint32_t{bytes[offset]} | uint32_t{bytes[offset + 1]} << 8 | uint32_t{bytes[offset + 2]} << 16 |
+         uint32_t{bytes[offset + 3]} << 24;
+}
+
+TEST(PackBuilder, LayoutAndStoredCrc) {
+  const std::vector<PackItemBytes> items = {{'a', 'b', 'c'}, {}, {'d', 'e'}};
+  const PackBuildResult pack = BuildPack(items);
+  ASSERT_EQ(pack.error, "");
+  const std::vector<uint8_t>& bytes = pack.bytes;
+  ASSERT_EQ(bytes.size(), 12u + 24u + 5u);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), std::string("PAK\x1A"));
+  EXPECT_EQ(Longint(bytes, 8), 3u);
+  // Offsets: data starts at 12 + 8 * 3 = 36; the empty item sits where the next one starts.
+  EXPECT_EQ(Longint(bytes, 12), 36u);
+  EXPECT_EQ(Longint(bytes, 16), 39u);
+  EXPECT_EQ(Longint(bytes, 20), 39u);
+  EXPECT_EQ(Longint(bytes, 24), 3u);
+  EXPECT_EQ(Longint(bytes, 28), 0u);
+  EXPECT_EQ(Longint(bytes, 32), 2u);
+  EXPECT_EQ(std::string(bytes.begin() + 36, bytes.end()), "abcde");
+
+  // The stored CRC: data region, then the offsets table, then the sizes table, from the seed.
+  uint32_t crc = Crc32UpdateBytes(PackCrcSeed, std::span(bytes).subspan(36));
+  crc = Crc32UpdateBytes(crc, std::span(bytes).subspan(12, 12));
+  crc = Crc32UpdateBytes(crc, std::span(bytes).subspan(24, 12));
+  EXPECT_EQ(Longint(bytes, 4), crc);
+}
+
+TEST(PackBuilder, ItemCountLimits) {
+  EXPECT_NE(BuildPack({}).error, "");
+  EXPECT_TRUE(BuildPack({}).bytes.empty());
+  EXPECT_EQ(BuildPack(std::vector<PackItemBytes>(256, PackItemBytes{1})).error, "");
+  EXPECT_NE(BuildPack(std::vector<PackItemBytes>(257, PackItemBytes{1})).error, "");
+}
+
+class ManifestTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::temp_directory_path() /
+              ("orbandel_packbuilder_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(folder_ / "art");
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+  void Write(const std::string& name, const std::string& text) {
+    std::ofstream(folder_ / name, std::ios::binary) << text;
+  }
+  std::string Path(const std::string& name) const { return (folder_ / name).string(); }
+
+  std::filesystem::path folder_;
+};
+
+TEST_F(ManifestTest, ItemsInOrderWithEmptyItemsAndComments) {
+  Write("art/one.bin", "111");
+  Write("two file.bin", "22");
+  Write("pack.txt", "# a pack\r\n\r\n  art/one.bin  \r\n-\r\ntwo file.bin\r\n");
+  const PackBuildResult pack = BuildPackFromManifest(Path("pack.txt"));
+  ASSERT_EQ(pack.error, "");
+  ASSERT_EQ(Longint(pack.bytes, 8), 3u);
+  EXPECT_EQ(Longint(pack.bytes, 24), 3u);
+  EXPECT_EQ(Longint(pack.bytes, 28), 0u);
+  EXPECT_EQ(Longint(pack.bytes, 32), 2u);
+  EXPECT_EQ(std::string(pack.bytes.begin() + 36, pack.bytes.end()), "11122");
+
+  EXPECT_EQ(WriteHostFile(Path("out.pak"), pack.bytes), "");
+  std::ifstream written(Path("out.pak"), std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes, pack.bytes);
+}
+
+TEST_F(ManifestTest, Errors) {
+  Write("missing.txt", "art/none.bin\n");
+  Write("empty.txt", "# nothing\n");
+  EXPECT_NE(BuildPackFromManifest(Path("missing.txt")).error.find("cannot read item 1"), std::string::npos);
+  EXPECT_NE(BuildPackFromManifest(Path("empty.txt")).error, "");
+  EXPECT_NE(BuildPackFromManifest(Path("no-such-manifest.txt")).error, "");
+  EXPECT_NE(WriteHostFile(Path("no-such-folder/out.pak"), {1}), "");
+}
+
+}  // namespace
