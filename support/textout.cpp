@@ -1,0 +1,94 @@
+#include "support/textout.h"
+
+#include <string>
+
+#include "platform/console.h"
+#include "platform/memory.h"
+#include "platform/video.h"
+
+namespace {
+
+constexpr uint16_t kTextSegment = 0xB800;
+constexpr uint16_t kColumns = 80;
+constexpr uint32_t kBiosRowsMinusOne = 0x484;
+constexpr uint8_t kLightGrey = 0x07;
+
+uint8_t text_attribute = kLightGrey;
+
+int HexDigitValue(char digit) {
+  if (digit >= '0' && digit <= '9') return digit - '0';
+  if (digit >= 'A' && digit <= 'F') return digit - 'A' + 10;
+  if (digit >= 'a' && digit <= 'f') return digit - 'a' + 10;
+  return -1;
+}
+
+uint16_t ScreenRows() { return static_cast<uint16_t>(*PhysicalPtr(kBiosRowsMinusOne) + 1); }
+
+// One cell at column x, row y (from 1), dropped when it lies off the screen.
+void PutCell(uint32_t x, uint32_t y, uint16_t rows, char character) {
+  if (x < 1 || x > kColumns || y < 1 || y > rows) return;
+  const auto offset = static_cast<uint16_t>(((y - 1) * kColumns + (x - 1)) * 2);
+  uint8_t* cell = FarPtr(kTextSegment, offset);
+  cell[0] = static_cast<uint8_t>(character);
+  cell[1] = text_attribute;
+}
+
+}  // namespace
+
+uint8_t TextAttribute() { return text_attribute; }
+
+void SetTextAttribute(uint8_t attribute) {
+  text_attribute = attribute;
+  ConsoleSetAttribute(attribute);
+}
+
+void FastWriteAt(uint16_t x, uint16_t y, std::string_view text) {
+  const uint16_t rows = ScreenRows();
+  for (size_t index = 0; index < text.size(); ++index) PutCell(uint32_t{x} + index, y, rows, text[index]);
+}
+
+void WriteMarkupAt(uint8_t x, uint8_t y, std::string_view text) {
+  const uint16_t rows = ScreenRows();
+  uint32_t column = x;
+  for (size_t index = 0; index < text.size(); ++index) {
+    char character = text[index];
+    if (character == '\\') {
+      if (index + 1 == text.size()) break;
+      character = text[++index];
+      const int colour = HexDigitValue(character);
+      if (colour >= 0) {
+        SetTextAttribute(static_cast<uint8_t>(colour));
+        continue;
+      }
+    }
+    PutCell(column++, y, rows, character);
+  }
+}
+
+void WriteMarkupLine(std::string_view text) {
+  SetTextAttribute(static_cast<uint8_t>((text_attribute & 0xF0) | kLightGrey));
+  std::string run;
+  for (size_t index = 0; index < text.size(); ++index) {
+    char character = text[index];
+    if (character == '\\') {
+      if (index + 1 == text.size()) break;
+      character = text[++index];
+      const int colour = HexDigitValue(character);
+      if (colour >= 0) {
+        if (!run.empty()) ConsoleWrite(run);
+        run.clear();
+        SetTextAttribute(static_cast<uint8_t>((text_attribute & 0xF0) | colour));
+        continue;
+      }
+    }
+    run.push_back(character);
+  }
+  run += "\r\n";
+  ConsoleWrite(run);
+}
+
+void SetTextRows(uint8_t rows) {
+  VideoSelectScanLines(400);
+  VideoSetMode(0x03);
+  if (rows == 50) VideoLoadRomFont8x8(0);
+}

@@ -1,0 +1,24 @@
+#pragma once
+// A stepped, headless machine with nothing but what the video tests need.
+#include <cstdint>
+
+#include "platform/machine.h"
+#include "platform/memory.h"
+
+namespace video_test {
+
+inline pc::MachineSettings SteppedHeadless() {
+  pc::MachineSettings settings;
+  settings.front_end = pc::FrontEnd::kHeadless;
+  settings.stepped_clock = true;
+  settings.card_installed = false;
+  settings.audio_enabled = false;
+  return settings;
+}
+
+inline uint8_t Bda8(uint32_t offset) { return *PhysicalPtr(0x400 + offset); }
+inline uint16_t Bda16(uint32_t offset) {
+  return static_cast<uint16_t>(*PhysicalPtr(0x400 + offset) | (*PhysicalPtr(0x401 + offset) << 8));
+}
+
+}  // namespace video_test

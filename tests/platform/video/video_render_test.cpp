@@ -1,0 +1,158 @@
+// The frame renderer: known cells and pixels in, host colours out.
+#include <gtest/gtest.h>
+
+#include "platform/ports.h"
+#include "platform/video.h"
+#include "platform/video_card.h"
+#include "tests/platform/video/video_fixture.h"
+
+namespace {
+
+constexpr uint32_t kBlue = 0x0000AA;
+constexpr uint32_t kYellow = 0xFFFF55;
+constexpr uint32_t kLightRed = 0xFF5555;
+constexpr uint32_t kRed = 0xAA0000;
+constexpr uint32_t kBlack = 0x000000;
+
+void PutCell(int column, int row, uint8_t character, uint8_t attribute) {
+  uint8_t* cell = FarPtr(0xB800, static_cast<uint16_t>((row * 80 + column) * 2));
+  cell[0] = character;
+  cell[1] = attribute;
+}
+
+uint32_t Pixel(const pc::VideoFrame& frame, int x, int y) { return frame.pixels[size_t(y) * frame.width + x]; }
+
+// The cell's 9x16 pixels as glyph bits: 1 where the foreground shows.
+std::vector<int> CellBits(const pc::VideoFrame& frame, int column, int row, int height, uint32_t foreground) {
+  std::vector<int> bits;
+  for (int line = 0; line < height; ++line) {
+    for (int x = 0; x < 9; ++x) bits.push_back(Pixel(frame, column * 9 + x, row * height + line) == foreground);
+  }
+  return bits;
+}
+
+std::vector<int> GlyphBits(const uint8_t* glyph, int height, bool ninth_copies_eighth) {
+  std::vector<int> bits;
+  for (int line = 0; line < height; ++line) {
+    for (int x = 0; x < 8; ++x) bits.push_back((glyph[line] >> (7 - x)) & 1);
+    bits.push_back(ninth_copies_eighth ? glyph[line] & 1 : 0);
+  }
+  return bits;
+}
+
+TEST(VideoRender, TextCellDrawsTheRomGlyphInItsColoursWithNineDotCells) {
+  pc::Machine machine(video_test::SteppedHeadless());
+  VideoSetCursorShape(0x20, 0);  // cursor hidden
+  PutCell(2, 1, 'A', 0x1E);      // yellow on blue
+  PutCell(3, 1, 0xC4, 0x1E);     // a line-drawing character fills the ninth column
+  pc::VideoFrame frame;
+  pc::RenderVideoFrame(frame);
+  ASSERT_EQ(frame.width, 720);
+  ASSERT_EQ(frame.height, 400);
+  const uint8_t* rom = FarPtr(VideoRomFont(16).segment, VideoRomFont(16).offset);
+  EXPECT_EQ(CellBits(frame, 2, 1, 16, kYellow), GlyphBits(rom + 'A' * 16, 16, false));
+  EXPECT_EQ(CellBits(frame, 3, 1, 16, kYellow), GlyphBits(rom + 0xC4 * 16, 16, true));
+  EXPECT_EQ(Pixel(frame, 2 * 9, 16), kBlue);
+  EXPECT_EQ(Pixel(frame, 0, 0), kBlack);
+}
+
+TEST(VideoRender, FiftyRowsUseTheEightLineFont) {
+  pc::Machine machine(video_test::SteppedHeadless());
+  VideoLoadRomFont8x8(0);
+  VideoSetCursorShape(0x20, 0);
+  PutCell(79, 49, 'Z', 0x0E);
+  pc::VideoFrame frame;
+  pc::RenderVideoFrame(frame);
+  ASSERT_EQ(frame.height, 400);
+  const uint8_t* rom = FarPtr(VideoRomFont(8).segment, VideoRomFont(8).offset);
+  EXPECT_EQ(CellBits(frame, 79, 49, 8, kYellow), GlyphBits(rom + 'Z' * 8, 8, false));
+}
+
+TEST(VideoRender, AttributeBit7BlinksOrBrightensTheBackground) {
+  pc::Machine machine(video_test::SteppedHeadless());
+  VideoSetCursorShape(0x20, 0);
+  PutCell(0, 0, 'I', 0xCE);  // yellow on red, bit 7 set
+  pc::VideoFrame frame;
+  // Blinking on: the background is red, and in the off phase (frames 16-31)
+  // the character disappears into it.
+  pc::RenderVideoFrame(frame);
+  EXPECT_EQ(Pixel(frame, 0, 0), kRed);
+  EXPECT_EQ(CellBits(frame, 0, 0, 16, kYellow), GlyphBits(FarPtr(0xC000, 0x2000) + 'I' * 16, 16, false));
+  machine.AdvanceTo(20 * pc::kVideoFrameNs);
+  pc::RenderVideoFrame(frame);
+  EXPECT_EQ(CellBits(frame, 0, 0, 16, kYellow), std::vector<int>(9 * 16, 0));
+  // Blinking off: bit 7 gives a light red background and the character stays.
+  VideoSetBlink(false);
+  pc::RenderVideoFrame(frame);
+  EXPECT_EQ(Pixel(frame, 0, 0), kLightRed);
+  EXPECT_EQ(CellBits(frame, 0, 0, 16, kYellow), GlyphBits(FarPtr(0xC000, 0x2000) + 'I' * 16, 16, false));
+}
+
+TEST(VideoRender, CursorShowsInTheForegroundOnItsLinesAndBlinks) {
+  pc::Machine machine(video_test::SteppedHeadless());
+  PutCell(5, 2, ' ', 0x0E);
+  VideoSetCursorPosition(0, 2, 5);
+  VideoSetCursorShape(6, 7);  // lines 13 and 14 of the 16-line cell
+  pc::VideoFrame frame;
+  pc::RenderVideoFrame(frame);
+  EXPECT_EQ(Pixel(frame, 5 * 9 + 4, 2 * 16 + 12), kBlack);
+  EXPECT_EQ(Pixel(frame, 5 * 9 + 4, 2 * 16 + 13), kYellow);
+  EXPECT_EQ(Pixel(frame, 5 * 9 + 8, 2 * 16 + 14), kYellow);
+  EXPECT_EQ(Pixel(frame, 5 * 9 + 4, 2 * 16 + 15), kBlack);
+  machine.AdvanceTo(8 * pc::kVideoFrameNs);
+  pc::RenderVideoFrame(frame);
+  EXPECT_EQ(Pixel(frame, 5 * 9 + 4, 2 * 16 + 13), kBlack);
+}
+
+TEST(VideoRender, TextColoursGoThroughThePaletteRegistersAndTheDac) {
+  pc::Machine machine(video_test::SteppedHeadless());
+  VideoSetCursorShape(0x20, 0);
+  PutCell(0, 0, ' ', 0xA0);  // background 10 is DAC entry 58 by default
+  VideoSetBlink(false);
+  PortOut8(0x3C8, 58);
+  for (uint8_t value : {0, 40, 40}) PortOut8(0x3C9, value);
+  pc::VideoFrame frame;
+  pc::RenderVideoFrame(frame);
+  EXPECT_EQ(Pixel(frame, 0, 0), 0x00A2A2u);
+  VideoSetPaletteRegister(10, 1);
+  pc::RenderVideoFrame(frame);
+  EXPECT_EQ(Pixel(frame, 0, 0), kBlue);
+}
+
+TEST(VideoRender, GraphicsModesGoThroughTheDacOrTheirColourFields) {
+  pc::Machine machine(video_test::SteppedHeadless());
+  pc::VideoFrame frame;
+  VideoSetMode(0x13);
+  VideoSetDacRegister(200, 63, 32, 1);
+  *FarPtr(0xA000, 199 * 320 + 319) = 200;
+  pc::RenderVideoFrame(frame);
+  ASSERT_EQ(frame.width, 320);
+  ASSERT_EQ(frame.height, 200);
+  EXPECT_EQ(Pixel(frame, 319, 199), 0xFF8204u);
+  EXPECT_EQ(Pixel(frame, 0, 0), kBlack);
+
+  ASSERT_EQ(VbeSetMode(0x111), kVbeSuccess);  // 640x480, 5:6:5
+  uint8_t* pixel = FarPtr(0xA000, 2 * 10);
+  pixel[0] = 0x1F;  // blue full, green 0
+  pixel[1] = 0xF8;  // red full
+  pc::RenderVideoFrame(frame);
+  ASSERT_EQ(frame.width, 640);
+  EXPECT_EQ(Pixel(frame, 10, 0), 0xFF00FFu);
+}
+
+TEST(VideoRender, SnapshotRendersLaterWithoutTheMachine) {
+  pc::VideoSnapshotPtr snapshot;
+  {
+    pc::Machine machine(video_test::SteppedHeadless());
+    ASSERT_EQ(VbeSetMode(0x101), kVbeSuccess);
+    *FarPtr(0xA000, 5) = 1;  // palette entry 1 of the default set is blue
+    snapshot = pc::CaptureVideoSnapshot();
+    *FarPtr(0xA000, 5) = 0;
+  }
+  pc::VideoFrame frame;
+  pc::RenderVideoSnapshot(*snapshot, frame);
+  EXPECT_EQ(frame.width, 640);
+  EXPECT_EQ(Pixel(frame, 5, 0), kBlue);
+}
+
+}  // namespace
