@@ -9,6 +9,7 @@
 // These calls are safe from any thread: events wait in a small inbox and reach
 // the BIOS queue the next time the program looks at the keyboard.
 #include <cstdint>
+#include <memory>
 
 namespace pc {
 
@@ -70,16 +71,55 @@ void KeyboardReset();
 }  // namespace pc
 
 // Interrupt 16h, as the program calls it.
-// Function 01h: is a keystroke waiting? An empty queue counts as an idle poll:
-// now and then it waits a little (WaitIdle), so a loop that polls the keyboard
-// uses little host processor time and, in stepped mode, lets machine time pass.
+// Functions 01h/11h: is a keystroke waiting? An empty queue counts as an idle
+// poll: when the program polls again within a few milliseconds, the poll
+// waits a little first (WaitIdle, cut short by a key), so a loop that polls
+// the keyboard once a pass uses little host processor time and, in stepped
+// mode, lets machine time pass. A loop that does real work between polls
+// is not slowed.
 bool KeyAvailable();
-// Function 00h: waits for a keystroke and takes it from the queue. Scan code
-// in the high byte, ASCII code in the low byte; extended keys have ASCII 0
-// (the grey keys too, as function 00h gives them; F11/F12 and the other keys
-// only the enhanced functions know are dropped, as a real BIOS does).
+// Waits for a keystroke and takes it from the queue: scan code in the high
+// byte, ASCII code in the low byte, as function 10h gives them, except that
+// the grey keys (cursor block, keypad / and Enter) come as their keypad twins
+// with ASCII 0 (Up is 4800h, keypad Enter 1C0Dh), as function 00h gives them.
+// Extended keys have ASCII 0: Alt+Enter 1C00h, Ctrl+F1 5E00h, Ctrl+Home 7700h.
 uint16_t ReadKey();
-// Function 10h: the same with the enhanced codes (E0h for the grey keys, F11, F12).
+// Function 10h exactly: the grey keys keep E0h (Up is 48E0h, keypad / E02Fh).
 uint16_t ReadKeyEnhanced();
 // Function 02h: the shift flags byte at 0040:0017.
 uint8_t KeyShiftFlags();
+
+namespace pc {
+
+class Machine;
+
+// Machine side: moves host events into the BIOS data area (queue and shift
+// flags) whenever the program looks at the keyboard.
+class KeyboardDevice {
+ public:
+  explicit KeyboardDevice(Machine& machine);
+  ~KeyboardDevice();
+  KeyboardDevice(const KeyboardDevice&) = delete;
+  KeyboardDevice& operator=(const KeyboardDevice&) = delete;
+
+  // Takes waiting host events while the queue has room.
+  void Drain();
+  bool QueueEmpty() const;
+  // Removes and returns the oldest keystroke (function 10h form), 0 if none.
+  uint16_t TakeKeystroke();
+  // Counts an empty poll; waits for idle when polls come close together.
+  void IdlePoll();
+
+ private:
+  struct Pressed;
+  bool PutKeystroke(uint16_t keystroke);
+  void UpdateFlags(HostKey key, bool pressed, uint8_t modifiers);
+  void Break();
+
+  Machine& machine_;
+  std::unique_ptr<Pressed> pressed_;
+  bool has_last_empty_poll_ = false;
+  uint64_t last_empty_poll_ns_ = 0;
+};
+
+}  // namespace pc
