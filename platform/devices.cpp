@@ -3,6 +3,7 @@
 #include "platform/bios.h"
 #include "platform/console.h"
 #include "platform/dma.h"
+#include "platform/dos_services.h"
 #include "platform/gf1.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
@@ -34,7 +35,8 @@ DeviceSet::DeviceSet(Machine& machine)
       video(std::make_unique<VideoCard>(machine)),
       mouse(std::make_unique<MouseDriver>(machine)),
       console(std::make_unique<ConsoleState>()),
-      gf1(machine.settings().card_installed ? std::make_unique<Gf1Card>(machine) : nullptr) {}
+      gf1(machine.settings().card_installed ? std::make_unique<Gf1Card>(machine) : nullptr),
+      dos(std::make_unique<DosServices>(machine.settings())) {}
 
 // Members go in reverse order of construction.
 DeviceSet::~DeviceSet() = default;

@@ -19,6 +19,7 @@ class MouseDriver;
 class VideoCard;
 class Gf1Card;
 struct ConsoleState;
+class DosServices;
 
 class DeviceSet {
  public:
@@ -38,6 +39,7 @@ class DeviceSet {
   std::unique_ptr<MouseDriver> mouse;
   std::unique_ptr<ConsoleState> console;
   std::unique_ptr<Gf1Card> gf1;  // only when settings.card_installed
+  std::unique_ptr<DosServices> dos;  // DOS, XMS driver and their state
 };
 
 }  // namespace pc

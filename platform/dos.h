@@ -24,6 +24,7 @@ enum DosError : uint16_t {
   kDosInvalidDrive = 15,
   kDosCurrentDirectory = 16,
   kDosNoMoreFiles = 18,
+  kDosSeekError = 25,
   kDosFileExists = 80,
 };
 
@@ -87,6 +88,19 @@ bool DosDriveExists(uint8_t drive);
 uint16_t DosIsRemovable(uint8_t drive, bool& removable);  // drive: 0 default, 1 = A:
 // IOCTL 4409h: remote (network) drive?
 uint16_t DosIsRemote(uint8_t drive, bool& remote);
+// IOCTL 4409h: the device attribute word of a drive (bit 12 remote, bit 15 substituted).
+uint16_t DosGetDriveAttributes(uint8_t drive, uint16_t& attributes);  // drive: 0 default, 1 = A:
+// IOCTL 440Dh CX=0860h (get device parameters): succeeds for a drive with a
+// physical device behind it; a RAM disk has none.
+uint16_t DosGetDeviceParameters(uint8_t drive);  // drive: 0 default, 1 = A:
+// IOCTL 4402h/4403h (control data of a character device by handle) and
+// 4404h/4405h (of a block device by drive). No installed device driver takes
+// control data, so these fail with kDosInvalidFunction for every handle or
+// drive that exists (kDosInvalidHandle, kDosInvalidDrive otherwise).
+uint16_t DosIoctlReadHandle(uint16_t handle, void* buffer, uint16_t count, uint16_t& bytes_read);
+uint16_t DosIoctlWriteHandle(uint16_t handle, const void* buffer, uint16_t count, uint16_t& bytes_written);
+uint16_t DosIoctlReadDrive(uint8_t drive, void* buffer, uint16_t count, uint16_t& bytes_read);
+uint16_t DosIoctlWriteDrive(uint8_t drive, const void* buffer, uint16_t count, uint16_t& bytes_written);
 // Function 36h.
 uint16_t DosGetFreeSpace(uint8_t drive, uint64_t& free_bytes, uint64_t& total_bytes);
 // Long-file-name function 7160h subfunction 2: the long path of a short one.
@@ -131,6 +145,9 @@ DosCountryInfo DosGetCountryInfo();
 uint16_t DosAllocate(uint16_t paragraphs, uint16_t& segment, uint16_t& largest_available);
 uint16_t DosResize(uint16_t segment, uint16_t paragraphs, uint16_t& largest_available);
 uint16_t DosFree(uint16_t segment);
+// All free conventional memory in bytes (the sum of the free blocks), as a
+// heap manager working over DOS memory sees its total free heap.
+uint32_t DosTotalFreeMemory();
 
 // Function 4Bh: runs a program (the DOS shell: COMSPEC) while this one waits.
 uint16_t DosExec(std::string_view program, std::string_view command_tail, uint8_t& exit_code);
@@ -138,6 +155,19 @@ uint16_t DosExec(std::string_view program, std::string_view command_tail, uint8_
 // Function 4Ch: ends the program with an exit code; the machine ends the host
 // process with the same code (a test harness catches it instead).
 [[noreturn]] void DosExit(uint8_t exit_code);
+
+namespace pc {
+// A test harness takes over the end of the program: DosExit calls the hook,
+// which must not return (it throws or jumps back into the harness). Without
+// one DosExit flushes standard output, tells the front end (below) and ends
+// the host process. nullptr removes the hook.
+using ExitHook = void (*)(uint8_t exit_code);
+void SetExitHook(ExitHook hook);
+// The front end's last word before the host process ends (restore the
+// terminal, close the window, stop the clock thread).
+using HostExitNotifier = void (*)(uint8_t exit_code);
+void SetHostExitNotifier(HostExitNotifier notifier);
+}  // namespace pc
 
 // Writes text to standard output: the console (the text screen at the cursor)
 // and a copy on the host's standard output.

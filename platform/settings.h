@@ -4,7 +4,9 @@
 // README.md), or are filled in by a test.
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace pc {
 
@@ -28,8 +30,22 @@ struct MachineSettings {
   uint8_t card_midi_irq = 5;
   uint32_t card_dram_bytes = 1024 * 1024;
 
+  bool xms_installed = true;
   uint32_t xms_total_bytes = 64u * 1024 * 1024;
   uint16_t xms_handles = 64;
+
+  // The program as DOS starts it: the host path of its executable (empty: this
+  // process's own executable), which DOS hands over as a DOS path, and the
+  // words of its command tail.
+  std::string program_path;
+  std::vector<std::string> program_arguments;
+
+  // Country information for the program. With country_from_host the host
+  // locale gives it, otherwise the DOS defaults (United States); either way
+  // the two fields below override when set.
+  bool country_from_host = true;
+  std::optional<uint8_t> country_date_order;  // 0 month-day-year, 1 day-month-year, 2 year-month-day
+  std::optional<char> country_time_separator;
 };
 
 // Reads ORBANDEL_MACHINE_* from the host environment over the defaults.

@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/dos.h"
+#include "tests/platform/dos/dos_test_tree.h"
+
+namespace {
+
+// Sets a host environment variable for the life of the object.
+class ScopedHostVariable {
+ public:
+  ScopedHostVariable(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value != nullptr) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedHostVariable() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(DosEnvironment, MachineDefaultsJoinTheHostEnvironment) {
+  DosTestTree tree;
+  tree.Folder("tmp");
+  ScopedHostVariable ultrasnd("ULTRASND", nullptr);
+  ScopedHostVariable temp("TMPDIR", tree.Host("tmp").c_str());
+  tree.Write("bin/sh", "");
+  ScopedHostVariable shell("SHELL", tree.Host("bin/sh").c_str());
+  ScopedHostVariable mixed("Orbandel_Test_Name", "kept");
+  ScopedHostVariable machine("ORBANDEL_MACHINE_SCALE", "3");
+  tree.settings().card_port = 0x240;
+  tree.settings().card_irq = 7;
+  tree.Start();
+
+  EXPECT_EQ(DosGetEnvironment("ULTRASND"), "240,1,1,7,5");
+  EXPECT_EQ(DosGetEnvironment("temp"), "C:\\TMP");
+  EXPECT_EQ(DosGetEnvironment("COMSPEC"), "C:\\BIN\\SH");
+  EXPECT_EQ(DosGetEnvironment("ORBANDEL_TEST_NAME"), "kept");
+  EXPECT_EQ(DosGetEnvironment("ORBANDEL_MACHINE_SCALE"), std::nullopt);
+  EXPECT_EQ(DosGetEnvironment("NO_SUCH_VARIABLE"), std::nullopt);
+  const std::vector<std::string> strings = DosEnvironmentStrings();
+  EXPECT_EQ(std::count(strings.begin(), strings.end(), "ULTRASND=240,1,1,7,5"), 1);
+
+  tree.settings().card_installed = false;
+  tree.Start();
+  EXPECT_EQ(DosGetEnvironment("ULTRASND"), std::nullopt);
+  {
+    // A value the user set stays as it is.
+    ScopedHostVariable own("ULTRASND", "260,5,5,5,5");
+    tree.settings().card_installed = true;
+    tree.Start();
+    EXPECT_EQ(DosGetEnvironment("ULTRASND"), "260,5,5,5,5");
+  }
+}
+
+TEST(DosEnvironment, ProgramPathCommandLineAndCountry) {
+  DosTestTree tree;
+  tree.settings().program_arguments = {"-scope", "/nodma"};
+  tree.Start();
+  EXPECT_EQ(DosProgramPath(), "C:\\PROG\\ORBANDEL");
+  EXPECT_EQ(DosCommandLine(), (std::vector<std::string>{"-scope", "/nodma"}));
+
+  DosCountryInfo info = DosGetCountryInfo();
+  EXPECT_EQ(info.date_order, 0);
+  EXPECT_EQ(info.time_separator, ':');
+  tree.settings().country_date_order = 1;
+  tree.settings().country_time_separator = '.';
+  tree.Start();
+  info = DosGetCountryInfo();
+  EXPECT_EQ(info.date_order, 1);
+  EXPECT_EQ(info.time_separator, '.');
+
+  const DosDate date = DosGetDate();
+  EXPECT_GE(date.year, 2020);
+  EXPECT_GE(date.month, 1);
+  EXPECT_LE(date.month, 12);
+  EXPECT_LE(date.weekday, 6);
+  EXPECT_LT(DosGetTime().hour, 24);
+}
+
+TEST(DosMemory, BlocksAreCarvedFromConventionalMemory) {
+  DosTestTree tree;
+  tree.Start();
+  uint16_t segment = 0;
+  uint16_t largest = 0;
+  // Asking for everything tells how much there is.
+  ASSERT_EQ(DosAllocate(0xFFFF, segment, largest), kDosInsufficientMemory);
+  const uint16_t all = largest;
+  EXPECT_EQ(DosTotalFreeMemory(), uint32_t{all} * 16);
+  EXPECT_GT(all, 0x8000);  // more than 512 KiB
+
+  uint16_t first = 0;
+  ASSERT_EQ(DosAllocate(0x1000, first, largest), kDosOk);
+  uint16_t second = 0;
+  ASSERT_EQ(DosAllocate(0x1000, second, largest), kDosOk);
+  EXPECT_EQ(second, first + 0x1001);  // one header paragraph between blocks
+  ASSERT_EQ(DosAllocate(0xFFFF, segment, largest), kDosInsufficientMemory);
+  EXPECT_EQ(largest, all - 2 * 0x1001);
+
+  // Freeing the first block leaves a hole that a small block fills first.
+  ASSERT_EQ(DosFree(first), kDosOk);
+  uint16_t small = 0;
+  ASSERT_EQ(DosAllocate(0x10, small, largest), kDosOk);
+  EXPECT_EQ(small, first);
+  EXPECT_EQ(DosFree(first + 1), kDosInvalidBlock);
+  EXPECT_EQ(DosFree(0x1234), kDosInvalidBlock);
+
+  // The block before a used one cannot grow past it; the last one grows into the free rest.
+  EXPECT_EQ(DosResize(small, 0x1000, largest), kDosOk);  // into the hole it came from
+  EXPECT_EQ(DosResize(small, 0x1001, largest), kDosInsufficientMemory);
+  EXPECT_EQ(largest, 0x1000);
+  EXPECT_EQ(DosResize(second, 0x2000, largest), kDosOk);
+  EXPECT_EQ(DosResize(second, 0x0800, largest), kDosOk);
+  EXPECT_EQ(DosResize(0x1234, 1, largest), kDosInvalidBlock);
+  ASSERT_EQ(DosFree(small), kDosOk);
+  ASSERT_EQ(DosFree(second), kDosOk);
+  EXPECT_EQ(DosTotalFreeMemory(), uint32_t{all} * 16);
+
+  // Holding all free memory covers the engine's read buffer at 9000h:0, below the 640 KiB top.
+  ASSERT_EQ(DosAllocate(all, segment, largest), kDosOk);
+  EXPECT_LE(segment, 0x9000);
+  EXPECT_GE(uint32_t{segment} + all, 0x9000u + 0x1000u);
+  EXPECT_EQ(uint32_t{segment} + all, 0xA000u);
+  EXPECT_EQ(DosTotalFreeMemory(), 0u);
+}
+
+TEST(DosExec, RunsTheHostShellForAnExistingProgram) {
+  DosTestTree tree;
+  tree.Write("COMMAND.COM", "");
+  tree.Start();
+  uint8_t exit_code = 0;
+  EXPECT_EQ(DosExec("C:\\NOPE\\COMMAND.COM", " /C COMMAND.COM", exit_code), kDosPathNotFound);
+  EXPECT_EQ(DosExec("C:\\MISSING.COM", " /C COMMAND.COM", exit_code), kDosFileNotFound);
+  {
+    ScopedHostVariable shell("SHELL", "/bin/false");
+    ASSERT_EQ(DosExec("C:\\COMMAND.COM", " /C COMMAND.COM", exit_code), kDosOk);
+    EXPECT_EQ(exit_code, 1);
+  }
+  {
+    ScopedHostVariable shell("SHELL", "/bin/true");
+    ASSERT_EQ(DosExec("C:\\COMMAND.COM", " /C COMMAND.COM", exit_code), kDosOk);
+    EXPECT_EQ(exit_code, 0);
+  }
+}
+
+struct ExitCaught {
+  uint8_t code;
+};
+
+TEST(DosExit, TheHarnessHookCatchesTheEnd) {
+  pc::SetExitHook([](uint8_t code) { throw ExitCaught{code}; });
+  try {
+    DosExit(3);
+    ADD_FAILURE() << "DosExit returned";
+  } catch (const ExitCaught& caught) {
+    EXPECT_EQ(caught.code, 3);
+  }
+  pc::SetExitHook(nullptr);
+}
+
+}  // namespace
