@@ -93,16 +93,17 @@ TEST_F(TextOut, WriteMarkupAtCases) {
     const char* text;
     uint8_t start_attribute;
     std::string shown;
-    uint8_t last_attribute;  // of the last shown cell, and the attribute afterwards
+    uint8_t last_cell_attribute;
+    uint8_t attribute_after;
   };
   const MarkupCase cases[] = {
-      {"plain", 0x1F, "plain", 0x1F},
-      {"\\b\\Cred", 0x70, "red", 0x0C},     // lower-case digits; the background becomes black
-      {"x\\f", 0x07, "x", 0x0F},             // a code at the end changes only the attribute
-      {"a\\\\b", 0x07, "a\\b", 0x07},        // a doubled backslash shows one
-      {"a\\zb", 0x07, "azb", 0x07},          // not a digit: the character shows
-      {"end\\", 0x07, "end", 0x07},          // a lone backslash at the end is dropped
-      {"\\E\\F", 0x07, "", 0x0F},
+      {"plain", 0x1F, "plain", 0x1F, 0x1F},
+      {"\\b\\Cred", 0x70, "red", 0x0C, 0x0C},  // lower-case digits; the background becomes black
+      {"x\\f", 0x07, "x", 0x07, 0x0F},          // a code at the end changes only the attribute
+      {"a\\\\b", 0x07, "a\\b", 0x07, 0x07},   // a doubled backslash shows one
+      {"a\\zb", 0x07, "azb", 0x07, 0x07},       // not a digit: the character shows
+      {"end\\", 0x07, "end", 0x07, 0x07},       // a lone backslash at the end is dropped
+      {"\\E\\F", 0x07, "", 0x07, 0x0F},
   };
   int row = 10;
   for (const MarkupCase& c : cases) {
@@ -110,8 +111,10 @@ TEST_F(TextOut, WriteMarkupAtCases) {
     SetTextAttribute(c.start_attribute);
     WriteMarkupAt(1, static_cast<uint8_t>(row), c.text);
     EXPECT_EQ(RowText(row, 1, static_cast<int>(c.shown.size()) + 1), c.shown + " ");
-    if (!c.shown.empty()) EXPECT_EQ(CellAt(static_cast<int>(c.shown.size()), row).attribute, c.last_attribute);
-    EXPECT_EQ(TextAttribute(), c.last_attribute);
+    if (!c.shown.empty()) {
+      EXPECT_EQ(CellAt(static_cast<int>(c.shown.size()), row).attribute, c.last_cell_attribute);
+    }
+    EXPECT_EQ(TextAttribute(), c.attribute_after);
     ++row;
   }
 }
