@@ -365,7 +365,7 @@ std::string CapitaliseWords(std::string_view text) {
 
 std::string Name83(std::string_view name) {
   // "." and ".." have no extension; every other name splits at its first dot.
-  const std::size_t dot = name.find('.', 1);
+  const std::size_t dot = name == "." || name == ".." ? std::string_view::npos : name.find('.');
   if (dot == std::string_view::npos) return PadRight(name, 12);
   return PadRight(name.substr(0, dot), 8) + " " + PadRight(name.substr(dot + 1, 3), 3);
 }

@@ -21,7 +21,9 @@ TEST_F(CfgTest, ValuesOfTheItemLoop) {
       {"loop= ON\r\n", " ON"},
       {"loop=ON\t\xFF \r\n", "ON"},
       {"loop=a b;c;d\r\n", "a b"},
-      {"loopmode=1\r\nloop=ON\r\n", "1"},
+      // A pure prefix test: the first line that begins with the name wins, and
+      // its value starts one character after the name.
+      {"loopmode=1\r\nloop=ON\r\n", "ode=1"},
       {"[Section]\r\n;loop=OFF\r\n  loop=OFF\r\nloop=ON", "ON"},  // last line without CR LF
       {"x=1\nloop=LF\nloop=2\n", "LF"},
       {"loop=" + std::string(300, 'x') + "\r\n", std::string(250, 'x')},

@@ -10,7 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos.h"
 #include "platform/machine.h"
+
+// An unexpected end of the program fails the test instead of ending the test binary.
+struct ProgramEnded {
+  uint8_t exit_code;
+};
+inline void ThrowProgramEnded(uint8_t exit_code) { throw ProgramEnded{exit_code}; }
 
 class ConfigFolderTest : public ::testing::Test {
  protected:
@@ -20,9 +27,11 @@ class ConfigFolderTest : public ::testing::Test {
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(folder_);
     std::ofstream(folder_ / "ORBANDEL.EXE") << "";
+    pc::SetExitHook(ThrowProgramEnded);
     StartMachine({});
   }
   void TearDown() override {
+    pc::SetExitHook(nullptr);
     machine_.reset();
     std::filesystem::remove_all(folder_);
   }
@@ -56,5 +65,9 @@ inline std::string Literal(std::string_view text) {
   return pattern;
 }
 
-// Death-test output is matched on standard error; the program writes to standard output.
-inline void StdoutToStderr() { ::dup2(2, 1); }
+// Inside a death test the program really ends, and its standard output goes
+// to standard error, where the death test matches it.
+inline void StdoutToStderr() {
+  pc::SetExitHook(nullptr);
+  ::dup2(2, 1);
+}

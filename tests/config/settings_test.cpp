@@ -33,8 +33,7 @@ class SettingsTest : public ConfigFolderTest {
   }
   Settings Load(const std::map<std::string, std::string>& changes, const std::vector<std::string>& words = {}) {
     WriteIni(changes);
-    StartMachine(words);
-    FillCommandWords();
+    FillCommandWords(words);
     settings = Settings{};
     LoadSettings();
     return settings;

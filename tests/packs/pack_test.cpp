@@ -26,8 +26,18 @@ std::string Literal(std::string_view text) {
   return pattern;
 }
 
-// Death-test output is matched on standard error; the program writes to standard output.
-void StdoutToStderr() { ::dup2(2, 1); }
+// An unexpected end of the program fails the test instead of ending the test binary.
+struct ProgramEnded {
+  uint8_t exit_code;
+};
+void ThrowProgramEnded(uint8_t exit_code) { throw ProgramEnded{exit_code}; }
+
+// Inside a death test the program really ends, and its standard output goes
+// to standard error, where the death test matches it.
+void StdoutToStderr() {
+  pc::SetExitHook(nullptr);
+  ::dup2(2, 1);
+}
 
 const std::vector<std::string> kModifiedLines = {
     "Warning! C:\\TEST.PAK has been modified or damaged!",
@@ -65,8 +75,10 @@ class PackTest : public ::testing::Test {
     settings.stepped_clock = true;
     settings.drives['C'] = folder_.string();
     machine_ = std::make_unique<pc::Machine>(settings);
+    pc::SetExitHook(ThrowProgramEnded);
   }
   void TearDown() override {
+    pc::SetExitHook(nullptr);
     pack_.Done();
     machine_.reset();
     std::filesystem::remove_all(folder_);
@@ -161,7 +173,7 @@ TEST_F(PackTest, ProgressCallsPerBlock) {
 
 TEST_F(PackTest, DotEveryTenthBlock) {
   const std::vector<std::pair<std::size_t, std::string>> cases = {
-      {40960, "."}, {40959, ""}, {45000, "."}, {81920, ".."}};
+      {40960, "."}, {36864, ""}, {36865, "."}, {81920, ".."}, {81921, ".."}};
   for (const auto& [size, dots] : cases) {
     WritePack({Pattern(size, 5)});
     pack_.Init("C:\\TEST.PAK");

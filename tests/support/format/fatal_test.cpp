@@ -54,6 +54,7 @@ class FatalErrorTest : public ::testing::Test {
 TEST_F(FatalErrorTest, EndsWithExitCodeZero) {
   EXPECT_EXIT(
       {
+        pc::SetExitHook(nullptr);
         ::dup2(2, 1);
         FatalError("TPack.Init: Pack file is corrupt!");
       },
