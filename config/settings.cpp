@@ -4,6 +4,7 @@
 #include <string>
 
 #include "config/cfg.h"
+#include "platform/multiplex.h"
 #include "shell/cmdline.h"
 #include "support/fatal.h"
 #include "support/format.h"
@@ -34,8 +35,8 @@ bool OnOff(TCfg& cfg, const char* item, const char* message) {
   return Choose(cfg, item, {{"ON", 1}, {"OFF", 0}}, message) != 0;
 }
 
-// Windows 3.1 and later cannot take DMA uploads reliably; plain DOS can.
-uint16_t WindowsVersion() { return 0; }
+// Under Windows 3.1 and later samples are uploaded by port writes, in plain DOS by DMA.
+bool AutoUploadByDma() { return MultiplexWindowsVersion() == 0; }
 
 uint8_t RandomSelectorColour() { return static_cast<uint8_t>(Random(3) + 1); }
 
@@ -75,7 +76,7 @@ void LoadSettings() {
   settings.header_colour =
       static_cast<uint8_t>(Choose(cfg, "header", {{"RED", 1}, {"LIGHT", 0}}, "Invalid header color defined!"));
   const int load = Choose(cfg, "load", {{"DMA", 1}, {"NONDMA", 0}, {"AUTO", kAutoDma}}, "Invalid load mode defined!");
-  settings.upload_by_dma = load == kAutoDma ? WindowsVersion() == 0 : load != 0;
+  settings.upload_by_dma = load == kAutoDma ? AutoUploadByDma() : load != 0;
   settings.gus_timer = Choose(cfg, "irq", {{"GUS", 1}, {"SYSTEM", 0}}, "Invalid IRQ mode defined!") != 0;
   if (WordPresent("sysirq")) settings.gus_timer = false;
   if (WordPresent("nodma")) settings.upload_by_dma = false;
