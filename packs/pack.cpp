@@ -116,4 +116,5 @@ void TPack::CheckIntegrity() {
 void TPack::Done() {
   if (is_open) DosClose(PackFile);
   is_open = false;
+  PackFile = kPackNoHandle;
 }

@@ -14,6 +14,7 @@
 constexpr int32_t kPackMaxItems = 256;
 constexpr uint32_t kPackHeaderBytes = 12;
 constexpr uint32_t kPackBlockBytes = 4096;
+constexpr uint16_t kPackNoHandle = 0xFFFF;
 inline constexpr std::array<uint8_t, 4> kPackSignature = {'P', 'A', 'K', 0x1A};
 
 // Called after every block of the integrity check in progress mode 2. Last
@@ -45,7 +46,9 @@ struct TPack {
   int32_t ItemCount = 0;
   uint8_t ProgressMode = kPackProgressNone;
   // The DOS handle, valid while is_open; readers may read through it directly.
-  uint16_t PackFile = 0;
+  // A closed pack holds no valid handle, so a stray read fails instead of
+  // reading standard input.
+  uint16_t PackFile = kPackNoHandle;
   bool is_open = false;
   std::string PackName;
   int16_t ProgressX = 0;

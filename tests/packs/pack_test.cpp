@@ -104,6 +104,9 @@ class PackTest : public ::testing::Test {
 TEST_F(PackTest, RoundTripThroughTheBuilder) {
   const std::vector<PackItemBytes> items = {Pattern(5000, 1), {}, Pattern(3, 9), Pattern(4096, 200)};
   WritePack(items);
+  ::testing::internal::CaptureStdout();
+  pack_.Done();  // never opened: nothing happens
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
   pack_.Init("C:\\TEST.PAK");
   EXPECT_EQ(pack_.PackName, "C:\\TEST.PAK");
   ASSERT_EQ(pack_.ItemCount, 4);
