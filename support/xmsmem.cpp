@@ -1,0 +1,229 @@
+#include "support/xmsmem.h"
+
+#include <array>
+
+#include "platform/dos.h"
+#include "platform/memory.h"
+#include "platform/multiplex.h"
+#include "platform/xms.h"
+#include "support/fatal.h"
+
+uint8_t XmsLastError = 0;
+
+namespace {
+
+uint32_t xms_entry_point = 0;  // far address of the driver; 0 until found
+uint16_t transfer_segment = 0;
+MemoryShortageHook shortage_hook = nullptr;
+
+struct ErrorText {
+  uint8_t code;
+  const char* text;
+};
+constexpr ErrorText kErrorTexts[] = {
+    {0x80, "Function not implemeted"},
+    {0x81, "VDISK device detected"},
+    {0x82, "A20 error occurred"},
+    {0x8E, "General driver error"},
+    {0x8F, "Unrecoverable error"},
+    {0x90, "HMA does not exist"},
+    {0x91, "HMA is already in use"},
+    {0x92, "DX is less than HMA minimum"},
+    {0x93, "HMA is not allocated"},
+    {0x94, "A20 line is still enabled"},
+    {0xA0, "All extended memory is allocated"},
+    {0xA1, "All available extended memory handles are in use"},
+    {0xA2, "Handle is invalid"},
+    {0xA3, "Source handle is invalid"},
+    {0xA4, "Source offset is invalid"},
+    {0xA5, "Destination handle is invalid"},
+    {0xA6, "Destination offset is invalid"},
+    {0xA7, "Length is invalid"},
+    {0xA8, "Invalid overlap"},
+    {0xA9, "CRC error"},
+    {0xAA, "Block is not locked"},
+    {0xAB, "Block is locked"},
+    {0xAC, "Block count overflow"},
+    {0xAD, "Lock fails"},
+    {0xB0, "Only a smaller UMB is available"},
+    {0xB1, "No UMB's are available"},
+    {0xB2, "UMB segment number is invalid"},
+};
+
+// The report's first line is kept scrambled in the program (each byte mixed
+// with a running key) and unscrambled only when it is shown.
+constexpr uint8_t kScrambleStart = 0x5A;
+constexpr uint8_t ScrambleKey(size_t index) { return static_cast<uint8_t>(kScrambleStart + index * 7); }
+
+template <size_t N>
+struct Scrambled {
+  std::array<uint8_t, N - 1> bytes{};
+};
+
+template <size_t N>
+consteval Scrambled<N> Scramble(const char (&text)[N]) {
+  Scrambled<N> scrambled;
+  for (size_t i = 0; i + 1 < N; ++i) scrambled.bytes[i] = static_cast<uint8_t>(text[i]) ^ ScrambleKey(i);
+  return scrambled;
+}
+
+constexpr auto kReportHeading = Scramble("Orbandel Player - extended memory (XMS) failure report");
+
+template <size_t N>
+std::string Unscramble(const Scrambled<N>& scrambled) {
+  std::string text(scrambled.bytes.size(), '\0');
+  for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>(scrambled.bytes[i] ^ ScrambleKey(i));
+  return text;
+}
+
+void WriteLines(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) DosWriteText(line + "\r\n");
+}
+
+// Every operation starts the same way: no error yet, and the driver found
+// first if that has not happened.
+bool Prepare() {
+  XmsLastError = 0;
+  if (xms_entry_point == 0) XmsDetect();
+  return xms_entry_point != 0;
+}
+
+bool Check(uint8_t result) {
+  if (result == kXmsOk) return true;
+  XmsLastError = result;
+  return false;
+}
+
+}  // namespace
+
+void StartXmsMemory() {
+  xms_entry_point = 0;
+  XmsLastError = 0;
+  transfer_segment = 0;
+}
+
+bool XmsDetect() {
+  MultiplexRegisters presence;
+  presence.ax = 0x4300;
+  CallMultiplex(presence);
+  if ((presence.ax & 0xFF) != 0x80) return false;
+  MultiplexRegisters entry;
+  entry.ax = 0x4310;
+  CallMultiplex(entry);
+  xms_entry_point = MakeFarAddress(entry.es, entry.bx);
+  return xms_entry_point != 0;
+}
+
+uint16_t XmsFreeTotal() {
+  if (!Prepare()) return 0;
+  uint16_t largest_kib = 0;
+  uint16_t total_kib = 0;
+  return Check(XmsQueryFree(largest_kib, total_kib)) ? total_kib : 0;
+}
+
+uint16_t XmsAlloc(uint16_t size_kib) {
+  if (!Prepare()) return 0;
+  uint16_t handle = 0;
+  return Check(XmsAllocate(size_kib, handle)) ? handle : 0;
+}
+
+bool XmsRelease(uint16_t handle) {
+  if (!Prepare()) return false;
+  return Check(XmsFree(handle));
+}
+
+bool XmsStore(uint32_t source, uint32_t length, uint16_t handle, uint32_t offset) {
+  if (!Prepare()) return false;
+  XmsMove move;
+  move.length = length;
+  move.source_handle = 0;
+  move.source_offset = source;
+  move.destination_handle = handle;
+  move.destination_offset = offset;
+  return Check(XmsMoveBlock(move));
+}
+
+bool XmsFetch(uint16_t handle, uint32_t offset, uint32_t length, uint32_t destination) {
+  if (!Prepare()) return false;
+  XmsMove move;
+  move.length = length;
+  move.source_handle = handle;
+  move.source_offset = offset;
+  move.destination_handle = 0;
+  move.destination_offset = destination;
+  return Check(XmsMoveBlock(move));
+}
+
+void AllocateXmsTransferBuffer() {
+  if (transfer_segment != 0) return;
+  NeedMemory(kXmsTransferBufferBytes);
+  uint16_t segment = 0;
+  uint16_t largest = 0;
+  if (DosAllocate(kXmsTransferBufferBytes / 16, segment, largest) == kDosOk) transfer_segment = segment;
+}
+
+uint32_t XmsTransferBuffer() { return transfer_segment == 0 ? 0 : MakeFarAddress(transfer_segment, 0); }
+
+uint8_t* XmsTransferBufferBytes() { return transfer_segment == 0 ? nullptr : FarPtr(transfer_segment, 0); }
+
+std::string XmsErrorText(uint8_t code) {
+  for (const ErrorText& entry : kErrorTexts) {
+    if (entry.code == code) return entry.text;
+  }
+  return "Unknown XMS error!";
+}
+
+std::vector<std::string> XmsErrorReportLines(std::string_view location, uint8_t code, int32_t entries) {
+  return {
+      Unscramble(kReportHeading),
+      "",
+      "",
+      "An error occurred while accessing XMS!",
+      "",
+      "",
+      "Description: " + XmsErrorText(code) + "!",
+      "Files found: " + std::to_string(entries),
+      "loc_access: " + std::string(location),
+      "",
+      "Please read documentation for the solutions of memory problems.",
+      "If you cannot solve this problem, please report this error to MDW with full",
+      "description of your software and hardware configuration! Thank you!",
+  };
+}
+
+void XmsErrorReport(std::string_view location, uint8_t code, int32_t entries) {
+  SetColourTextMode();
+  WriteLines(XmsErrorReportLines(location, code, entries));
+}
+
+int32_t FreeHeapBytes() { return static_cast<int32_t>(DosTotalFreeMemory()); }
+
+std::vector<std::string> MemoryShortageLines(int32_t size, int32_t free_heap) {
+  const int64_t needed = int64_t{size} + 16;
+  if (free_heap > needed) return {};
+  std::vector<std::string> lines = {"Orbandel Player: Not enough memory to complete operation!"};
+  if (size < 102) {
+    lines.push_back("Memory_Operation_Error(" + std::to_string(size) + ")");
+  } else {
+    // Kilobytes with one decimal, the last digit rounded half up.
+    const int64_t tenths = ((needed - free_heap) * 10 + 512) / 1024;
+    lines.push_back("Memory_Operation_Error(" + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) +
+                    "k)");
+    lines.push_back("");
+  }
+  lines.push_back("Please free a little memory up and try again!  If the problem could not");
+  lines.push_back("be eliminated by freeing memory up, please refer to the troubleshooting");
+  lines.push_back("section of the documentation!");
+  return lines;
+}
+
+void NeedMemory(int32_t size) {
+  const std::vector<std::string> lines = MemoryShortageLines(size, FreeHeapBytes());
+  if (lines.empty()) return;
+  if (shortage_hook != nullptr) shortage_hook();
+  SetColourTextMode();
+  WriteLines(lines);
+  DosExit(0);
+}
+
+void SetMemoryShortageHook(MemoryShortageHook hook) { shortage_hook = hook; }
