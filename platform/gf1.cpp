@@ -4,7 +4,6 @@
 
 #include "platform/gf1_device.h"
 #include "platform/machine.h"
-#include "platform/pic.h"
 
 namespace pc {
 
@@ -48,13 +47,11 @@ Device::Device(Machine& machine)
   machine_.clock().AddStream(*this);
 }
 
+// The card goes with the machine's other devices, so it leaves its IRQ lines
+// to the interrupt controllers that are torn down after it.
 Device::~Device() {
   StopTimers();
   machine_.clock().RemoveStream(*this);
-  for (uint8_t& line : raised_lines_) {
-    if (line != 0) machine_.pic().LowerIrq(line);
-    line = 0;
-  }
 }
 
 // Register 0x0E takes 1..32 voices. Below 14 a GF1 runs its frames faster

@@ -177,6 +177,7 @@ void MixRunning(Voice& state, const uint8_t* dram, int32_t* accumulator, size_t 
 // A voice with both engines stopped still sounds: it holds the sample at its
 // position at its volume, the same value every frame.
 void Voice::Mix(const uint8_t* dram, int32_t* accumulator, size_t frames) {
+  if (!AddressRunning()) ReraiseBoundaryIrq();
   if (AddressRunning() || RampRunning()) {
     if (sixteen_bit) {
       MixRunning<true>(*this, dram, accumulator, frames);
@@ -185,7 +186,6 @@ void Voice::Mix(const uint8_t* dram, int32_t* accumulator, size_t frames) {
     }
     return;
   }
-  ReraiseBoundaryIrq();
   if (volume_12 == 0) return;
   const int32_t sample = sixteen_bit ? SampleAt<true>(dram, position_20_9) : SampleAt<false>(dram, position_20_9);
   const AmplitudeTable& amplitudes = Amplitudes();

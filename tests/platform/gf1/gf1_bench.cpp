@@ -1,0 +1,105 @@
+// Mixer speed: processor time per voice per output frame, and audio seconds
+// rendered per processor second, for 14 and 32 playing voices.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "platform/audio.h"
+#include "platform/machine.h"
+#include "platform/ports.h"
+
+namespace {
+
+constexpr uint16_t kBase = 0x220;
+
+void Write8(uint8_t number, uint8_t value) {
+  PortOut8(kBase + 0x103, number);
+  PortOut8(kBase + 0x105, value);
+}
+void Write16(uint8_t number, uint16_t value) {
+  PortOut8(kBase + 0x103, number);
+  PortOut16(kBase + 0x104, value);
+}
+void WriteAddress(uint8_t high_register, uint32_t byte_address) {
+  Write16(high_register, static_cast<uint16_t>((byte_address >> 7) & 0x1FFF));
+  Write16(static_cast<uint8_t>(high_register + 1), static_cast<uint16_t>((byte_address & 0x7F) << 9));
+}
+
+class CountingSink : public pc::AudioSink {
+ public:
+  void PushFrames(const int16_t* left_right, size_t frames, uint32_t) override {
+    frames_ += frames;
+    benchmark::DoNotOptimize(left_right[0]);
+  }
+  uint64_t frames_ = 0;
+};
+
+enum class Load { kPlaying8Bit, kPlaying16Bit, kRamping };
+
+// Every serviced voice plays a looped 4 KiB sample at its own pitch and pan;
+// with kRamping every voice's volume ramps up and down all the time.
+void SetUpVoices(int voices, Load load) {
+  Write8(0x4C, 0x00);
+  Write8(0x4C, 0x01);
+  Write8(0x0E, static_cast<uint8_t>(0xC0 | (voices - 1)));
+  PortOut8(kBase, 0x09);
+  Write8(0x4C, 0x07);
+  for (uint32_t address = 0; address < 0x2000; ++address) {
+    Write16(0x43, static_cast<uint16_t>(address));
+    Write8(0x44, 0);
+    PortOut8(kBase + 0x107, static_cast<uint8_t>(std::lround(90 * std::sin(address * 0.05))));
+  }
+  const bool sixteen_bit = load == Load::kPlaying16Bit;
+  for (int voice = 0; voice < voices; ++voice) {
+    PortOut8(kBase + 0x102, static_cast<uint8_t>(voice));
+    Write8(0x00, 0x03);
+    // 16-bit voices take word indices: 0x1000 bytes from 0 is 0x800 words.
+    WriteAddress(0x02, 0);
+    WriteAddress(0x04, sixteen_bit ? 0x800 : 0x1000);
+    WriteAddress(0x0A, static_cast<uint32_t>(voice) * 37);
+    Write16(0x01, static_cast<uint16_t>(0x0300 + voice * 0x55));
+    Write16(0x09, 0xE000);
+    Write8(0x0C, static_cast<uint8_t>(voice & 15));
+    if (load == Load::kRamping) {
+      Write8(0x06, 0x01);
+      Write8(0x07, 0x40);
+      Write8(0x08, 0xF0);
+      Write8(0x0D, 0x18);
+    } else {
+      Write8(0x0D, 0x03);
+    }
+    Write8(0x00, sixteen_bit ? 0x0C : 0x08);
+  }
+}
+
+void BM_Gf1Mix(benchmark::State& state) {
+  const int voices = static_cast<int>(state.range(0));
+  const auto load = static_cast<Load>(state.range(1));
+  pc::MachineSettings settings;
+  settings.front_end = pc::FrontEnd::kHeadless;
+  settings.stepped_clock = true;
+  settings.audio_enabled = false;
+  settings.card_port = kBase;
+  pc::Machine machine(settings);
+  CountingSink sink;
+  pc::SetAudioSink(&sink);
+  SetUpVoices(voices, load);
+  const uint64_t frames_before = sink.frames_;
+  for (auto _ : state) machine.AdvanceBy(10 * pc::kNanosecondsPerMillisecond);
+  pc::SetAudioSink(nullptr);
+  const double frames = static_cast<double>(sink.frames_ - frames_before);
+  const double rate_hz = 617400.0 / voices;
+  state.counters["voice_frame"] = benchmark::Counter(frames * voices, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["audio_s_per_s"] = benchmark::Counter(frames / rate_hz, benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_Gf1Mix)
+    ->ArgNames({"voices", "load"})
+    ->ArgsProduct({{14, 32},
+                   {static_cast<int>(Load::kPlaying8Bit), static_cast<int>(Load::kPlaying16Bit),
+                    static_cast<int>(Load::kRamping)}});
+
+}  // namespace
+
+BENCHMARK_MAIN();
