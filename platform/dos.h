@@ -167,6 +167,11 @@ void SetExitHook(ExitHook hook);
 // terminal, close the window, stop the clock thread).
 using HostExitNotifier = void (*)(uint8_t exit_code);
 void SetHostExitNotifier(HostExitNotifier notifier);
+// DosExec hands the host terminal to the user's shell: the front end is told
+// before (starting true) and after (false), to give the terminal up and take
+// it back.
+using HostShellHook = void (*)(bool starting);
+void SetHostShellHook(HostShellHook hook);
 }  // namespace pc
 
 // Writes text to standard output: the console (the text screen at the cursor)

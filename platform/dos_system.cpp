@@ -1,5 +1,7 @@
 // Program execution and termination, and the IOCTL and free-space answers
 // for the drives.
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,11 +18,43 @@
 namespace {
 pc::ExitHook exit_hook = nullptr;
 pc::HostExitNotifier host_exit_notifier = nullptr;
+pc::HostShellHook host_shell_hook = nullptr;
+
+// While the shell runs, Ctrl+C and Ctrl+\ at the terminal are the shell's:
+// the player ignores them, as system() does, and the shell gets them back.
+class ShellSignals {
+ public:
+  ShellSignals() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &old_interrupt_);
+    sigaction(SIGQUIT, &ignore, &old_quit_);
+  }
+  ~ShellSignals() {
+    sigaction(SIGINT, &old_interrupt_, nullptr);
+    sigaction(SIGQUIT, &old_quit_, nullptr);
+  }
+  ShellSignals(const ShellSignals&) = delete;
+  ShellSignals& operator=(const ShellSignals&) = delete;
+
+  // In the child, before it becomes the shell.
+  void RestoreInChild() const {
+    sigaction(SIGINT, &old_interrupt_, nullptr);
+    sigaction(SIGQUIT, &old_quit_, nullptr);
+  }
+
+ private:
+  struct sigaction old_interrupt_ {};
+  struct sigaction old_quit_ {};
+};
+
 }  // namespace
 
 namespace pc {
 void SetExitHook(ExitHook hook) { exit_hook = hook; }
 void SetHostExitNotifier(HostExitNotifier notifier) { host_exit_notifier = notifier; }
+void SetHostShellHook(HostShellHook hook) { host_shell_hook = hook; }
 }  // namespace pc
 
 using pc::DosServices;
@@ -39,28 +73,45 @@ uint16_t DosExec(std::string_view program, std::string_view /*command_tail*/, ui
   if (shell == nullptr || *shell == '\0') shell = "/bin/sh";
   std::fflush(stdout);
   std::cout.flush();
-  const pid_t child = fork();
-  if (child < 0) return kDosInsufficientMemory;
-  if (child == 0) {
-    execl(shell, shell, static_cast<char*>(nullptr));
-    execl("/bin/sh", "/bin/sh", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  const bool machine = pc::Machine::Exists();
-  if (machine) pc::Machine::Current().ReleaseProcessor();
+  // A pipe that closes on a successful exec tells a shell that could not
+  // start from one that ended with any status of its own.
+  int exec_failed[2];
+  if (pipe2(exec_failed, O_CLOEXEC) != 0) return kDosTooManyOpenFiles;
+  if (host_shell_hook != nullptr) host_shell_hook(true);
   int status = 0;
-  pid_t waited = 0;
-  do {
-    waited = waitpid(child, &status, 0);
-  } while (waited < 0 && errno == EINTR);
-  if (machine) pc::Machine::Current().AcquireProcessor();
-  if (waited < 0) return kDosInvalidFunction;
-  if (WIFEXITED(status)) {
-    if (WEXITSTATUS(status) == 127) return kDosFileNotFound;  // no shell could be started
-    exit_code = static_cast<uint8_t>(WEXITSTATUS(status));
-  } else {
-    exit_code = 0xFF;
+  pid_t child = -1;
+  pid_t waited = -1;
+  int child_error = 0;
+  ssize_t error_bytes = 0;
+  {
+    const ShellSignals signals;
+    child = fork();
+    if (child == 0) {
+      signals.RestoreInChild();
+      execl(shell, shell, static_cast<char*>(nullptr));
+      execl("/bin/sh", "/bin/sh", static_cast<char*>(nullptr));
+      const int error = errno;
+      if (write(exec_failed[1], &error, sizeof error) < 0) _exit(127);
+      _exit(127);
+    }
+    close(exec_failed[1]);
+    if (child > 0) {
+      const bool machine = pc::Machine::Exists();
+      if (machine) pc::Machine::Current().ReleaseProcessor();
+      do {
+        error_bytes = read(exec_failed[0], &child_error, sizeof child_error);
+      } while (error_bytes < 0 && errno == EINTR);
+      do {
+        waited = waitpid(child, &status, 0);
+      } while (waited < 0 && errno == EINTR);
+      if (machine) pc::Machine::Current().AcquireProcessor();
+    }
+    close(exec_failed[0]);
   }
+  if (host_shell_hook != nullptr) host_shell_hook(false);
+  if (child < 0) return kDosInsufficientMemory;
+  if (waited < 0 || error_bytes > 0) return kDosFileNotFound;
+  exit_code = WIFEXITED(status) ? static_cast<uint8_t>(WEXITSTATUS(status)) : 0xFF;
   return kDosOk;
 }
 

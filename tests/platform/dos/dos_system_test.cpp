@@ -153,6 +153,14 @@ TEST(DosExec, RunsTheHostShellForAnExistingProgram) {
     ASSERT_EQ(DosExec("C:\\COMMAND.COM", " /C COMMAND.COM", exit_code), kDosOk);
     EXPECT_EQ(exit_code, 0);
   }
+  {
+    // A shell that ends with 127 itself still ran.
+    tree.Write("shell127", "#!/bin/sh\nexit 127\n");
+    chmod(tree.Host("shell127").c_str(), 0755);
+    ScopedHostVariable shell("SHELL", tree.Host("shell127").c_str());
+    ASSERT_EQ(DosExec("C:\\COMMAND.COM", " /C COMMAND.COM", exit_code), kDosOk);
+    EXPECT_EQ(exit_code, 127);
+  }
 }
 
 struct ExitCaught {
