@@ -1,0 +1,52 @@
+// LoadModule: opens the file, tells the format from its signatures and runs
+// the matching loader. A failed load leaves the model empty.
+#include <array>
+#include <cstring>
+
+#include "engine/engine.h"
+#include "engine/loader.h"
+
+namespace engine {
+
+namespace {
+
+uint8_t DetectAndLoad(ModuleReader& reader) {
+  std::array<uint8_t, kHeaderBufferBytes> header{};
+  // A short read is no error here: small S3M and XM files are tested below.
+  const uint32_t header_bytes = reader.ReadSome(header.data(), kHeaderBufferBytes);
+  if (reader.failed()) return kLoadCorrupted;
+  const std::span<const uint8_t> read(header.data(), header_bytes);
+  if (header_bytes == kHeaderBufferBytes) {
+    if (const uint16_t channels = ModSignatureChannels(&header[1080]); channels != 0) {
+      return LoadMod(reader, read, channels);
+    }
+  }
+  if (header_bytes >= 48 && std::memcmp(&header[44], "SCRM", 4) == 0) return LoadS3m(reader, read);
+  if (header_bytes >= 16 && std::memcmp(header.data(), "Extended Module:", 16) == 0) return LoadXm(reader, read);
+  return kLoadUnknownFormat;
+}
+
+}  // namespace
+
+}  // namespace engine
+
+uint8_t LoadModule(std::string_view file_name, uint32_t file_offset, uint8_t use_dma) {
+  using namespace engine;
+  ResetSong();
+  uint8_t result = kLoadCannotOpen;
+  {
+    ModuleReader reader;
+    if (reader.Open(file_name, file_offset)) {
+      SetUploadByDma(use_dma != 0);
+      result = DetectAndLoad(reader);
+    } else if (reader.failed()) {
+      result = kLoadCorrupted;
+    }
+  }
+  if (result != kLoadOk) {
+    ResetSong();
+    return result;
+  }
+  PrepareLoopEnds();
+  return kLoadOk;
+}

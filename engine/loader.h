@@ -1,0 +1,101 @@
+#pragma once
+// Pieces the three module loaders share: reading the file relative to the
+// module's start, the C4 speed table, sample placement in the card's banks,
+// and the format loaders themselves with their cell conversions (exposed for
+// the loader tests).
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "engine/card_io.h"
+#include "engine/engine.h"
+#include "engine/song.h"
+
+namespace engine {
+
+// The bytes LoadModule reads first to tell the formats apart.
+constexpr uint32_t kHeaderBufferBytes = 1084;
+
+// Reads a module through DOS. Positions are relative to the module's start
+// offset in its file. A short read or a failed seek leaves the reader failed
+// (load result 6); every later call then fails at once.
+class ModuleReader {
+ public:
+  ModuleReader() = default;
+  ~ModuleReader();
+  ModuleReader(const ModuleReader&) = delete;
+  ModuleReader& operator=(const ModuleReader&) = delete;
+
+  bool Open(std::string_view path, uint32_t start_offset);
+  bool Read(void* destination, uint32_t bytes);
+  // Reads up to `bytes`; returns how many came. Not a failure when short.
+  uint32_t ReadSome(void* destination, uint32_t bytes);
+  bool Seek(uint32_t position);
+  bool Skip(uint32_t bytes);
+  uint32_t position() const { return position_; }
+  bool failed() const { return failed_; }
+
+ private:
+  uint16_t handle_ = 0;
+  bool open_ = false;
+  bool failed_ = false;
+  uint32_t start_offset_ = 0;
+  uint32_t position_ = 0;
+};
+
+// Little- and big-endian fields of a byte buffer.
+inline uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+inline uint32_t Le32(const uint8_t* p) { return Le16(p) | static_cast<uint32_t>(Le16(p + 2)) << 16; }
+inline uint16_t Be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+
+// C4speed[i] = round(8363 x 2^((i - 128) / 1536)): the rate of a sample's C-4
+// for finetunes in 1/128 semitone steps around 128.
+uint16_t C4Speed(uint8_t index);
+// 0x20AB000 div c4_speed (a speed of 0 divides by 1).
+uint32_t PeriodFactor(uint32_t c4_speed);
+
+// --- sample placement in card DRAM (four 256 KiB banks, song.bank_used) ---
+
+// MOD and S3M: samples back to back from the total of the bank counters; the
+// total grows by end + 1 (rounded up to 32 bytes for DMA) and may straddle
+// banks. A 16-bit sample (S3M) needs end + 2 bytes inside one bank and moves
+// to the next bank start when it would straddle one. A sample that does not
+// fit into the card's 1 MiB is not placed and is silenced.
+void PlaceSamplePacked(SampleRecord& sample, bool dma);
+// XM: a 16-bit sample takes end + 2 bytes in the first bank with room, or
+// becomes 8-bit (sample_bits 2, length, end and loop start halved). An 8-bit
+// sample takes end + 1 bytes in the first bank with room, or straddles into
+// following empty banks. Bank counters are rounded up to 32 (DMA) or 2 bytes.
+void PlaceSampleXm(SampleRecord& sample, bool dma);
+
+// Uploads `bytes` of the read buffer to the sample's place at `offset` bytes
+// from its start, clipped to the sample's end; nothing for an unplaced sample.
+void UploadSamplePart(const SampleRecord& sample, uint32_t offset, uint32_t bytes, SampleFormat format);
+
+// --- format loaders: fill the song model; return a load result -----------
+uint8_t LoadMod(ModuleReader& reader, std::span<const uint8_t> header, uint16_t channels);
+uint8_t LoadS3m(ModuleReader& reader, std::span<const uint8_t> header);
+uint8_t LoadXm(ModuleReader& reader, std::span<const uint8_t> header);
+
+// The channel count a MOD signature at offset 1080 declares, 0 for none.
+uint16_t ModSignatureChannels(const uint8_t* signature);
+
+// --- cell conversions ------------------------------------------------------
+// A 4-byte MOD cell into an engine cell.
+Cell ConvertModCell(const uint8_t* bytes);
+// A MOD period into a note byte (0xFF for period 0).
+uint8_t ModPeriodToNote(uint16_t period);
+
+// S3M command conversion keeps the last non-zero info byte per channel.
+struct S3mCommandMemory {
+  std::array<uint8_t, kMaxChannels> last_info{};
+};
+// Converts command letter index `command` (A = 1) with `info` into the cell's
+// effect and parameter, for output channel `channel`.
+void ConvertS3mCommand(uint8_t command, uint8_t info, int channel, S3mCommandMemory& memory, Cell& cell);
+
+// XM cell fields (as in the file, 0 where absent) into an engine cell.
+Cell ConvertXmCell(uint8_t note, uint8_t instrument, uint8_t volume, uint8_t effect, uint8_t parameter);
+
+}  // namespace engine

@@ -1,0 +1,345 @@
+// Scream Tracker 3 modules: a header with channel settings, orders and
+// parapointers (file offset / 16) to instrument headers and packed patterns,
+// then unsigned sample data. Only enabled sample channels become output
+// channels. Values are little-endian.
+#include <algorithm>
+#include <vector>
+
+#include "engine/loader.h"
+
+namespace engine {
+
+namespace {
+
+constexpr uint32_t kS3mHeadBytes = 96;
+constexpr uint32_t kS3mInstrumentBytes = 76;
+constexpr int kS3mRows = 64;
+constexpr int kS3mChannels = 32;
+// 64 rows of 32 full entries: no valid packed pattern is longer.
+constexpr uint32_t kS3mMaxPatternBytes = 12352;
+constexpr uint8_t kS3mOrderSkip = 254;
+constexpr uint8_t kS3mOrderEnd = 255;
+
+struct S3mSampleSource {
+  InstrumentRecord* instrument = nullptr;
+  uint32_t data_offset = 0;
+  uint32_t file_bytes = 0;  // bytes of data to read (16-bit: twice the length)
+};
+
+// Output channel per S3M channel, -1 for channels that are not played.
+using ChannelMap = std::array<int, kS3mChannels>;
+
+ChannelMap MapChannels(const uint8_t* settings, bool stereo) {
+  ChannelMap map;
+  map.fill(-1);
+  int next = 0;
+  for (int channel = 0; channel < kS3mChannels; ++channel) {
+    const uint8_t setting = settings[channel];
+    if (setting & 0x80 || setting & 0x10) continue;
+    song.channel_pan[next] = !stereo ? kPanCentre : (setting <= 7 ? kPanLeft : kPanRight);
+    map[channel] = next++;
+  }
+  song.declared_channels = static_cast<uint16_t>(next);
+  return map;
+}
+
+void FillS3mHeader(std::span<const uint8_t> header) {
+  song.module_kind = ModuleKind::kS3m;
+  song.restart_order = 0;
+  song.linear_frequencies = 0;
+  song.porta_keeps_sample = 0;
+  song.offset_past_end_cuts = 0;
+  song.tempo_formula = 1;
+  CopyName(song.title, header.data(), kNameBytes);
+  song.pattern_rows.fill(kS3mRows - 1);
+  const uint16_t flags = Le16(&header[38]);
+  const uint16_t version = Le16(&header[40]);
+  song.initial_global_volume = std::min<uint8_t>(header[48], 64);
+  song.initial_speed = header[49];
+  song.initial_tempo = header[50] <= 32 ? 127 : header[50];
+  song.default_panning = header[51] >> 7;
+  const bool amiga_limits = flags & 0x10;
+  song.min_period = amiga_limits ? 453 : 4;
+  song.max_period = amiga_limits ? 3424 : 27392;
+  song.fast_volume_slides = (flags & 0x40) || version == 0x1300;
+}
+
+void ReadOrders(const uint8_t* orders, int count) {
+  song.order_count = 0;
+  int highest = -1;
+  for (int index = 0; index < count && orders[index] != kS3mOrderEnd && song.order_count < kMaxOrders; ++index) {
+    if (orders[index] == kS3mOrderSkip) continue;
+    song.orders[song.order_count++] = orders[index];
+    highest = std::max<int>(highest, orders[index]);
+  }
+  // A song without orders plays pattern 0.
+  if (song.order_count == 0) {
+    song.order_count = 1;
+    song.orders[0] = 0;
+    highest = 0;
+  }
+  song.pattern_count = static_cast<uint16_t>(highest + 1);
+}
+
+uint8_t ReadInstruments(ModuleReader& reader, const uint8_t* pointers, int count,
+                        std::vector<S3mSampleSource>& sources) {
+  uint8_t field[kS3mInstrumentBytes];
+  for (int index = 0; index < count; ++index) {
+    if (!reader.Seek(uint32_t{Le16(pointers + 2 * index)} * 16) || !reader.Read(field, sizeof field)) {
+      return kLoadCorrupted;
+    }
+    const bool has_sample = field[0] == 1;
+    InstrumentRecord* instrument = AddInstrument(InstrumentKind::kPlain, has_sample ? 1 : 0);
+    if (instrument == nullptr) return kLoadOutOfMemory;
+    CopyName(instrument->name, field + 48, kNameBytes);
+    if (!has_sample) continue;
+
+    // Lengths and loop points count sample values; 16-bit samples are kept
+    // as 16-bit in bytes, stereo ones play their first (left) half.
+    SampleRecord& sample = instrument->samples[0];
+    const uint8_t flags = field[31];
+    const bool wide = flags & 0x04;
+    const uint32_t bytes_per_value = wide ? 2 : 1;
+    const uint32_t length = std::min<uint32_t>(Le32(field + 16), kCardBanks * kCardBankBytes);
+    const uint32_t loop_start = Le32(field + 20);
+    const uint32_t loop_end = std::min(Le32(field + 24), length);
+    const uint32_t c2_speed = Le32(field + 32);
+    sample.sample_bits = wide ? 1 : 0;
+    sample.length = length * bytes_per_value;
+    sample.volume = std::min<uint8_t>(field[28], 64);
+    sample.c4_speed = static_cast<uint16_t>(std::min<uint32_t>(c2_speed, 0xFFFF));
+    sample.period_factor = PeriodFactor(c2_speed);
+    const bool loops = (flags & 0x01) && loop_start < loop_end;
+    sample.loop_type = loops ? 1 : 0;
+    sample.loop_start = loops ? loop_start * bytes_per_value : 0;
+    sample.end = (loops ? loop_end : length) * bytes_per_value;
+    const uint32_t data_paragraph = uint32_t{field[13]} << 16 | Le16(field + 14);
+    sources.push_back({instrument, data_paragraph * 16, sample.length});
+  }
+  return kLoadOk;
+}
+
+// Decodes one packed pattern of 64 rows and packs it; data that runs out
+// leaves the remaining rows empty.
+uint8_t ConvertPattern(const uint8_t* data, uint32_t bytes, const ChannelMap& map, S3mCommandMemory& memory) {
+  Row row;
+  std::array<uint8_t, kMaxChannels> command{};
+  std::array<uint8_t, kMaxChannels> info{};
+  uint32_t position = 0;
+  for (int line = 0; line < kS3mRows; ++line) {
+    while (position < bytes && data[position] != 0) {
+      const uint8_t what = data[position++];
+      const uint32_t entry_bytes = (what & 0x20 ? 2 : 0) + (what & 0x40 ? 1 : 0) + (what & 0x80 ? 2 : 0);
+      if (position + entry_bytes > bytes) {
+        position = bytes;
+        break;
+      }
+      const int channel = map[what & 0x1F];
+      const uint8_t* entry = data + position;
+      position += entry_bytes;
+      if (channel < 0) continue;
+      Cell& cell = row[channel];
+      if (what & 0x20) {
+        const uint8_t note = *entry++;
+        const uint8_t instrument = *entry++;
+        const bool valid_note = note >= kNoteKeyOff || ((note & 0x0F) < 12 && (note >> 4) <= 9);
+        cell.note = valid_note ? note : kNoteNone;
+        cell.instrument = instrument == 0 ? kInstrumentNone : instrument - 1;
+      }
+      if (what & 0x40) {
+        const uint8_t volume = *entry++;
+        cell.volume = volume == kVolumeNone ? kVolumeNone : std::min<uint8_t>(volume, 64);
+      }
+      if (what & 0x80) {
+        command[channel] = entry[0];
+        info[channel] = entry[1];
+      }
+    }
+    if (position < bytes) ++position;  // row end
+    for (int channel = 0; channel < kMaxChannels; ++channel) {
+      if (command[channel] != 0) ConvertS3mCommand(command[channel], info[channel], channel, memory, row[channel]);
+      command[channel] = 0;
+      info[channel] = 0;
+    }
+    if (!PackRow(row)) return kLoadOutOfMemory;
+  }
+  return kLoadOk;
+}
+
+uint8_t ReadPatterns(ModuleReader& reader, const uint8_t* pointers, int count, const ChannelMap& map) {
+  S3mCommandMemory memory;
+  song.used_channels = 0;
+  for (int pattern = 0; pattern < count; ++pattern) {
+    const uint32_t offset = uint32_t{Le16(pointers + 2 * pattern)} * 16;
+    if (offset == 0) {
+      SetPatternEmpty(pattern);
+      continue;
+    }
+    uint8_t length_field[2];
+    if (!reader.Seek(offset) || !reader.Read(length_field, 2)) return kLoadCorrupted;
+    const uint16_t length = Le16(length_field);
+    if (length > kS3mMaxPatternBytes) {
+      SetPatternEmpty(pattern);
+      continue;
+    }
+    // Writers disagree on whether the length counts its own two bytes, and
+    // some give too little: take what the file has up to the longest pattern.
+    const uint32_t got = reader.ReadSome(ReadBuffer(), kS3mMaxPatternBytes);
+    if (reader.failed() || got + 2 < length) return kLoadCorrupted;
+    if (!BeginPattern(pattern)) return kLoadOutOfMemory;
+    if (const uint8_t result = ConvertPattern(ReadBuffer(), got, map, memory); result != kLoadOk) return result;
+  }
+  FinishPatterns();
+  return kLoadOk;
+}
+
+uint8_t ReadSamples(ModuleReader& reader, const std::vector<S3mSampleSource>& sources) {
+  const bool dma = UploadByDma();
+  for (const S3mSampleSource& source : sources) {
+    SampleRecord& sample = source.instrument->samples[0];
+    PlaceSamplePacked(sample, dma);
+    if (source.file_bytes == 0) continue;
+    if (!reader.Seek(source.data_offset)) return kLoadCorrupted;
+    const bool wide = sample.sample_bits == 1;
+    for (uint32_t offset = 0; offset < source.file_bytes; offset += kReadBufferBytes) {
+      const uint32_t block = std::min(source.file_bytes - offset, kReadBufferBytes);
+      if (!reader.Read(ReadBuffer(), block)) return kLoadCorrupted;
+      if (wide) {
+        // Unsigned 16-bit values become signed by flipping the high byte's top bit.
+        uint8_t* data = ReadBuffer();
+        for (uint32_t i = 1; i < block; i += 2) data[i] ^= 0x80;
+      }
+      UploadSamplePart(sample, offset, block, wide ? SampleFormat::kSigned16 : SampleFormat::kUnsigned8);
+    }
+  }
+  return kLoadOk;
+}
+
+}  // namespace
+
+void ConvertS3mCommand(uint8_t command, uint8_t info, int channel, S3mCommandMemory& memory, Cell& cell) {
+  uint8_t& last = memory.last_info[channel];
+  if (info != 0) last = info;
+  const uint8_t x = info >> 4;
+  const uint8_t y = info & 0x0F;
+  auto set = [&](uint8_t effect, uint8_t parameter) {
+    cell.effect = effect;
+    cell.parameter = parameter;
+  };
+  auto none = [&] { set(kEffectNone, 0); };
+  switch (command) {
+    case 1: set(0x0F, info); break;                             // A speed
+    case 2: set(0x0B, info); break;                             // B jump
+    case 3: set(0x0D, static_cast<uint8_t>(x * 10 + y)); break;  // C break, decimal row
+    case 4: {                                                   // D volume slides
+      const bool fine_up = (last & 0x0F) == 0x0F && last != 0x0F;
+      const bool fine_down = (last & 0xF0) == 0xF0 && last != 0xF0;
+      if (last == 0xF0 || last == 0x0F || (!fine_up && !fine_down)) {
+        set(0x0A, y != 0 ? y : info);
+      } else if (fine_up) {
+        set(0x1A, x);
+      } else {
+        set(0x1B, y);
+      }
+      break;
+    }
+    case 5:  // E portamento down
+    case 6: {  // F portamento up
+      const bool down = command == 5;
+      if (last <= 0xDF) {
+        set(down ? 0x02 : 0x01, info);
+      } else if (last <= 0xEF) {
+        set(down ? 0x22 : 0x21, y);
+      } else {
+        set(down ? 0x12 : 0x11, y);
+      }
+      break;
+    }
+    case 7: set(0x03, info); break;               // G tone portamento
+    case 8: set(0x04, y == 0 ? 0 : info); break;  // H vibrato
+    case 9: set(0x20, info); break;               // I tremor
+    case 10: set(0x00, info); break;              // J arpeggio
+    case 11: set(0x06, info); break;              // K vibrato + volume slide
+    case 12: set(0x05, info); break;              // L tone portamento + volume slide
+    case 15: set(0x09, info); break;              // O sample offset
+    case 17: set(0x19, info); break;              // Q retrigger
+    case 18: set(0x07, info); break;              // R tremolo
+    case 19: {                                    // S subcommands
+      const uint8_t value = info != 0 ? info : last;
+      const uint8_t sub = value >> 4;
+      const uint8_t low = value & 0x0F;
+      switch (sub) {
+        case 0x0: set(0x10, low); break;
+        case 0x1: set(0x13, low); break;
+        case 0x2: set(0x15, low); break;
+        case 0x3: set(0x14, low); break;
+        case 0x4: set(0x17, low); break;
+        case 0x8: set(0x08, static_cast<uint8_t>(low * 17)); break;
+        case 0xB: set(0x16, low | 0x80); break;  // one loop for the whole song
+        case 0xC: set(0x1C, low); break;
+        case 0xD: set(0x1D, low); break;
+        case 0xE: set(0x1E, low); break;
+        case 0xF: set(0x1F, low); break;
+        default: none(); break;
+      }
+      break;
+    }
+    case 20: set(0x0E, info); break;  // T tempo
+    case 21: set(0x24, info); break;  // U fine vibrato
+    case 22: set(0x23, info); break;  // V global volume
+    case 24:                          // X panning
+      if (info == 0xA4) {
+        set(0x08, 127);
+      } else if (info <= 0x80) {
+        set(0x08, static_cast<uint8_t>((info * 510) >> 8));
+      } else {
+        none();
+      }
+      break;
+    case 26: set(0x08, static_cast<uint8_t>(std::min<uint8_t>(info, 15) * 17)); break;  // Z panning
+    default: none(); break;
+  }
+}
+
+uint8_t LoadS3m(ModuleReader& reader, std::span<const uint8_t> header) {
+  if (header.size() < kS3mHeadBytes) return kLoadCorrupted;
+  FillS3mHeader(header);
+  const uint16_t order_number = Le16(&header[32]);
+  const int instrument_number = Le16(&header[34]);
+  const int pattern_number = Le16(&header[36]);
+  const bool has_pan_table = header[53] == 0xFC;
+
+  // Orders, parapointers and the pan table, read as one block.
+  const uint32_t block_bytes = order_number + 2u * (instrument_number + pattern_number) + (has_pan_table ? 32 : 0);
+  std::vector<uint8_t> block(block_bytes);
+  if (!reader.Seek(kS3mHeadBytes) || !reader.Read(block.data(), block_bytes)) return kLoadCorrupted;
+  const uint8_t* orders = block.data();
+  const uint8_t* instrument_pointers = orders + order_number;
+  const uint8_t* pattern_pointers = instrument_pointers + 2 * instrument_number;
+
+  const ChannelMap map = MapChannels(&header[64], song.default_panning != 0);
+  ReadOrders(orders, order_number);
+  if (has_pan_table) {
+    const uint8_t* pans = pattern_pointers + 2 * pattern_number;
+    for (int channel = 0; channel < kS3mChannels; ++channel) {
+      if (map[channel] >= 0 && (pans[channel] & 0x20)) song.channel_pan[map[channel]] = pans[channel] & 0x2F;
+    }
+  }
+  song.declared_patterns = static_cast<uint16_t>(pattern_number);
+
+  std::vector<S3mSampleSource> sources;
+  const int kept_instruments = std::min(instrument_number, kMaxInstruments);
+  if (const uint8_t result = ReadInstruments(reader, instrument_pointers, kept_instruments, sources); result != kLoadOk) {
+    return result;
+  }
+  const int kept_patterns = std::min(pattern_number, kMaxPatterns);
+  if (const uint8_t result = ReadPatterns(reader, pattern_pointers, kept_patterns, map); result != kLoadOk) {
+    return result;
+  }
+  ResetCard();
+  if (const uint8_t result = ReadSamples(reader, sources); result != kLoadOk) return result;
+  song.module_size += reader.position();
+  return kLoadOk;
+}
+
+}  // namespace engine

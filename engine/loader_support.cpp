@@ -1,0 +1,175 @@
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "engine/loader.h"
+#include "platform/dos.h"
+
+namespace engine {
+
+// --- ModuleReader ------------------------------------------------------------
+
+ModuleReader::~ModuleReader() {
+  if (open_) DosClose(handle_);
+}
+
+bool ModuleReader::Open(std::string_view path, uint32_t start_offset) {
+  if (DosOpen(path, kDosReadOnly, handle_) != kDosOk) return false;
+  open_ = true;
+  start_offset_ = start_offset;
+  return Seek(0);
+}
+
+bool ModuleReader::Read(void* destination, uint32_t bytes) {
+  if (failed_) return false;
+  if (ReadSome(destination, bytes) != bytes) failed_ = true;
+  return !failed_;
+}
+
+uint32_t ModuleReader::ReadSome(void* destination, uint32_t bytes) {
+  if (failed_ || !open_ || bytes == 0) return 0;
+  uint32_t bytes_read = 0;
+  if (DosRead(handle_, destination, bytes, bytes_read) != kDosOk) {
+    failed_ = true;
+    return 0;
+  }
+  position_ += bytes_read;
+  return bytes_read;
+}
+
+bool ModuleReader::Seek(uint32_t position) {
+  if (failed_ || !open_) return false;
+  const uint64_t absolute = uint64_t{start_offset_} + position;
+  uint32_t new_position = 0;
+  if (absolute > 0x7FFFFFFF || DosSeek(handle_, static_cast<int32_t>(absolute), kDosSeekStart, new_position) != kDosOk) {
+    failed_ = true;
+    return false;
+  }
+  position_ = position;
+  return true;
+}
+
+bool ModuleReader::Skip(uint32_t bytes) { return Seek(position_ + bytes); }
+
+// --- pitch tables --------------------------------------------------------------
+
+uint16_t C4Speed(uint8_t index) {
+  static const std::array<uint16_t, 256> table = [] {
+    std::array<uint16_t, 256> speeds{};
+    for (int i = 0; i < 256; ++i) speeds[i] = static_cast<uint16_t>(std::lround(8363.0 * std::exp2((i - 128) / 1536.0)));
+    return speeds;
+  }();
+  return table[index];
+}
+
+uint32_t PeriodFactor(uint32_t c4_speed) { return 0x20AB000u / std::max<uint32_t>(c4_speed, 1); }
+
+// --- sample placement ------------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t kCardBytes = kCardBanks * kCardBankBytes;
+
+uint32_t RoundUp(uint32_t value, uint32_t multiple) { return (value + multiple - 1) / multiple * multiple; }
+
+void Unplaced(SampleRecord& sample) {
+  sample.placed = 0;
+  sample.card_address = 0;
+  sample.silenced = 1;
+}
+
+// Counters from a running total: full banks hold a whole bank, the bank
+// holding the total's end the remainder.
+void RefillBanks(uint32_t total) {
+  for (int bank = 0; bank < kCardBanks; ++bank) {
+    const uint32_t bank_start = bank * kCardBankBytes;
+    song.bank_used[bank] = total <= bank_start ? 0 : std::min(total - bank_start, kCardBankBytes);
+  }
+}
+
+}  // namespace
+
+void PlaceSamplePacked(SampleRecord& sample, bool dma) {
+  if (sample.end == 0) return Unplaced(sample);
+  const bool wide = sample.sample_bits == 1;
+  uint32_t total = std::accumulate(song.bank_used.begin(), song.bank_used.end(), 0u);
+  const uint32_t need = sample.end + (wide ? 2 : 1);
+  if (wide) {
+    total = RoundUp(total, 2);
+    if (total / kCardBankBytes != (total + need - 1) / kCardBankBytes) total = RoundUp(total, kCardBankBytes);
+  }
+  uint32_t new_total = total + need;
+  if (dma) new_total = RoundUp(new_total, 32);
+  if (uint64_t{total} + need > kCardBytes) return Unplaced(sample);
+  sample.card_address = total;
+  sample.placed = 1;
+  RefillBanks(std::min(new_total, kCardBytes));
+}
+
+void PlaceSampleXm(SampleRecord& sample, bool dma) {
+  auto room = [](int bank) { return kCardBankBytes - song.bank_used[bank]; };
+  bool placed = false;
+  if (sample.end == 0) {
+    Unplaced(sample);
+    placed = true;  // nothing to place; counters are still rounded below
+  }
+  if (!placed && sample.sample_bits == 1) {
+    const uint32_t need = sample.end + 2;
+    for (int bank = 0; bank < kCardBanks && !placed; ++bank) {
+      if (room(bank) < need) continue;
+      sample.card_address = bank * kCardBankBytes + song.bank_used[bank];
+      song.bank_used[bank] += need;
+      placed = true;
+    }
+    if (!placed) {
+      // No bank holds it whole: keep the high byte of every value.
+      sample.sample_bits = 2;
+      sample.length /= 2;
+      sample.end /= 2;
+      sample.loop_start /= 2;
+    }
+  }
+  if (!placed) {
+    const uint32_t need = sample.end + 1;
+    for (int bank = 0; bank < kCardBanks && !placed; ++bank) {
+      if (room(bank) < need) continue;
+      sample.card_address = bank * kCardBankBytes + song.bank_used[bank];
+      song.bank_used[bank] += need;
+      placed = true;
+    }
+    // Across a boundary into banks that are still empty.
+    for (int bank = 0; bank + 1 < kCardBanks && !placed; ++bank) {
+      uint32_t available = room(bank);
+      int last = bank;
+      while (available < need && last + 1 < kCardBanks && song.bank_used[last + 1] == 0) {
+        ++last;
+        available += kCardBankBytes;
+      }
+      if (last == bank || available < need) continue;
+      sample.card_address = bank * kCardBankBytes + song.bank_used[bank];
+      uint32_t left = need;
+      for (int fill = bank; fill <= last; ++fill) {
+        const uint32_t taken = std::min(left, room(fill));
+        song.bank_used[fill] += taken;
+        left -= taken;
+      }
+      placed = true;
+    }
+    if (placed) {
+      sample.placed = 1;
+    } else {
+      Unplaced(sample);
+    }
+  } else if (sample.end != 0) {
+    sample.placed = 1;
+  }
+  for (uint32_t& used : song.bank_used) used = std::min(RoundUp(used, dma ? 32 : 2), kCardBankBytes);
+}
+
+void UploadSamplePart(const SampleRecord& sample, uint32_t offset, uint32_t bytes, SampleFormat format) {
+  if (!sample.placed || offset >= sample.end || bytes == 0) return;
+  const uint32_t count = std::min({bytes, sample.end - offset, kReadBufferBytes});
+  UploadSample(count, sample.card_address + offset, format);
+}
+
+}  // namespace engine

@@ -1,0 +1,146 @@
+// Format detection, load results, the corpus of real modules, and broken files.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "tests/engine/loaders/loader_fixture.h"
+
+namespace {
+
+module_writer::Bytes SmallMod(const std::string& signature, int channels) {
+  module_writer::ModSong mod;
+  mod.signature = signature;
+  mod.channels = channels;
+  mod.samples.push_back({.data = std::vector<int8_t>(64, 3)});
+  mod.At(0, 0, channels - 1) = {.period = 428, .instrument = 1};
+  return module_writer::WriteMod(mod);
+}
+
+TEST_F(LoaderTest, DetectionAndResults) {
+  struct Case {
+    const char* what;
+    module_writer::Bytes bytes;
+    uint8_t result;
+    engine::ModuleKind kind;
+    uint16_t channels;
+  };
+  module_writer::Bytes unknown = SmallMod("M.K.", 4);
+  std::copy_n("ABCD", 4, unknown.begin() + 1080);
+  module_writer::Bytes truncated = SmallMod("M.K.", 4);
+  truncated.resize(truncated.size() - 10);
+  module_writer::Bytes truncated_patterns = SmallMod("8CHN", 8);
+  truncated_patterns.resize(1084 + 300);
+  module_writer::Bytes s3m = module_writer::WriteS3m({});
+  module_writer::Bytes s3m_cut = s3m;
+  s3m_cut.resize(100);
+  module_writer::Bytes xm = module_writer::WriteXm({});
+  module_writer::Bytes xm_cut = xm;
+  xm_cut.resize(340);
+  const Case cases[] = {
+      {"M.K.", SmallMod("M.K.", 4), kLoadOk, engine::ModuleKind::kMod, 4},
+      {"M!K!", SmallMod("M!K!", 4), kLoadOk, engine::ModuleKind::kMod, 4},
+      {"FLT4", SmallMod("FLT4", 4), kLoadOk, engine::ModuleKind::kMod, 4},
+      {"OCTA", SmallMod("OCTA", 8), kLoadOk, engine::ModuleKind::kMod, 8},
+      {"6CHN", SmallMod("6CHN", 6), kLoadOk, engine::ModuleKind::kMod, 6},
+      {"16CH", SmallMod("16CH", 16), kLoadOk, engine::ModuleKind::kMod, 16},
+      {"unknown signature", unknown, kLoadUnknownFormat, engine::ModuleKind::kNone, 0},
+      {"short and unknown", module_writer::Bytes(500, 0x41), kLoadUnknownFormat, engine::ModuleKind::kNone, 0},
+      {"empty file", {}, kLoadUnknownFormat, engine::ModuleKind::kNone, 0},
+      {"sample data cut", truncated, kLoadCorrupted, engine::ModuleKind::kNone, 0},
+      {"patterns cut", truncated_patterns, kLoadCorrupted, engine::ModuleKind::kNone, 0},
+      {"small S3M", s3m, kLoadOk, engine::ModuleKind::kS3m, 8},
+      {"S3M header cut", s3m_cut, kLoadCorrupted, engine::ModuleKind::kNone, 0},
+      {"small XM", xm, kLoadOk, engine::ModuleKind::kXm, 4},
+      {"XM pattern cut", xm_cut, kLoadCorrupted, engine::ModuleKind::kNone, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Load(c.bytes, "CASE.BIN"), c.result) << c.what;
+    EXPECT_EQ(engine::song.module_kind, c.kind) << c.what;
+    EXPECT_EQ(engine::song.declared_channels, c.channels) << c.what;
+    if (c.result != kLoadOk) {
+      EXPECT_EQ(engine::song.module_size, 0u) << c.what;
+      EXPECT_EQ(engine::song.instrument_count, 0) << c.what;
+      EXPECT_EQ(engine::song.pattern_bytes, 0u) << c.what;
+    }
+    UnloadModule();
+  }
+  EXPECT_EQ(LoadModule("C:\\MISSING.MOD", 0, 0), kLoadCannotOpen);
+}
+
+// Every module of the shared corpus loads.
+std::vector<std::filesystem::path> CorpusFiles() {
+  std::vector<std::filesystem::path> files;
+  const std::filesystem::path folder = ORBANDEL_MODULES_DIR;
+  std::error_code error;
+  if (!std::filesystem::is_directory(folder, error)) return files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error)) {
+    std::string extension = entry.path().extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
+    if (entry.is_regular_file() && (extension == ".mod" || extension == ".s3m" || extension == ".xm")) {
+      files.push_back(entry.path());
+    }
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+module_writer::Bytes ReadHostFile(const std::filesystem::path& path) {
+  std::ifstream stream(path, std::ios::binary);
+  return module_writer::Bytes(std::istreambuf_iterator<char>(stream), {});
+}
+
+TEST_F(LoaderTest, CorpusModulesLoad) {
+  const auto files = CorpusFiles();
+  if (files.empty()) GTEST_SKIP() << "no module corpus at " << ORBANDEL_MODULES_DIR;
+  for (const auto& file : files) {
+    const module_writer::Bytes bytes = ReadHostFile(file);
+    ASSERT_EQ(Load(bytes, "CORPUS.MOD"), kLoadOk) << file;
+    const engine::SongHeader& song = engine::song;
+    EXPECT_LE(song.module_size, bytes.size()) << file;
+    EXPECT_GT(song.module_size, bytes.size() / 2) << file;
+    EXPECT_GT(song.used_channels, 0) << file;
+    EXPECT_LE(song.used_channels, std::min<int>(song.declared_channels, 32)) << file;
+    EXPECT_GT(song.instrument_count, 0) << file;
+    EXPECT_GT(song.order_count, 0) << file;
+    UnloadModule();
+  }
+}
+
+// Cut and damaged copies of small corpus files load or fail with a result,
+// never read or write out of bounds (run under the sanitizers).
+TEST_F(LoaderTest, BrokenCopiesFailCleanly) {
+  auto files = CorpusFiles();
+  files.erase(std::remove_if(files.begin(), files.end(),
+                             [](const auto& file) { return std::filesystem::file_size(file) > 60000; }),
+              files.end());
+  if (files.empty()) GTEST_SKIP() << "no module corpus at " << ORBANDEL_MODULES_DIR;
+  std::mt19937 random(1234);
+  for (const auto& file : files) {
+    const module_writer::Bytes original = ReadHostFile(file);
+    std::vector<module_writer::Bytes> copies;
+    for (size_t cut : {size_t{17}, size_t{60}, size_t{96}, size_t{337}, size_t{1083}, size_t{1100}, original.size() / 2,
+                       original.size() - 1}) {
+      if (cut < original.size()) copies.emplace_back(original.begin(), original.begin() + static_cast<std::ptrdiff_t>(cut));
+    }
+    for (int round = 0; round < 8; ++round) {
+      module_writer::Bytes damaged = original;
+      // Damage the headers, tables and pattern data, where a loader makes its choices.
+      const size_t area = std::min<size_t>(damaged.size(), 4096);
+      for (int hit = 0; hit < 24; ++hit) damaged[random() % area] = static_cast<uint8_t>(random());
+      copies.push_back(std::move(damaged));
+    }
+    for (const auto& copy : copies) {
+      const uint8_t result = Load(copy, "BROKEN.MOD");
+      EXPECT_TRUE(result == kLoadOk || result == kLoadOutOfMemory || result == kLoadUnknownFormat ||
+                  result == kLoadUnknownVersion || result == kLoadCorrupted)
+          << file << " result " << int{result};
+      if (result != kLoadOk) {
+        EXPECT_EQ(engine::song.module_size, 0u) << file;
+      }
+      UnloadModule();
+    }
+  }
+}
+
+}  // namespace
