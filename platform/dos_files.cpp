@@ -256,13 +256,15 @@ uint16_t DosFindFirst(std::string_view pattern, uint8_t attributes, DosFindData&
   pc::DosYield();
   found = {};
   DosServices& dos = DosServices::Current();
+  // The text after the last separator (or the drive) is the name pattern;
+  // the rest names the folder to search.
+  size_t name_start = pattern.find_last_of("\\/");
+  if (name_start == std::string_view::npos) name_start = pattern.find(':');
+  name_start = name_start == std::string_view::npos ? 0 : name_start + 1;
+  const std::string name_pattern = pc::DosUpper(pattern.substr(name_start));
+  if (name_pattern.empty()) return kDosNoMoreFiles;
   pc::DosPathParts parts;
-  if (const uint16_t error = dos.ParsePath(pattern, parts)) return error;
-  // The last component is the name pattern; a path ending in a backslash has none.
-  const bool ends_in_separator = !pattern.empty() && (pattern.back() == '\\' || pattern.back() == '/');
-  if (parts.components.empty() || ends_in_separator) return kDosNoMoreFiles;
-  const std::string name_pattern = pc::DosUpper(parts.components.back());
-  parts.components.pop_back();
+  if (const uint16_t error = dos.ParsePath(pattern.substr(0, name_start), parts)) return error;
   for (const std::string& component : parts.components) {
     if (pc::HasWildcards(component)) return kDosPathNotFound;
   }

@@ -106,6 +106,10 @@ TEST(DosFiles, RootHasNoParentButSubfoldersDo) {
   EXPECT_EQ(ReadAll("DEEP\\X.XM"), "x");
   EXPECT_EQ(ReadAll("\\MUSIC\\TUNE.MOD"), "tune");
   EXPECT_EQ(ReadAll("C:TUNE.MOD"), "tune");
+  EXPECT_EQ(Names(List("*.MOD", 0)), std::vector<std::string>{"TUNE.MOD"});
+  EXPECT_EQ(Names(List("C:*.*", 0)), std::vector<std::string>{"TUNE.MOD"});
+  EXPECT_EQ(Names(List("..", kDosAttrDirectory)), std::vector<std::string>{".."});
+  EXPECT_EQ(Names(List("C:\\MUSIC\\", kAllEntries)), std::vector<std::string>{});
 }
 
 TEST(DosFiles, AttributesAndTheFindFilter) {
