@@ -151,6 +151,8 @@ using VideoSnapshotPtr = std::unique_ptr<VideoSnapshot, VideoSnapshotDeleter>;
 
 // Caller holds the processor.
 VideoSnapshotPtr CaptureVideoSnapshot();
+// The machine time the snapshot was taken at.
+MachineTime VideoSnapshotTime(const VideoSnapshot& snapshot);
 // Any thread. Blinking (cursor and attribute) follows the snapshot's machine time.
 void RenderVideoSnapshot(const VideoSnapshot& snapshot, VideoFrame& frame);
 // Both at once (tests, the harness, screenshots).

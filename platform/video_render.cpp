@@ -166,6 +166,8 @@ VideoSnapshotPtr CaptureVideoSnapshot() {
   return snapshot;
 }
 
+MachineTime VideoSnapshotTime(const VideoSnapshot& snapshot) { return snapshot.time; }
+
 void RenderVideoSnapshot(const VideoSnapshot& snapshot, VideoFrame& frame) {
   if (snapshot.layout.format == DisplayFormat::kText) {
     RenderText(snapshot, frame);

@@ -1,0 +1,77 @@
+#pragma once
+// The window front end: SDL2 shows the screen scaled into the window at 4:3,
+// hands keys to the keyboard and the pointer to the mouse driver, plays the
+// card's output through an SDL audio device and shows the host title.
+// Everything SDL is done on the thread that opened it (the main thread).
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "platform/host/audio_stream.h"
+#include "platform/host/clock_thread.h"
+#include "platform/settings.h"
+#include "platform/video.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace pc::host {
+
+class SdlWindow {
+ public:
+  // Opens the window, and the audio device when want_audio. Returns nullptr
+  // with a reason when there is no display.
+  static std::unique_ptr<SdlWindow> Open(const MachineSettings& settings, bool want_audio, std::string& error);
+  ~SdlWindow();
+  SdlWindow(const SdlWindow&) = delete;
+  SdlWindow& operator=(const SdlWindow&) = delete;
+
+  bool audio_open() const { return audio_device_ != 0; }
+  // Pacing for the clock thread: audio-paced while the device is open.
+  ClockPacing Pacing();
+  // The sink the card's output goes to (nullptr without audio).
+  AudioSink* audio_sink() { return ring_sink_.get(); }
+
+  // Any thread.
+  void SetTitle(std::string_view cp437_title);
+  void RequestStop() { stop_.store(true, std::memory_order_release); }
+
+  // Runs the window until RequestStop. Returns false when the user insisted on
+  // closing (a second close while the program did not end).
+  bool Run();
+
+ private:
+  SdlWindow() = default;
+  static void AudioCallback(void* self, uint8_t* stream, int bytes);
+  void HandleEvent(const void* event);
+  void Present();
+  void ReportPointer(int x, int y);
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  int texture_width_ = 0;
+  int texture_height_ = 0;
+  VideoFrame frame_;
+  FrameMailbox frames_;
+
+  uint32_t audio_device_ = 0;
+  uint32_t audio_rate_hz_ = 0;
+  uint32_t audio_callback_frames_ = 0;
+  std::unique_ptr<AudioRing> ring_;
+  std::unique_ptr<RingSink> ring_sink_;
+  AudioPosition audio_position_;
+
+  std::mutex title_mutex_;
+  std::string pending_title_;
+  bool title_changed_ = false;
+
+  std::atomic<bool> stop_{false};
+  int close_requests_ = 0;
+  bool have_frame_ = false;
+};
+
+}  // namespace pc::host
