@@ -348,10 +348,15 @@ void DosServices::SetUpProgramPath() {
     program_path_ = *dos;
     return;
   }
-  // Not on any drive (or gone): the program still needs a plausible path.
+  // A program file that is not there (yet) still lies in its folder; off
+  // every drive, the root of C: stands in for the folder.
   const size_t slash = host.rfind('/');
-  std::string name = TruncateToShortName(host.substr(slash == std::string::npos ? 0 : slash + 1));
-  program_path_ = "C:\\" + (name.empty() ? std::string("ORBANDEL.EXE") : DosUpper(name));
+  const std::string name = DosUpper(TruncateToShortName(host.substr(slash == std::string::npos ? 0 : slash + 1)));
+  std::optional<std::string> folder =
+      slash == std::string::npos ? std::nullopt : HostToDosPath(slash == 0 ? "/" : host.substr(0, slash));
+  std::string path = folder.value_or("C:\\");
+  if (path.back() != '\\') path += '\\';
+  program_path_ = path + (name.empty() ? std::string("ORBANDEL.EXE") : name);
 }
 
 void DosServices::SetUpEnvironment() {

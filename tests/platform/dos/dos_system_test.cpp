@@ -71,6 +71,13 @@ TEST(DosEnvironment, ProgramPathCommandLineAndCountry) {
   tree.Start();
   EXPECT_EQ(DosProgramPath(), "C:\\PROG\\ORBANDEL");
   EXPECT_EQ(DosCommandLine(), (std::vector<std::string>{"-scope", "/nodma"}));
+  // A program file that does not exist on the host still names its folder.
+  tree.settings().program_path = tree.Host("prog/Orbandel.exe");
+  tree.Start();
+  EXPECT_EQ(DosProgramPath(), "C:\\PROG\\ORBANDEL.EXE");
+  tree.settings().program_path = "/nowhere/orbandel";
+  tree.Start();
+  EXPECT_EQ(DosProgramPath(), "C:\\ORBANDEL");
 
   DosCountryInfo info = DosGetCountryInfo();
   EXPECT_EQ(info.date_order, 0);
