@@ -4,20 +4,6 @@
 
 namespace pc::gf1 {
 
-AmplitudeTable::AmplitudeTable() {
-  for (int volume = 1; volume <= kVolumeMax; ++volume) {
-    const int exponent = volume >> 8;
-    const int mantissa = volume & 0xFF;
-    // (256 + m) * 2^e / 2^24 in Q16 is (256 + m) * 2^e / 2^8, rounded.
-    amplitude_q16_[static_cast<size_t>(volume)] = (((256 + mantissa) << exponent) + 128) >> 8;
-  }
-}
-
-const AmplitudeTable& Amplitudes() {
-  static const AmplitudeTable table;
-  return table;
-}
-
 uint8_t Voice::ControlByte() const {
   return static_cast<uint8_t>(stopped | stop_requested << 1 | sixteen_bit << 2 | loop_enabled << 3 |
                               bidirectional << 4 | wave_irq_enabled << 5 | decreasing << 6 |
@@ -55,22 +41,8 @@ void Voice::SetRampControlByte(uint8_t value) {
   ramp_frames = 0;
 }
 
-// The boundary is the end address going up and the start address going down,
-// reached when the position gets to or past it. The test is unsigned, so a
-// voice stepping down below address 0 wraps to the top of DRAM and plays on,
-// as the real chip does. A loop takes precedence over rollover.
-void Voice::StepAddress() {
-  const uint32_t step = frequency_control >> 1;
-  uint32_t overshoot = 0;
-  if (!decreasing) {
-    position_20_9 = (position_20_9 + step) & kPositionMask;
-    if (position_20_9 < end_20_9) return;
-    overshoot = position_20_9 - end_20_9;
-  } else {
-    position_20_9 = (position_20_9 - step) & kPositionMask;
-    if (position_20_9 > start_20_9) return;
-    overshoot = start_20_9 - position_20_9;
-  }
+// A loop takes precedence over rollover; rollover only interrupts.
+void Voice::ReachBoundary(uint32_t overshoot) {
   if (wave_irq_enabled) wave_irq_pending = true;
   if (loop_enabled) {
     if (bidirectional) decreasing = !decreasing;
@@ -86,12 +58,9 @@ void Voice::ReraiseBoundaryIrq() {
   if (decreasing ? position_20_9 <= start_20_9 : position_20_9 >= end_20_9) wave_irq_pending = true;
 }
 
-// Whole steps of (rate & 63) every 8^(rate >> 6) frames, toward the end value
-// going up and the start value going down; the overshoot carries into a loop.
-void Voice::StepRamp() {
-  const unsigned period_frames = 1u << (3 * (ramp_rate >> 6));
-  if (++ramp_frames < period_frames) return;
-  ramp_frames = 0;
+// Whole steps of (rate & 63) toward the end value going up and the start
+// value going down; the overshoot carries into a loop.
+void Voice::ApplyRampStep() {
   const int step = ramp_rate & 63;
   const int low = ramp_start << 4;
   const int high = ramp_end << 4;
@@ -148,53 +117,104 @@ inline int32_t SampleAt(const uint8_t* dram, uint32_t position_20_9) {
   return current + (((next - current) * fraction) >> 9);
 }
 
-// The voice is copied into locals for the run so its fields stay in registers
-// while the accumulator is written.
-template <bool kSixteenBit>
-void MixRunning(Voice& state, const uint8_t* dram, int32_t* accumulator, size_t frames) {
-  Voice voice = state;
-  const AmplitudeTable& amplitudes = Amplitudes();
-  const int left_attenuation = kPanAttenuation[voice.pan & 15];
-  const int right_attenuation = kPanAttenuation[15 - (voice.pan & 15)];
-  int32_t left_gain = amplitudes.Attenuated(voice.volume_12, left_attenuation);
-  int32_t right_gain = amplitudes.Attenuated(voice.volume_12, right_attenuation);
-  for (size_t frame = 0; frame < frames; ++frame) {
-    const int32_t sample = SampleAt<kSixteenBit>(dram, voice.position_20_9);
-    accumulator[2 * frame] += (sample * left_gain) >> 16;
-    accumulator[2 * frame + 1] += (sample * right_gain) >> 16;
-    if (voice.AddressRunning()) voice.StepAddress();
-    if (voice.RampRunning()) {
-      voice.StepRamp();
-      left_gain = amplitudes.Attenuated(voice.volume_12, left_attenuation);
-      right_gain = amplitudes.Attenuated(voice.volume_12, right_attenuation);
-    }
-  }
-  state = voice;
+struct Gains {
+  int32_t left = 0;
+  int32_t right = 0;
+};
+
+inline Gains GainsOf(const Voice& voice) {
+  return {kAmplitudes.Attenuated(voice.volume_12, kPanAttenuation[voice.pan & 15]),
+          kAmplitudes.Attenuated(voice.volume_12, kPanAttenuation[15 - (voice.pan & 15)])};
 }
 
-}  // namespace
-
-// A voice with both engines stopped still sounds: it holds the sample at its
-// position at its volume, the same value every frame.
-void Voice::Mix(const uint8_t* dram, int32_t* accumulator, size_t frames) {
-  if (!AddressRunning()) ReraiseBoundaryIrq();
-  if (AddressRunning() || RampRunning()) {
-    if (sixteen_bit) {
-      MixRunning<true>(*this, dram, accumulator, frames);
-    } else {
-      MixRunning<false>(*this, dram, accumulator, frames);
+// The common case: the address engine runs at a fixed volume. Runs until the
+// frames are done or just past a boundary (whatever the boundary changed is
+// picked up by the caller); returns the frames mixed.
+template <bool kSixteenBit, bool kDecreasing>
+size_t MixPlaying(Voice& voice, const uint8_t* dram, int32_t* accumulator, size_t frames) {
+  const Gains gains = GainsOf(voice);
+  const uint32_t step = voice.frequency_control >> 1;
+  const uint32_t boundary = kDecreasing ? voice.start_20_9 : voice.end_20_9;
+  uint32_t position = voice.position_20_9;
+  uint32_t overshoot = 0;
+  for (size_t frame = 0; frame < frames; ++frame) {
+    const int32_t sample = SampleAt<kSixteenBit>(dram, position);
+    accumulator[2 * frame] += (sample * gains.left) >> 16;
+    accumulator[2 * frame + 1] += (sample * gains.right) >> 16;
+    if (kDecreasing ? StepBackward(position, step, boundary, overshoot)
+                    : StepForward(position, step, boundary, overshoot)) {
+      voice.position_20_9 = position;
+      voice.ReachBoundary(overshoot);
+      return frame + 1;
     }
-    return;
   }
-  if (volume_12 == 0) return;
-  const int32_t sample = sixteen_bit ? SampleAt<true>(dram, position_20_9) : SampleAt<false>(dram, position_20_9);
-  const AmplitudeTable& amplitudes = Amplitudes();
-  const int32_t left = (sample * amplitudes.Attenuated(volume_12, kPanAttenuation[pan & 15])) >> 16;
-  const int32_t right = (sample * amplitudes.Attenuated(volume_12, kPanAttenuation[15 - (pan & 15)])) >> 16;
+  voice.position_20_9 = position;
+  return frames;
+}
+
+// A running ramp changes the gains every frame. Runs until the frames are
+// done or the ramp stops.
+template <bool kSixteenBit>
+size_t MixRamping(Voice& voice, const uint8_t* dram, int32_t* accumulator, size_t frames) {
+  Gains gains = GainsOf(voice);
+  for (size_t frame = 0; frame < frames; ++frame) {
+    const int32_t sample = SampleAt<kSixteenBit>(dram, voice.position_20_9);
+    accumulator[2 * frame] += (sample * gains.left) >> 16;
+    accumulator[2 * frame + 1] += (sample * gains.right) >> 16;
+    if (voice.AddressRunning()) voice.StepAddress();
+    voice.StepRamp();
+    if (!voice.RampRunning()) return frame + 1;
+    gains = GainsOf(voice);
+  }
+  return frames;
+}
+
+// Both engines stopped: the voice holds the sample at its position at its
+// volume, the same value every frame.
+template <bool kSixteenBit>
+void MixHeld(const Voice& voice, const uint8_t* dram, int32_t* accumulator, size_t frames) {
+  if (voice.volume_12 == 0) return;
+  const Gains gains = GainsOf(voice);
+  const int32_t sample = SampleAt<kSixteenBit>(dram, voice.position_20_9);
+  const int32_t left = (sample * gains.left) >> 16;
+  const int32_t right = (sample * gains.right) >> 16;
   if (left == 0 && right == 0) return;
   for (size_t frame = 0; frame < frames; ++frame) {
     accumulator[2 * frame] += left;
     accumulator[2 * frame + 1] += right;
+  }
+}
+
+template <bool kSixteenBit>
+void MixVoice(Voice& voice, const uint8_t* dram, int32_t* accumulator, size_t frames) {
+  size_t done = 0;
+  while (done < frames) {
+    int32_t* const rest = accumulator + 2 * done;
+    const size_t remaining = frames - done;
+    if (voice.RampRunning()) {
+      done += MixRamping<kSixteenBit>(voice, dram, rest, remaining);
+    } else if (!voice.AddressRunning()) {
+      MixHeld<kSixteenBit>(voice, dram, rest, remaining);
+      return;
+    } else if (voice.decreasing) {
+      done += MixPlaying<kSixteenBit, true>(voice, dram, rest, remaining);
+    } else {
+      done += MixPlaying<kSixteenBit, false>(voice, dram, rest, remaining);
+    }
+  }
+}
+
+}  // namespace
+
+// A stopped voice still sounds. One whose IRQ is enabled raises it again
+// while it sits on its boundary; pending flags only clear between runs, so
+// looking once per run is enough.
+void Voice::Mix(const uint8_t* dram, int32_t* accumulator, size_t frames) {
+  if (!AddressRunning()) ReraiseBoundaryIrq();
+  if (sixteen_bit) {
+    MixVoice<true>(*this, dram, accumulator, frames);
+  } else {
+    MixVoice<false>(*this, dram, accumulator, frames);
   }
 }
 

@@ -26,10 +26,17 @@ constexpr std::array<uint16_t, 16> kPanAttenuation = {0,   13,  26,  41,  57,  7
 // bits 7-0): (256 + m) * 2^e / 2^24, in Q16 (65536 = 1.0). Volume 0 is silence.
 class AmplitudeTable {
  public:
-  AmplitudeTable();
-  int32_t operator[](int volume_12) const { return amplitude_q16_[static_cast<size_t>(volume_12)]; }
+  constexpr AmplitudeTable() {
+    for (int volume = 1; volume <= kVolumeMax; ++volume) {
+      const int exponent = volume >> 8;
+      const int mantissa = volume & 0xFF;
+      // (256 + m) * 2^e / 2^24 in Q16 is (256 + m) * 2^e / 2^8, rounded.
+      amplitude_q16_[static_cast<size_t>(volume)] = (((256 + mantissa) << exponent) + 128) >> 8;
+    }
+  }
+  constexpr int32_t operator[](int volume_12) const { return amplitude_q16_[static_cast<size_t>(volume_12)]; }
   // The amplitude a pan attenuation leaves of a volume (clamped at silence).
-  int32_t Attenuated(int volume_12, int attenuation) const {
+  constexpr int32_t Attenuated(int volume_12, int attenuation) const {
     const int level = volume_12 - attenuation;
     return level > 0 ? amplitude_q16_[static_cast<size_t>(level)] : 0;
   }
@@ -37,7 +44,24 @@ class AmplitudeTable {
  private:
   std::array<int32_t, kVolumeMax + 1> amplitude_q16_{};
 };
-const AmplitudeTable& Amplitudes();
+inline constexpr AmplitudeTable kAmplitudes{};
+
+// One step of the address engine: true when the position reached or passed
+// the boundary of its direction, with the overshoot. The test is unsigned, so
+// a voice stepping down below address 0 wraps to the top of DRAM and plays
+// on, as the real chip does.
+inline bool StepForward(uint32_t& position_20_9, uint32_t step, uint32_t end_20_9, uint32_t& overshoot) {
+  position_20_9 = (position_20_9 + step) & kPositionMask;
+  if (position_20_9 < end_20_9) return false;
+  overshoot = position_20_9 - end_20_9;
+  return true;
+}
+inline bool StepBackward(uint32_t& position_20_9, uint32_t step, uint32_t start_20_9, uint32_t& overshoot) {
+  position_20_9 = (position_20_9 - step) & kPositionMask;
+  if (position_20_9 > start_20_9) return false;
+  overshoot = start_20_9 - position_20_9;
+  return true;
+}
 
 struct Voice {
   // Register 0x00, voice (address) control.
@@ -81,8 +105,22 @@ struct Voice {
   void SetRampControlByte(uint8_t value);
 
   // One frame's advance of each engine, as the GF1 does after output.
-  void StepAddress();
-  void StepRamp();
+  void StepAddress() {
+    uint32_t overshoot = 0;
+    if (decreasing ? StepBackward(position_20_9, frequency_control >> 1, start_20_9, overshoot)
+                   : StepForward(position_20_9, frequency_control >> 1, end_20_9, overshoot)) {
+      ReachBoundary(overshoot);
+    }
+  }
+  // The ramp moves by whole steps every 8^(rate >> 6) frames.
+  void StepRamp() {
+    if (++ramp_frames < 1u << (3 * (ramp_rate >> 6))) return;
+    ramp_frames = 0;
+    ApplyRampStep();
+  }
+  // What the address engine does on reaching its boundary with an overshoot.
+  void ReachBoundary(uint32_t overshoot);
+  void ApplyRampStep();
   // A stopped voice whose IRQ is enabled raises it again while it sits on
   // the boundary of its direction.
   void ReraiseBoundaryIrq();
