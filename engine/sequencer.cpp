@@ -356,7 +356,10 @@ void UpdateChannel(int ch) {
         channel.fadeout_volume = static_cast<uint16_t>(channel.fadeout_volume - channel.fadeout_speed);
       }
     } else {
-      channel.volume = channel.base_volume = 0;
+      // An immediate cut. A plain instrument keeps its base volume, so the
+      // next note without an instrument number sounds again.
+      channel.volume = 0;
+      if (IsXm(channel)) channel.base_volume = 0;
     }
   }
 
