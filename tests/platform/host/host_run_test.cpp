@@ -1,0 +1,50 @@
+// RunOnMachine on the headless front end: the program runs on a real-time
+// machine, its exit code comes back, and its sound reaches the WAV capture.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "platform/audio.h"
+#include "platform/host/host.h"
+#include "platform/machine.h"
+#include "platform/video.h"
+
+namespace {
+
+int ProgramThatPlaysATone() {
+  // A stand-in for the card: frames pushed into the machine's sink.
+  std::vector<int16_t> frames;
+  for (int index = 0; index < 100; ++index) {
+    frames.push_back(static_cast<int16_t>(index * 300));
+    frames.push_back(static_cast<int16_t>(-index * 300));
+  }
+  pc::AudioSink* sink = pc::GetAudioSink();
+  if (sink == nullptr) return 1;
+  sink->PushFrames(frames.data(), 100, 44100);
+  // Machine time passes while the program waits, as the clock thread runs it.
+  WaitUntil(MachineNow() + 2 * pc::kNanosecondsPerMillisecond);
+  return VideoGetMode() == 0x03 ? 42 : 2;
+}
+
+TEST(RunOnMachine, HeadlessRunsTheProgramAndCapturesItsSound) {
+  const auto path = std::filesystem::temp_directory_path() / "orbandel_h3_run.wav";
+  setenv("ORBANDEL_MACHINE_FRONTEND", "headless", 1);
+  setenv("ORBANDEL_MACHINE_CARD", "off", 1);
+  setenv("ORBANDEL_MACHINE_WAV", path.c_str(), 1);
+  char name[] = "orbandel";
+  char* argv[] = {name, nullptr};
+  EXPECT_EQ(RunOnMachine(1, argv, &ProgramThatPlaysATone), 42);
+  EXPECT_FALSE(pc::Machine::Exists());
+  std::ifstream file(path, std::ios::binary);
+  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
+  ASSERT_EQ(bytes.size(), 44u + 400u);
+  EXPECT_EQ(bytes[44 + 4 * 99 + 0] | (bytes[44 + 4 * 99 + 1] << 8), 99 * 300);
+  std::filesystem::remove(path);
+  unsetenv("ORBANDEL_MACHINE_WAV");
+}
+
+}  // namespace
