@@ -2,13 +2,47 @@
 // the matching loader. A failed load leaves the model empty.
 #include <array>
 #include <cstring>
+#include <vector>
 
 #include "engine/engine.h"
 #include "engine/loader.h"
+#include "platform/dos.h"
 
 namespace engine {
 
 namespace {
+
+// While a module loads the engine holds all free conventional memory, so the
+// read buffer at 9000h, which the uploads write through, belongs to nobody
+// else. When another block already lies there the load cannot go on.
+class ConventionalMemoryHold {
+ public:
+  ConventionalMemoryHold() {
+    for (;;) {
+      uint16_t segment = 0;
+      uint16_t largest = 0;
+      uint16_t paragraphs = 0xFFFF;
+      if (DosAllocate(paragraphs, segment, largest) != kDosOk) {
+        paragraphs = largest;
+        if (paragraphs == 0 || DosAllocate(paragraphs, segment, largest) != kDosOk) break;
+      }
+      blocks_.push_back(segment);
+      const uint32_t end = uint32_t{segment} + paragraphs;
+      if (segment <= kReadBufferSegment && end >= kReadBufferSegment + kReadBufferBytes / 16) owns_read_buffer_ = true;
+    }
+  }
+  ~ConventionalMemoryHold() {
+    for (const uint16_t segment : blocks_) DosFree(segment);
+  }
+  ConventionalMemoryHold(const ConventionalMemoryHold&) = delete;
+  ConventionalMemoryHold& operator=(const ConventionalMemoryHold&) = delete;
+
+  bool owns_read_buffer() const { return owns_read_buffer_; }
+
+ private:
+  std::vector<uint16_t> blocks_;
+  bool owns_read_buffer_ = false;
+};
 
 uint8_t DetectAndLoad(ModuleReader& reader) {
   std::array<uint8_t, kHeaderBufferBytes> header{};
@@ -36,7 +70,10 @@ uint8_t LoadModule(std::string_view file_name, uint32_t file_offset, uint8_t use
   uint8_t result = kLoadCannotOpen;
   {
     ModuleReader reader;
-    if (reader.Open(file_name, file_offset)) {
+    const ConventionalMemoryHold memory_hold;
+    if (!memory_hold.owns_read_buffer()) {
+      result = kLoadOutOfMemory;
+    } else if (reader.Open(file_name, file_offset)) {
       SetUploadByDma(use_dma != 0);
       result = DetectAndLoad(reader);
     } else if (reader.failed()) {

@@ -209,7 +209,9 @@ uint8_t ReadInstrument(ModuleReader& reader, bool dma) {
   if (sample_count == 0) return kLoadOk;
   ReadExtension(field, kept_samples, instrument->extension);
 
-  const uint32_t sample_header_bytes = header_bytes >= 33 ? Le32(field + 29) : kXmSampleHeaderBytes;
+  // Some writers leave the sample header size 0; the headers are 40 bytes then.
+  uint32_t sample_header_bytes = header_bytes >= 33 ? Le32(field + 29) : 0;
+  if (sample_header_bytes == 0) sample_header_bytes = kXmSampleHeaderBytes;
   std::vector<uint32_t> file_bytes(sample_count);
   for (int index = 0; index < sample_count; ++index) {
     uint8_t sample_field[kXmSampleHeaderBytes] = {};

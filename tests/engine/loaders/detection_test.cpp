@@ -4,6 +4,7 @@
 #include <fstream>
 #include <random>
 
+#include "platform/dos.h"
 #include "tests/engine/loaders/loader_fixture.h"
 
 namespace {
@@ -66,6 +67,26 @@ TEST_F(LoaderTest, DetectionAndResults) {
     UnloadModule();
   }
   EXPECT_EQ(LoadModule("C:\\MISSING.MOD", 0, 0), kLoadCannotOpen);
+}
+
+TEST_F(LoaderTest, ReadBufferAreaMustBeFree) {
+  const auto bytes = SmallMod("M.K.", 4);
+  // Someone else's block over 9000h: the uploads would write into it.
+  uint16_t below = 0;
+  uint16_t over = 0;
+  uint16_t largest = 0;
+  ASSERT_EQ(DosAllocate(0x8800 - 0x1001, below, largest), kDosOk);
+  ASSERT_EQ(DosAllocate(0x1000, over, largest), kDosOk);
+  ASSERT_LE(over, 0x9000);
+  EXPECT_EQ(Load(bytes), kLoadOutOfMemory);
+  ASSERT_EQ(DosFree(over), kDosOk);
+  EXPECT_EQ(Load(bytes), kLoadOk);
+  // The memory held while loading is given back.
+  uint16_t after = 0;
+  EXPECT_EQ(DosAllocate(0x1000, after, largest), kDosOk);
+  EXPECT_EQ(after, over);
+  DosFree(after);
+  DosFree(below);
 }
 
 // Every module of the shared corpus loads.

@@ -220,3 +220,28 @@ TEST_F(LoaderTest, XmInstrumentWithMoreThan16Samples) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LoaderTest, DmaUploadsPlaceOn32ByteSteps) {
+  XmSong xm;
+  XmInstrument instrument;
+  std::vector<int16_t> wide(70000);
+  for (size_t i = 0; i < wide.size(); ++i) wide[i] = static_cast<int16_t>(i * 131);
+  instrument.samples = {XmSample{.values = {1, 2, 3}}, XmSample{.sixteen_bit = true, .values = wide},
+                        XmSample{.values = {9, 8, 7, 6, 5}}};
+  xm.instruments = {instrument};
+  folder_.Write("DMA.XM", module_writer::WriteXm(xm));
+  SetGusDma(1);
+  ASSERT_EQ(LoadModule("C:\\DMA.XM", 0, 1), kLoadOk);
+  for (int index = 0; index < 3; ++index) EXPECT_EQ(SampleOf(0, index).card_address % 32, 0u) << index;
+  EXPECT_EQ(Dram(SampleOf(0, 0).card_address, 3), (std::vector<uint8_t>{1, 2, 3}));
+  const engine::SampleRecord& sixteen = SampleOf(0, 1);
+  for (size_t i : {size_t{0}, size_t{32767}, size_t{32768}, wide.size() - 1}) {
+    const auto bytes = Dram(sixteen.card_address + static_cast<uint32_t>(2 * i), 2);
+    EXPECT_EQ(static_cast<int16_t>(bytes[0] | bytes[1] << 8), wide[i]) << i;
+  }
+  EXPECT_EQ(Dram(SampleOf(0, 2).card_address, 5), (std::vector<uint8_t>{9, 8, 7, 6, 5}));
+}
+
+}  // namespace
