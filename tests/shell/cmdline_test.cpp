@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/machine.h"
+
 namespace {
 
 TEST(CommandLine, ForgivingWordMatch) {
@@ -59,6 +61,27 @@ TEST(CommandLine, EveryEntryIsTested) {
   EXPECT_TRUE(WordPresent("deck"));
   EXPECT_TRUE(WordPresent("nodma"));
   EXPECT_FALSE(WordPresent("scope"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CommandLineMachine, WordsAndEnvironmentFromDos) {
+  pc::MachineSettings settings;
+  settings.front_end = pc::FrontEnd::kHeadless;
+  settings.stepped_clock = true;
+  settings.program_arguments = {"-scpoe", "/NoHdCheck"};
+  pc::Machine machine(settings);
+  FillCommandWords();
+  EXPECT_EQ(CommandWord(1), "-SCPOE");
+  EXPECT_TRUE(WordPresent("scope"));
+  EXPECT_TRUE(WordPresent("nohdcheck"));
+  EXPECT_FALSE(WordPresent("deck"));
+
+  EXPECT_EQ(EnvironmentValue("ultrasnd"), "220,1,1,11,5");
+  EXPECT_EQ(EnvironmentValue("UltraSnd"), "220,1,1,11,5");
+  EXPECT_EQ(EnvironmentValue("ORBANDEL_NO_SUCH_VARIABLE"), "");
 }
 
 }  // namespace

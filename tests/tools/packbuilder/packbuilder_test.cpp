@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -89,6 +92,24 @@ TEST_F(ManifestTest, Errors) {
   EXPECT_NE(BuildPackFromManifest(Path("empty.txt")).error, "");
   EXPECT_NE(BuildPackFromManifest(Path("no-such-manifest.txt")).error, "");
   EXPECT_NE(WriteHostFile(Path("no-such-folder/out.pak"), {1}), "");
+}
+
+TEST_F(ManifestTest, CommandWritesThePack) {
+  Write("art/one.bin", "111");
+  Write("pack.txt", "art/one.bin\n-\n");
+  Write("bad.txt", "art/none.bin\n");
+  const std::string command = ORBANDEL_PACK_COMMAND;
+  const auto run = [&](const std::string& arguments) {
+    const int status = std::system((command + " " + arguments + " 2>/dev/null").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  ASSERT_EQ(run(Path("pack.txt") + " " + Path("OUT.PAK")), 0);
+  std::ifstream written(Path("OUT.PAK"), std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes, BuildPackFromManifest(Path("pack.txt")).bytes);
+  EXPECT_EQ(run(Path("bad.txt") + " " + Path("BAD.PAK")), 1);
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "BAD.PAK"));
+  EXPECT_EQ(run(Path("pack.txt")), 2);
 }
 
 }  // namespace
