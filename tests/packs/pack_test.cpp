@@ -11,7 +11,9 @@
 
 #include "packs/crc32.h"
 #include "platform/dos.h"
+#include "platform/console.h"
 #include "platform/machine.h"
+#include "platform/video.h"
 #include "tools/packbuilder/packbuilder.h"
 
 namespace {
@@ -211,6 +213,32 @@ TEST_F(PackTest, AnyChangeFailsTheCheck) {
         ::testing::ExitedWithCode(0), ModifiedPattern())
         << c.what;
   }
+}
+
+TEST_F(PackTest, ModifiedPackWarnsOnAFreshTextScreen) {
+  std::vector<uint8_t> bytes = WritePack({Pattern(50, 1)});
+  bytes.back() ^= 1;
+  WriteBytes("TEST.PAK", bytes);
+  pack_.Init("C:\\TEST.PAK");
+  VideoSetMode(0x13);
+  static std::string written;
+  written.clear();
+  ConsoleSetHostSink([](std::string_view text, void*) { written += text; }, nullptr);
+  int exit_code = -1;
+  try {
+    pack_.CheckIntegrity();
+  } catch (const ProgramEnded& ended) {
+    exit_code = ended.exit_code;
+  }
+  ConsoleSetHostSink(nullptr, nullptr);
+  EXPECT_EQ(exit_code, 0);
+  EXPECT_EQ(VideoGetMode(), 3);
+  std::string expected;
+  for (std::size_t i = 0; i < kModifiedLines.size(); ++i) {
+    expected += kModifiedLines[i] + "\r\n";
+    if (i == 3) expected += "\r\n";
+  }
+  EXPECT_EQ(written, expected);
 }
 
 TEST_F(PackTest, RefusedFilesAndItems) {
