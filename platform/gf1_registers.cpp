@@ -103,8 +103,9 @@ void Device::WriteRegister8(uint8_t number, uint8_t value) {
       sampling_rate_ = value;
       break;
     case 0x49:
-      // Sampling is not modelled: no input reaches the ADC, no record DMA runs.
-      sampling_control_ = value & ~0x41;
+      // Sampling is not modelled: no input reaches the ADC and no record DMA
+      // runs, so bit 6 (its terminal count) always reads 0.
+      sampling_control_ = value & ~0x40;
       break;
     case 0x4B:
       joystick_trim_ = value;
