@@ -9,6 +9,7 @@
 #include "platform/devices.h"
 #include "platform/dos.h"
 #include "platform/memory.h"
+#include "platform/video_card.h"
 
 namespace pc {
 
@@ -181,6 +182,8 @@ VideoFrame Harness::Frame() const {
   RenderVideoFrame(frame);
   return frame;
 }
+
+std::span<const uint8_t> Harness::VideoMemory() const { return CurrentVideoCard().video_memory(); }
 
 void Harness::Palette(uint8_t index, uint8_t& red, uint8_t& green, uint8_t& blue) const {
   VideoGetDacRegister(index, red, green, blue);

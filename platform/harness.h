@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -67,6 +68,8 @@ class Harness : private ClockClient {
   // The whole text screen, rows joined by '\n' (for golden comparisons).
   std::string TextScreen() const;
   VideoFrame Frame() const;
+  // The card's video memory (the 256-colour framebuffer of the graphics modes).
+  std::span<const uint8_t> VideoMemory() const;
   // DAC entry as the program set it, 6-bit components.
   void Palette(uint8_t index, uint8_t& red, uint8_t& green, uint8_t& blue) const;
   bool SaveScreenshot(const std::string& path) const;

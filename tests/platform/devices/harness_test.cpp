@@ -10,6 +10,7 @@
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/harness.h"
+#include "platform/memory.h"
 #include "platform/video.h"
 
 namespace {
@@ -88,6 +89,26 @@ TEST(Harness, ReadsTheTextScreenAndSavesAScreenshot) {
   png_image_free(&image);
   std::remove(path.c_str());
   EXPECT_FALSE(pc::SavePng("/nonexistent-folder/x.png", harness.Frame()));
+}
+
+TEST(Harness, ReadsTheFramebufferAndPalette) {
+  pc::Harness harness;
+  harness.Run([] {
+    VideoSetMode(0x13);
+    VideoSetDacRegister(5, 63, 32, 1);
+    *FarPtr(0xA000, 320 * 10 + 7) = 5;
+    return 0;
+  });
+  EXPECT_EQ(harness.VideoMemory()[320 * 10 + 7], 5);
+  uint8_t red = 0, green = 0, blue = 0;
+  harness.Palette(5, red, green, blue);
+  EXPECT_EQ(red, 63);
+  EXPECT_EQ(green, 32);
+  EXPECT_EQ(blue, 1);
+  const pc::VideoFrame frame = harness.Frame();
+  ASSERT_EQ(frame.width, 320);
+  EXPECT_EQ(frame.pixels[320 * 10 + 7] >> 16, 0xFFu);  // full red from DAC value 63
+  EXPECT_NE(frame.pixels[320 * 10 + 7], frame.pixels[0]);
 }
 
 }  // namespace
