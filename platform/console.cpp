@@ -8,6 +8,7 @@
 #include "platform/devices.h"
 #include "platform/machine.h"
 #include "platform/memory.h"
+#include "platform/video.h"
 
 namespace {
 
@@ -131,7 +132,8 @@ void WriteToScreen(std::string_view text, uint8_t attribute) {
       default: put(byte); break;
     }
   }
-  BdaWrite16(cursor_offset, static_cast<uint16_t>(row << 8 | column));
+  // Through the video BIOS, so the hardware cursor follows as after a teletype write.
+  VideoSetCursorPosition(screen.page, static_cast<uint8_t>(row), static_cast<uint8_t>(column));
 }
 
 }  // namespace

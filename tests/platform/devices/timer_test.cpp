@@ -56,9 +56,13 @@ TEST(Timer, Channel0InterruptRates) {
     timer_interrupts = 0;
     previous_timer = GetVector(0x08);
     SetVector(0x08, CountingTimer);
+    pc::BdaWrite32(pc::bda::kTickCount, 0);
     ProgramChannel0(c.mode, c.divisor);
     machine.AdvanceBy(c.seconds * kSecond);
     EXPECT_EQ(timer_interrupts, c.expected_interrupts) << "mode " << int(c.mode) << " divisor " << c.divisor;
+    // Each one chained to the BIOS handler, which counted it and ended it.
+    EXPECT_EQ(pc::BdaRead32(pc::bda::kTickCount), uint32_t(c.expected_interrupts));
+    EXPECT_EQ(machine.pic().MasterInService(), 0);
   }
 }
 
