@@ -106,62 +106,63 @@ void PlaceSamplePacked(SampleRecord& sample, bool dma) {
   RefillBanks(std::min(new_total, kCardBytes));
 }
 
+namespace {
+
+uint32_t BankRoom(int bank) { return kCardBankBytes - song.bank_used[bank]; }
+
+// The first bank with `need` bytes of room takes them at its current fill.
+bool PlaceInOneBank(SampleRecord& sample, uint32_t need) {
+  for (int bank = 0; bank < kCardBanks; ++bank) {
+    if (BankRoom(bank) < need) continue;
+    sample.card_address = bank * kCardBankBytes + song.bank_used[bank];
+    song.bank_used[bank] += need;
+    return true;
+  }
+  return false;
+}
+
+// A bank followed by banks that are still empty takes `need` bytes across
+// the boundaries: it and the banks in between become full.
+bool PlaceAcrossBanks(SampleRecord& sample, uint32_t need) {
+  for (int bank = 0; bank + 1 < kCardBanks; ++bank) {
+    uint32_t available = BankRoom(bank);
+    int last = bank;
+    while (available < need && last + 1 < kCardBanks && song.bank_used[last + 1] == 0) {
+      ++last;
+      available += kCardBankBytes;
+    }
+    if (last == bank || available < need) continue;
+    sample.card_address = bank * kCardBankBytes + song.bank_used[bank];
+    for (int fill = bank; fill <= last; ++fill) {
+      const uint32_t taken = std::min(need, BankRoom(fill));
+      song.bank_used[fill] += taken;
+      need -= taken;
+    }
+    return true;
+  }
+  return false;
+}
+
+bool PlaceXm(SampleRecord& sample) {
+  if (sample.end == 0) return false;
+  if (sample.sample_bits == 1) {
+    if (PlaceInOneBank(sample, sample.end + 2)) return true;
+    // No bank holds it whole: keep the high byte of every value.
+    sample.sample_bits = 2;
+    sample.length /= 2;
+    sample.end /= 2;
+    sample.loop_start /= 2;
+  }
+  return PlaceInOneBank(sample, sample.end + 1) || PlaceAcrossBanks(sample, sample.end + 1);
+}
+
+}  // namespace
+
 void PlaceSampleXm(SampleRecord& sample, bool dma) {
-  auto room = [](int bank) { return kCardBankBytes - song.bank_used[bank]; };
-  bool placed = false;
-  if (sample.end == 0) {
-    Unplaced(sample);
-    placed = true;  // nothing to place; counters are still rounded below
-  }
-  if (!placed && sample.sample_bits == 1) {
-    const uint32_t need = sample.end + 2;
-    for (int bank = 0; bank < kCardBanks && !placed; ++bank) {
-      if (room(bank) < need) continue;
-      sample.card_address = bank * kCardBankBytes + song.bank_used[bank];
-      song.bank_used[bank] += need;
-      placed = true;
-    }
-    if (!placed) {
-      // No bank holds it whole: keep the high byte of every value.
-      sample.sample_bits = 2;
-      sample.length /= 2;
-      sample.end /= 2;
-      sample.loop_start /= 2;
-    }
-  }
-  if (!placed) {
-    const uint32_t need = sample.end + 1;
-    for (int bank = 0; bank < kCardBanks && !placed; ++bank) {
-      if (room(bank) < need) continue;
-      sample.card_address = bank * kCardBankBytes + song.bank_used[bank];
-      song.bank_used[bank] += need;
-      placed = true;
-    }
-    // Across a boundary into banks that are still empty.
-    for (int bank = 0; bank + 1 < kCardBanks && !placed; ++bank) {
-      uint32_t available = room(bank);
-      int last = bank;
-      while (available < need && last + 1 < kCardBanks && song.bank_used[last + 1] == 0) {
-        ++last;
-        available += kCardBankBytes;
-      }
-      if (last == bank || available < need) continue;
-      sample.card_address = bank * kCardBankBytes + song.bank_used[bank];
-      uint32_t left = need;
-      for (int fill = bank; fill <= last; ++fill) {
-        const uint32_t taken = std::min(left, room(fill));
-        song.bank_used[fill] += taken;
-        left -= taken;
-      }
-      placed = true;
-    }
-    if (placed) {
-      sample.placed = 1;
-    } else {
-      Unplaced(sample);
-    }
-  } else if (sample.end != 0) {
+  if (PlaceXm(sample)) {
     sample.placed = 1;
+  } else {
+    Unplaced(sample);
   }
   for (uint32_t& used : song.bank_used) used = std::min(RoundUp(used, dma ? 32 : 2), kCardBankBytes);
 }
