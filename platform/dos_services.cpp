@@ -148,7 +148,10 @@ const DirectoryTable* DosServices::Table(const std::string& host_folder) {
   struct stat info {};
   if (stat(host_folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return nullptr;
   auto found = tables_.find(host_folder);
-  if (found != tables_.end() && SameTime(found->second.modified, info.st_mtim)) return &found->second;
+  if (found != tables_.end() && SameTime(found->second.modified, info.st_mtim) &&
+      found->second.size_bytes == info.st_size) {
+    return &found->second;
+  }
 
   DIR* folder = opendir(host_folder.c_str());
   if (folder == nullptr) return nullptr;
@@ -163,6 +166,7 @@ const DirectoryTable* DosServices::Table(const std::string& host_folder) {
   std::vector<NamedEntry>& given = given_names_[host_folder];
   DirectoryTable table;
   table.modified = info.st_mtim;
+  table.size_bytes = info.st_size;
   table.entries = AssignDosNames(std::move(names), given);
   given = table.entries;
   std::sort(table.entries.begin(), table.entries.end(),
@@ -194,28 +198,32 @@ uint16_t DosServices::Resolve(const DosPathParts& parts, bool allow_new_last, Re
 
     // A DOS name first, then the host's own (long) name in any case, then the
     // name cut to 8.3 as DOS itself would read it.
+    auto lookup = [](const std::unordered_map<std::string, size_t>& names,
+                     const std::string& name) -> std::optional<size_t> {
+      const auto it = names.find(name);
+      if (it == names.end()) return std::nullopt;
+      return it->second;
+    };
     const std::string upper = DosUpper(wanted);
-    auto found = table->by_dos_name.find(upper);
-    if (found == table->by_dos_name.end()) found = table->by_upper_host_name.find(upper);
-    if (found == table->by_upper_host_name.end()) {
-      const std::string truncated = DosUpper(TruncateToShortName(wanted));
-      found = truncated.empty() ? table->by_dos_name.end() : table->by_dos_name.find(truncated);
-      if (found == table->by_dos_name.end()) {
-        if (!last) return kDosPathNotFound;
-        if (!allow_new_last) return kDosFileNotFound;
-        const std::string new_name = TruncateToShortName(wanted);
-        if (new_name.empty()) return kDosPathNotFound;
-        resolved.host_parent = host;
-        resolved.host_path = JoinHost(host, new_name);
-        resolved.dos_components.push_back(DosUpper(new_name));
-        resolved.host_components.push_back(new_name);
-        resolved.exists = false;
-        resolved.is_directory = false;
-        resolved.info = {};
-        return kDosOk;
-      }
+    const std::string truncated = DosUpper(TruncateToShortName(wanted));
+    std::optional<size_t> found = lookup(table->by_dos_name, upper);
+    if (!found) found = lookup(table->by_upper_host_name, upper);
+    if (!found && !truncated.empty()) found = lookup(table->by_dos_name, truncated);
+    if (!found) {
+      if (!last) return kDosPathNotFound;
+      if (!allow_new_last) return kDosFileNotFound;
+      const std::string new_name = TruncateToShortName(wanted);
+      if (new_name.empty()) return kDosPathNotFound;
+      resolved.host_parent = host;
+      resolved.host_path = JoinHost(host, new_name);
+      resolved.dos_components.push_back(DosUpper(new_name));
+      resolved.host_components.push_back(new_name);
+      resolved.exists = false;
+      resolved.is_directory = false;
+      resolved.info = {};
+      return kDosOk;
     }
-    const NamedEntry& entry = table->entries[found->second];
+    const NamedEntry& entry = table->entries[*found];
     resolved.host_parent = host;
     host = JoinHost(host, entry.host_name);
     resolved.dos_components.push_back(entry.dos_name);

@@ -50,6 +50,7 @@ struct ResolvedPath {
 // The DOS names of one host folder, refreshed when the folder changes.
 struct DirectoryTable {
   struct timespec modified {};
+  off_t size_bytes = 0;  // with the time, tells a changed folder on coarse clocks
   std::vector<NamedEntry> entries;  // in DOS name order
   std::unordered_map<std::string, size_t> by_dos_name;
   std::unordered_map<std::string, size_t> by_host_name;
