@@ -136,7 +136,9 @@ TEST(VolumeTable, FixedPointsAndShape) {
   for (int i = 1; i <= 256; ++i) {
     EXPECT_GE(engine::kVolumeTable[i], engine::kVolumeTable[i - 1]) << i;
     const double tolerance = (i < 32 ? 0.2 : 0.03) * i / 256.0;  // the low fixed points lie below i/256
-    if (i >= 4) EXPECT_NEAR(amplitude(engine::kVolumeTable[i]) / amplitude(0xF7F0), i / 256.0, tolerance) << i;
+    if (i >= 4) {
+      EXPECT_NEAR(amplitude(engine::kVolumeTable[i]) / amplitude(0xF7F0), i / 256.0, tolerance) << i;
+    }
   }
 }
 
