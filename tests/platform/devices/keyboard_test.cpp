@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/bios.h"
@@ -214,6 +215,20 @@ TEST(KeyboardIdle, ReadKeyWaitsUntilAKeyArrives) {
   EXPECT_EQ(ReadKey(), 0x011B);
   EXPECT_EQ(typist.idle_calls, 5);
   machine.SetIdleHook(nullptr, nullptr);
+}
+
+// In real time a key from the front end's thread wakes a waiting ReadKey.
+TEST(KeyboardIdle, KeyFromAnotherThreadReachesAWaitingProgram) {
+  pc::MachineSettings settings = SteppedHeadless();
+  settings.stepped_clock = false;
+  pc::Machine machine(settings);
+  std::thread front_end([] {
+    for (HostKey key : {HostKey::kO, HostKey::kK, HostKey::kEnter}) pc::KeyboardPressKey(key, 0);
+  });
+  std::string typed;
+  for (uint16_t key = ReadKey(); (key & 0xFF) != 13; key = ReadKey()) typed += static_cast<char>(key & 0xFF);
+  front_end.join();
+  EXPECT_EQ(typed, "ok");
 }
 
 }  // namespace
