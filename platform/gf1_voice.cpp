@@ -117,6 +117,11 @@ inline int32_t SampleAt(const uint8_t* dram, uint32_t position_20_9) {
   return current + (((next - current) * fraction) >> 9);
 }
 
+// One voice at full volume with a full-scale sample, panned hard to one
+// side, reaches half of the DAC's range there: the card's headroom, which a
+// few loud voices together still exceed (the output saturates).
+constexpr int kMixShift = 17;
+
 struct Gains {
   int32_t left = 0;
   int32_t right = 0;
@@ -139,8 +144,8 @@ size_t MixPlaying(Voice& voice, const uint8_t* dram, int32_t* accumulator, size_
   uint32_t overshoot = 0;
   for (size_t frame = 0; frame < frames; ++frame) {
     const int32_t sample = SampleAt<kSixteenBit>(dram, position);
-    accumulator[2 * frame] += (sample * gains.left) >> 16;
-    accumulator[2 * frame + 1] += (sample * gains.right) >> 16;
+    accumulator[2 * frame] += (sample * gains.left) >> kMixShift;
+    accumulator[2 * frame + 1] += (sample * gains.right) >> kMixShift;
     if (kDecreasing ? StepBackward(position, step, boundary, overshoot)
                     : StepForward(position, step, boundary, overshoot)) {
       voice.position_20_9 = position;
@@ -159,8 +164,8 @@ size_t MixRamping(Voice& voice, const uint8_t* dram, int32_t* accumulator, size_
   Gains gains = GainsOf(voice);
   for (size_t frame = 0; frame < frames; ++frame) {
     const int32_t sample = SampleAt<kSixteenBit>(dram, voice.position_20_9);
-    accumulator[2 * frame] += (sample * gains.left) >> 16;
-    accumulator[2 * frame + 1] += (sample * gains.right) >> 16;
+    accumulator[2 * frame] += (sample * gains.left) >> kMixShift;
+    accumulator[2 * frame + 1] += (sample * gains.right) >> kMixShift;
     if (voice.AddressRunning()) voice.StepAddress();
     voice.StepRamp();
     if (!voice.RampRunning()) return frame + 1;
@@ -176,8 +181,8 @@ void MixHeld(const Voice& voice, const uint8_t* dram, int32_t* accumulator, size
   if (voice.volume_12 == 0) return;
   const Gains gains = GainsOf(voice);
   const int32_t sample = SampleAt<kSixteenBit>(dram, voice.position_20_9);
-  const int32_t left = (sample * gains.left) >> 16;
-  const int32_t right = (sample * gains.right) >> 16;
+  const int32_t left = (sample * gains.left) >> kMixShift;
+  const int32_t right = (sample * gains.right) >> kMixShift;
   if (left == 0 && right == 0) return;
   for (size_t frame = 0; frame < frames; ++frame) {
     accumulator[2 * frame] += left;

@@ -13,8 +13,9 @@ namespace {
 
 class Gf1Output : public Gf1Fixture {};
 
-// Full volume (0xFFF) is 511/512 of full scale.
-constexpr double kFullVolume = 511.0 / 512.0;
+// Full volume (0xFFF) is 511/512 of full scale, and one voice gets half of
+// the output's range: a sample's level at full volume, hard left.
+constexpr double kFullVolume = 511.0 / 512.0 / 2;
 
 // Amplitude of a 12-bit volume as the card documents it: (256 + m) * 2^e / 2^24.
 double DocumentedAmplitude(int volume_12) {
@@ -291,7 +292,7 @@ TEST_F(Gf1Levels, VolumeRegisterGivesTheDocumentedAmplitude) {
                              {0x8000, 1.0 / 256},   {0x4000, 1.0 / 4096}, {0x0000, 0.0}};
   for (const Case& entry : kCases) {
     const auto [left, right] = LevelAt(entry.volume, 0, true);
-    EXPECT_NEAR(left, 32767 * entry.amplitude, 1.0) << "volume " << entry.volume;
+    EXPECT_NEAR(left, 32767 * entry.amplitude / 2, 1.0) << "volume " << entry.volume;
     EXPECT_EQ(right, 0);
   }
 }
@@ -300,12 +301,12 @@ TEST_F(Gf1Levels, SixteenPanPositionsFollowTheConstantPowerLaw) {
   StartCard(14);
   Fill(0x200, {0x40, 0x40});
   constexpr int kAttenuation[16] = {0, 13, 26, 41, 57, 75, 94, 116, 141, 169, 203, 244, 297, 372, 500, 4095};
-  const double full = 16384 * DocumentedAmplitude(0xFFF);
+  const double full = 8192 * DocumentedAmplitude(0xFFF);
   for (int pan = 0; pan < 16; ++pan) {
     SCOPED_TRACE("pan " + std::to_string(pan));
     const auto [left, right] = LevelAt(0xFFF0, static_cast<uint8_t>(pan));
-    EXPECT_NEAR(left, 16384 * DocumentedAmplitude(0xFFF - kAttenuation[pan]), 1.0);
-    EXPECT_NEAR(right, 16384 * DocumentedAmplitude(0xFFF - kAttenuation[15 - pan]), 1.0);
+    EXPECT_NEAR(left, 8192 * DocumentedAmplitude(0xFFF - kAttenuation[pan]), 1.0);
+    EXPECT_NEAR(right, 8192 * DocumentedAmplitude(0xFFF - kAttenuation[15 - pan]), 1.0);
     // Within half a decibel of gain^2 = (15 - pan) / 15 on the left, pan / 15 on the right.
     if (pan > 0 && pan < 15) {
       EXPECT_NEAR(20 * std::log10(left / full), 10 * std::log10((15.0 - pan) / 15), 0.55);
@@ -322,7 +323,9 @@ TEST_F(Gf1Output, SumSaturatesInsteadOfWrappingAround) {
     int voices;
     int left;
   };
-  constexpr Case kCases[] = {{0x7F, 4, 32767}, {0x80, 4, -32768}, {0x20, 2, 16352}, {0x7F, 1, 32448}};
+  // A voice of 0x7F at full volume gives 16224, two of them 32448.
+  constexpr Case kCases[] = {{0x7F, 1, 16224}, {0x7F, 2, 32448}, {0x7F, 3, 32767},
+                             {0x7F, 4, 32767}, {0x80, 4, -32768}, {0x20, 2, 8176}};
   for (const Case& entry : kCases) {
     StartCard(14);
     Fill(0x200, {entry.sample, entry.sample});
