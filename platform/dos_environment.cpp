@@ -13,6 +13,13 @@ namespace pc {
 
 namespace {
 
+// A separator DOS can show: printable ASCII punctuation (a multibyte
+// character of the host locale keeps the default).
+bool IsSeparator(char c) {
+  return c > ' ' && c < 0x7F && !(c >= '0' && c <= '9') && !(c >= 'A' && c <= 'Z') && !(c >= 'a' && c <= 'z') &&
+         c != '%';
+}
+
 // Expands the shorthands of a host date or time format.
 std::string ExpandFormat(std::string_view format) {
   std::string out;
@@ -54,7 +61,7 @@ void ReadDateFormat(std::string_view format, DosCountryInfo& info) {
   if (order == "mdy") info.date_order = 0;
   if (order == "dmy") info.date_order = 1;
   if (order == "ymd") info.date_order = 2;
-  if (separator != 0 && separator != ' ') info.date_separator = separator;
+  if (IsSeparator(separator)) info.date_separator = separator;
 }
 
 void ReadTimeFormat(std::string_view format, DosCountryInfo& info) {
@@ -62,18 +69,22 @@ void ReadTimeFormat(std::string_view format, DosCountryInfo& info) {
   const size_t hour = expanded.find_first_of("HIkl", expanded.find('%'));
   if (hour == std::string::npos) return;
   info.time_format = (expanded[hour] == 'H' || expanded[hour] == 'k') ? 1 : 0;
-  if (hour + 1 < expanded.size() && expanded[hour + 1] != '%') info.time_separator = expanded[hour + 1];
+  if (hour + 1 < expanded.size() && IsSeparator(expanded[hour + 1])) info.time_separator = expanded[hour + 1];
 }
 
 }  // namespace
+
+void ReadCountryFormats(std::string_view date_format, std::string_view time_format, DosCountryInfo& info) {
+  ReadDateFormat(date_format, info);
+  ReadTimeFormat(time_format, info);
+}
 
 void DosServices::SetUpCountry() {
   country_ = DosCountryInfo{};
   if (settings_.country_from_host) {
     locale_t host = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(0));
     if (host != static_cast<locale_t>(0)) {
-      ReadDateFormat(nl_langinfo_l(D_FMT, host), country_);
-      ReadTimeFormat(nl_langinfo_l(T_FMT, host), country_);
+      ReadCountryFormats(nl_langinfo_l(D_FMT, host), nl_langinfo_l(T_FMT, host), country_);
       const std::string_view decimal = nl_langinfo_l(RADIXCHAR, host);
       const std::string_view thousands = nl_langinfo_l(THOUSEP, host);
       if (decimal.size() == 1) country_.decimal_separator = decimal[0];

@@ -170,6 +170,10 @@ class DosServices {
   std::unique_ptr<XmsDriver> xms_;
 };
 
+// Date order, date and time separators and the 12/24-hour clock from host
+// date and time formats such as "%d.%m.%Y" and "%H:%M:%S".
+void ReadCountryFormats(std::string_view date_format, std::string_view time_format, DosCountryInfo& info);
+
 // Every DOS service is a yield point of the machine, when one runs.
 void DosYield();
 
