@@ -320,6 +320,12 @@ bool SdlWindow::Run() {
     VideoSnapshotPtr snapshot = frames_.Take();
     if (!snapshot) continue;
     RenderVideoSnapshot(*snapshot, frame_);
+    // Most screens stand still between frames: present only what changed.
+    if (have_frame_ && frame_.width == texture_width_ && frame_.height == texture_height_ &&
+        frame_.pixels == shown_pixels_) {
+      continue;
+    }
+    shown_pixels_ = frame_.pixels;
     if (texture_ == nullptr || texture_width_ != frame_.width || texture_height_ != frame_.height) {
       if (texture_ != nullptr) SDL_DestroyTexture(texture_);
       texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, frame_.width,

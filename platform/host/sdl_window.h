@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/host/audio_stream.h"
 #include "platform/host/clock_thread.h"
@@ -56,6 +57,7 @@ class SdlWindow {
   int texture_width_ = 0;
   int texture_height_ = 0;
   VideoFrame frame_;
+  std::vector<uint32_t> shown_pixels_;
   FrameMailbox frames_;
 
   uint32_t audio_device_ = 0;
