@@ -71,6 +71,17 @@ void BM_NameTheFolderAfresh(benchmark::State& state) {
 }
 BENCHMARK(BM_NameTheFolderAfresh)->Unit(benchmark::kMillisecond);
 
+// What every machine start pays: drives, the current directory, the program
+// path, COMSPEC and TEMP found on the host root as drive C:.
+void BM_StartDos(benchmark::State& state) {
+  const pc::MachineSettings settings;
+  for (auto _ : state) {
+    pc::DosServices dos(settings);
+    benchmark::DoNotOptimize(dos.program_path());
+  }
+}
+BENCHMARK(BM_StartDos)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();
