@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
@@ -53,6 +54,28 @@ std::string SysBlockDirectory(const std::string& host_path) {
   return directory;
 }
 
+// A file system without a block device of its own (an overlay, a container's
+// root) still lives on some disk: the first real one the host has.
+std::string FirstHostDisk() {
+  DIR* folder = opendir("/sys/block");
+  if (folder == nullptr) return {};
+  std::string found;
+  while (const dirent* entry = readdir(folder)) {
+    const std::string name = entry->d_name;
+    if (name.empty() || name[0] == '.') continue;
+    bool virtual_device = false;
+    for (const char* prefix : {"loop", "ram", "zram", "nbd", "sr", "fd", "dm-", "md"}) {
+      if (name.rfind(prefix, 0) == 0) virtual_device = true;
+    }
+    struct stat device {};
+    const std::string directory = "/sys/block/" + name;
+    if (virtual_device || stat((directory + "/device").c_str(), &device) != 0) continue;
+    if (found.empty() || name < found.substr(11)) found = directory;
+  }
+  closedir(folder);
+  return found;
+}
+
 // Status register bits.
 constexpr uint8_t kBusy = 0x80;
 constexpr uint8_t kReady = 0x40;
@@ -71,7 +94,8 @@ constexpr MachineTime kIndexPulse = kRevolution / 4;
 
 DiskIdentity HostDiskIdentity(const std::string& host_path) {
   DiskIdentity disk;
-  const std::string directory = SysBlockDirectory(host_path);
+  std::string directory = SysBlockDirectory(host_path);
+  if (directory.empty()) directory = FirstHostDisk();
   if (!directory.empty()) {
     disk.model = ReadSysText(directory + "/device/model");
     disk.firmware = ReadSysText(directory + "/device/rev");
