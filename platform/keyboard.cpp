@@ -428,6 +428,9 @@ void KeyboardDevice::IdlePoll() {
                                      std::chrono::steady_clock::now().time_since_epoch())
                                      .count());
   };
+  // A handler that looks at the keyboard must not wait: time cannot pass
+  // inside an interrupt.
+  if (machine_.in_interrupt()) return;
   if (has_last_empty_poll_ && now() - last_empty_poll_ns_ < kIdlePollWindowNs) {
     machine_.WaitIdle();
     Drain();

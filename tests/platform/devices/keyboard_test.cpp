@@ -190,6 +190,19 @@ TEST(KeyboardIdle, PollingAnEmptyQueueLetsSteppedTimePass) {
   EXPECT_LE(MachineNow() - start, 100 * pc::kNanosecondsPerMillisecond);
 }
 
+int handler_polls = 0;
+void PollingHandler() {
+  for (int poll = 0; poll < 10; ++poll) handler_polls += KeyAvailable() ? 1 : 0;
+}
+
+TEST(KeyboardIdle, PollsInsideAHandlerNeverWait) {
+  pc::Machine machine(SteppedHeadless());
+  const pc::MachineTime start = MachineNow();
+  machine.RunHandler(PollingHandler);
+  EXPECT_EQ(MachineNow(), start);
+  EXPECT_EQ(handler_polls, 0);
+}
+
 TEST(KeyboardIdle, PollsFarApartDoNotWait) {
   pc::Machine machine(SteppedHeadless());
   for (int poll = 0; poll < 10; ++poll) {
