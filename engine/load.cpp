@@ -66,6 +66,8 @@ uint8_t DetectAndLoad(ModuleReader& reader) {
 
 uint8_t LoadModule(std::string_view file_name, uint32_t file_offset, uint8_t use_dma) {
   using namespace engine;
+  // The interrupt must not play from the memory about to be replaced.
+  StopPlaying();
   ResetSong();
   uint8_t result = kLoadCannotOpen;
   {

@@ -80,7 +80,7 @@ void ConvertModEffect(uint8_t effect, uint8_t parameter, Cell& cell) {
   }
 }
 
-bool FillModHeader(std::span<const uint8_t> header, uint16_t channels) {
+void FillModHeader(std::span<const uint8_t> header, uint16_t channels) {
   song.module_kind = ModuleKind::kMod;
   song.declared_channels = channels;
   song.initial_global_volume = 64;
@@ -106,7 +106,6 @@ bool FillModHeader(std::span<const uint8_t> header, uint16_t channels) {
   std::copy_n(header.data() + kModOrders, kModOrderSlots, song.orders.begin());
   // Every slot counts, also those past the song length.
   song.pattern_count = *std::max_element(song.orders.begin(), song.orders.begin() + kModOrderSlots) + 1;
-  return true;
 }
 
 // Sample headers and data: one plain instrument per header, the data read
