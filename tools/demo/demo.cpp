@@ -14,6 +14,7 @@
 #include "platform/host_events.h"
 #include "platform/keyboard.h"
 #include "platform/memory.h"
+#include "platform/multiplex.h"
 #include "platform/ports.h"
 #include "platform/video.h"
 #include "support/textout.h"
@@ -209,6 +210,7 @@ void TestPicture() {
 }
 
 int DemoMain() {
+  MultiplexSetTitle("Orbandel Player demonstration");
   TextScreen();
   if (!WaitForKey()) return 0;
   TestPicture();
