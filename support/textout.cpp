@@ -10,6 +10,7 @@ namespace {
 
 constexpr uint16_t kTextSegment = 0xB800;
 constexpr uint16_t kColumns = 80;
+constexpr uint32_t kTextBufferBytes = 0x8000;  // the colour text memory at B800h
 constexpr uint32_t kBiosRowsMinusOne = 0x484;
 constexpr uint8_t kLightGrey = 0x07;
 
@@ -27,8 +28,9 @@ uint16_t ScreenRows() { return static_cast<uint16_t>(*PhysicalPtr(kBiosRowsMinus
 // One cell at column x, row y (from 1), dropped when it lies off the screen.
 void PutCell(uint32_t x, uint32_t y, uint16_t rows, char character) {
   if (x < 1 || x > kColumns || y < 1 || y > rows) return;
-  const auto offset = static_cast<uint16_t>(((y - 1) * kColumns + (x - 1)) * 2);
-  uint8_t* cell = FarPtr(kTextSegment, offset);
+  const uint32_t offset = ((y - 1) * kColumns + (x - 1)) * 2;
+  if (offset + 1 >= kTextBufferBytes) return;
+  uint8_t* cell = FarPtr(kTextSegment, static_cast<uint16_t>(offset));
   cell[0] = static_cast<uint8_t>(character);
   cell[1] = text_attribute;
 }
