@@ -78,6 +78,12 @@ TEST_F(TextOut, FastWriteAtEdgesOfTheScreen) {
   FastWriteAt(1, 0, "no");
   EXPECT_EQ(*FarPtr(0xB800, 8000), ' ');
   EXPECT_EQ(RowText(9, 1, 2), "k ");
+  // Whatever row count the BIOS data area claims, nothing lands past the
+  // 32 KiB text buffer (row 250 would reach into the video ROM at C000h).
+  *PhysicalPtr(0x484) = 250;
+  const uint8_t rom_before = *PhysicalPtr(0xC0000 + 249 * 160 - 0x8000);
+  FastWriteAt(1, 250, "X");
+  EXPECT_EQ(*PhysicalPtr(0xC0000 + 249 * 160 - 0x8000), rom_before);
 }
 
 TEST_F(TextOut, WriteMarkupAtColourCodesTakeNoCell) {
