@@ -116,6 +116,28 @@ TEST(InterruptControllers, SlaveRequestsComeThroughTheCascade) {
   EXPECT_EQ(trace, "BB");
 }
 
+void Irq2SpecificEoi() {
+  trace += "2";
+  PortOut8(0x20, 0x62);
+}
+
+// A card on the bus's IRQ 2 arrives as IRQ 9; the BIOS hands it to vector 0Ah.
+TEST(InterruptControllers, Irq9ReachesTheIrq2Vector) {
+  pc::Machine machine(SteppedHeadless());
+  trace.clear();
+  SetVector(0x0A, Irq2SpecificEoi);
+  PortOut8(0xA1, 0xFD);
+  Pulse(machine, 9);
+  EXPECT_EQ(trace, "2");
+  EXPECT_EQ(machine.pic().MasterInService(), 0x00);
+  EXPECT_EQ(machine.pic().SlaveInService(), 0x00);
+  // A device wired to the master's IRQ 2 itself gets vector 0Ah directly.
+  PortOut8(0xA1, 0xFF);
+  Pulse(machine, 2);
+  EXPECT_EQ(trace, "22");
+  EXPECT_EQ(machine.pic().MasterInService(), 0x00);
+}
+
 TEST(InterruptControllers, InterruptsOffHoldDeliveryUntilEnabled) {
   pc::Machine machine(SteppedHeadless());
   trace.clear();
