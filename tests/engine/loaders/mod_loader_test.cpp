@@ -1,4 +1,5 @@
 // MOD files through LoadModule.
+#include <algorithm>
 #include <numeric>
 
 #include "tests/engine/loaders/loader_fixture.h"
@@ -148,8 +149,8 @@ TEST_F(LoaderTest, ModInsideALargerFile) {
   ModSong mod;
   mod.samples.push_back({.data = Ramp(32)});
   const auto module = module_writer::WriteMod(mod);
-  module_writer::Bytes file(300, 0xAA);
-  file.insert(file.end(), module.begin(), module.end());
+  module_writer::Bytes file(300 + module.size(), 0xAA);
+  std::copy(module.begin(), module.end(), file.begin() + 300);
   ASSERT_EQ(Load(file, "PACKED.DAT", 300), kLoadOk);
   EXPECT_EQ(engine::song.module_size, module.size());
   EXPECT_EQ(Dram(SampleOf(0).card_address, 32), AsBytes(Ramp(32), 32));
