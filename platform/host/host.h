@@ -2,6 +2,7 @@
 // The host side of the virtual PC: runs a DOS program on a new machine with
 // the front end its settings name (ORBANDEL_MACHINE_FRONTEND: a window with
 // sound, or headless), and returns the program's exit code.
+
 // Reads the machine settings from the environment (the command-line words
 // after argv[0] become the program's command tail), builds the machine, starts
 // the front end and the real-time clock, runs program_main as the program's
