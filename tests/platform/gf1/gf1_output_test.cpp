@@ -132,6 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
         BoundaryCase{"ForwardLoop", 0x08, 0x03, 0x0400, 4, 4, {5, 6, 7, 4, 5, 6, 7, 4}, false},
         BoundaryCase{"BidirectionalLoop", 0x18, 0x03, 0x0400, 4, 4, {5, 6, 7, 8, 7, 6, 5, 4, 5, 6}, false},
         BoundaryCase{"NoLoopStopsAtEnd", 0x00, 0x03, 0x0400, 4, 6, {7, 8, 8, 8}, true},
+        BoundaryCase{"NoLoopStopsOnTheEndNotPastIt", 0x00, 0x03, 0x0600, 4, 6, {7.5, 8, 8}, true},
         BoundaryCase{"BackwardLoop", 0x48, 0x03, 0x0400, 4, 7, {6, 5, 8, 7, 6, 5, 8}, false},
         BoundaryCase{"BackwardNoLoopStopsAtStart", 0x40, 0x03, 0x0400, 4, 6, {5, 4, 4}, true},
         BoundaryCase{"RolloverPlaysOn", 0x00, 0x07, 0x0400, 4, 6, {7, 8, 9, 10}, false},
@@ -192,10 +193,10 @@ TEST_F(Gf1Output, SixteenBitVoicePlaysWordsThroughTheTranslatedAddress) {
 
 TEST_F(Gf1Output, SixteenBitInterpolationWrapsInsideItsBank) {
   StartCard(14);
-  FillWords(0x7FFFE, {10000});
-  FillWords(0x40000, {20000});
-  FillWords(0x80000, {-30000});
-  SetUpVoice(0, {.position_20_9 = At(0x40000 | 0x1FFFF) | 0x100, .control = 0x05});
+  FillWords(0xBFFFE, {10000});
+  FillWords(0x80000, {20000});
+  FillWords(0xC0000, {-30000});
+  SetUpVoice(0, {.position_20_9 = At(0x80000 | 0x1FFFF) | 0x100, .control = 0x05});
   AdvanceFrames(2);
   EXPECT_NEAR(sink_.left(1), 15000 * kFullVolume, 1.0);
 }
