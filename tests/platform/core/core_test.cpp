@@ -11,17 +11,11 @@
 #include "platform/machine.h"
 #include "platform/memory.h"
 #include "platform/ports.h"
+#include "tests/machine_fixture.h"
 
 namespace {
 
-pc::MachineSettings SteppedHeadless() {
-  pc::MachineSettings settings;
-  settings.front_end = pc::FrontEnd::kHeadless;
-  settings.stepped_clock = true;
-  settings.card_installed = false;
-  settings.audio_enabled = false;
-  return settings;
-}
+using machine_test::SteppedHeadless;
 
 TEST(Memory, FarPointersResolveSegmentAndOffset) {
   pc::Machine machine(SteppedHeadless());

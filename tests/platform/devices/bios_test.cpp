@@ -6,11 +6,11 @@
 #include "platform/bios.h"
 #include "platform/cpu.h"
 #include "platform/ports.h"
-#include "tests/platform/devices/devices_fixture.h"
+#include "tests/machine_fixture.h"
 
 namespace {
 
-using devices_test::SteppedHeadless;
+using machine_test::SteppedHeadless;
 
 uint8_t CmosByte(uint8_t index) {
   DisableInterrupts();

@@ -6,11 +6,11 @@
 #include "platform/bios.h"
 #include "platform/console.h"
 #include "platform/memory.h"
-#include "tests/platform/devices/devices_fixture.h"
+#include "tests/machine_fixture.h"
 
 namespace {
 
-using devices_test::SteppedHeadless;
+using machine_test::SteppedHeadless;
 
 // The text screen of page 0 as rows of characters.
 std::string Row(int row, int columns = 80) {

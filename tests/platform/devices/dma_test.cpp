@@ -8,11 +8,11 @@
 #include "platform/machine.h"
 #include "platform/memory.h"
 #include "platform/ports.h"
-#include "tests/platform/devices/devices_fixture.h"
+#include "tests/machine_fixture.h"
 
 namespace {
 
-using devices_test::SteppedHeadless;
+using machine_test::SteppedHeadless;
 
 // Programs an 8-bit channel as a driver does: mask, clear flip-flop, mode,
 // address, page, count, unmask.

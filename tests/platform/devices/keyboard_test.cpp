@@ -9,12 +9,12 @@
 #include "platform/bios.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
-#include "tests/platform/devices/devices_fixture.h"
+#include "tests/machine_fixture.h"
 
 namespace {
 
 using pc::HostKey;
-using devices_test::SteppedHeadless;
+using machine_test::SteppedHeadless;
 
 constexpr uint8_t kNone = 0;
 constexpr uint8_t kShift = pc::kHostShift;

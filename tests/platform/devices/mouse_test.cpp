@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/mouse.h"
-#include "tests/platform/devices/devices_fixture.h"
+#include "tests/machine_fixture.h"
 
 namespace {
 
-using devices_test::SteppedHeadless;
+using machine_test::SteppedHeadless;
 
 struct Position {
   uint16_t buttons = 0;

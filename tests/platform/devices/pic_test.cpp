@@ -7,11 +7,11 @@
 #include "platform/machine.h"
 #include "platform/pic.h"
 #include "platform/ports.h"
-#include "tests/platform/devices/devices_fixture.h"
+#include "tests/machine_fixture.h"
 
 namespace {
 
-using devices_test::SteppedHeadless;
+using machine_test::SteppedHeadless;
 
 // Handlers record their order; those that end the interrupt do so as the
 // program's do, with a non-specific EOI.

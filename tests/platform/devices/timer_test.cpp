@@ -9,11 +9,11 @@
 #include "platform/pic.h"
 #include "platform/pit.h"
 #include "platform/ports.h"
-#include "tests/platform/devices/devices_fixture.h"
+#include "tests/machine_fixture.h"
 
 namespace {
 
-using devices_test::SteppedHeadless;
+using machine_test::SteppedHeadless;
 constexpr pc::MachineTime kSecond = pc::kNanosecondsPerSecond;
 
 // A program's timer handler that chains to the BIOS one, as the player's does.

@@ -8,12 +8,12 @@
 
 #include "platform/video.h"
 #include "platform/video_card.h"
-#include "tests/platform/video/video_fixture.h"
+#include "tests/machine_fixture.h"
 
 namespace {
 
-using video_test::Bda16;
-using video_test::Bda8;
+using machine_test::Bda16;
+using machine_test::Bda8;
 
 struct TextGeometryCase {
   const char* name;
@@ -33,7 +33,7 @@ TEST(VideoModes, SetModeFillsTheBiosDataArea) {
       {"mode 1", [] { VideoSetMode(0x01); }, 0x01, 40, 24, 16, 2048},
       {"mode 13h", [] { VideoSetMode(0x13); }, 0x13, 40, 24, 8, 0xFA00},
   };
-  pc::Machine machine(video_test::SteppedHeadless());
+  pc::Machine machine(machine_test::SteppedHeadless());
   for (const TextGeometryCase& c : cases) {
     SCOPED_TRACE(c.name);
     c.set_up();
@@ -47,7 +47,7 @@ TEST(VideoModes, SetModeFillsTheBiosDataArea) {
 }
 
 TEST(VideoModes, TextModeSetClearsUnlessBit7AndResetsTheCursor) {
-  pc::Machine machine(video_test::SteppedHeadless());
+  pc::Machine machine(machine_test::SteppedHeadless());
   *FarPtr(0xB800, 0) = 'X';
   *FarPtr(0xB800, 1) = 0x4E;
   VideoSetCursorPosition(0, 10, 20);
@@ -61,7 +61,7 @@ TEST(VideoModes, TextModeSetClearsUnlessBit7AndResetsTheCursor) {
 }
 
 TEST(VideoModes, CursorPositionAndShapeReachTheBiosDataAreaAndCrtc) {
-  pc::Machine machine(video_test::SteppedHeadless());
+  pc::Machine machine(machine_test::SteppedHeadless());
   pc::VideoCard& card = pc::CurrentVideoCard();
   VideoSetCursorPosition(0, 3, 7);
   EXPECT_EQ(Bda8(0x50), 7);
@@ -81,7 +81,7 @@ TEST(VideoModes, CursorPositionAndShapeReachTheBiosDataAreaAndCrtc) {
 }
 
 TEST(VideoModes, BlinkControlSwitchesTheAttributeModeBit) {
-  pc::Machine machine(video_test::SteppedHeadless());
+  pc::Machine machine(machine_test::SteppedHeadless());
   pc::VideoCard& card = pc::CurrentVideoCard();
   EXPECT_NE(card.attribute()[0x10] & pc::kAttributeBlink, 0);
   VideoSetBlink(false);
@@ -92,7 +92,7 @@ TEST(VideoModes, BlinkControlSwitchesTheAttributeModeBit) {
 }
 
 TEST(VideoModes, UserCharacterSetLandsInItsBlock) {
-  pc::Machine machine(video_test::SteppedHeadless());
+  pc::Machine machine(machine_test::SteppedHeadless());
   std::vector<uint8_t> glyphs(4096);
   for (size_t index = 0; index < glyphs.size(); ++index) glyphs[index] = static_cast<uint8_t>(index);
   VideoLoadCharacterSet(glyphs, 16, 0, 256, 1);
@@ -107,7 +107,7 @@ TEST(VideoModes, UserCharacterSetLandsInItsBlock) {
 }
 
 TEST(Vesa, ControllerInfoNamesTheCardAndListsItsModes) {
-  pc::Machine machine(video_test::SteppedHeadless());
+  pc::Machine machine(machine_test::SteppedHeadless());
   VbeControllerInfo info;
   ASSERT_EQ(VbeGetControllerInfo(info), kVbeSuccess);
   EXPECT_EQ(std::string(info.signature, 4), "VESA");
@@ -143,7 +143,7 @@ TEST(Vesa, ModeInfoOfTheModesThePlayerUses) {
       {0x101, 640, 480, 640, 8}, {0x103, 800, 600, 800, 8}, {0x105, 1024, 768, 1024, 8},
       {0x111, 640, 480, 1280, 16}, {0x112, 640, 480, 1920, 24},
   };
-  pc::Machine machine(video_test::SteppedHeadless());
+  pc::Machine machine(machine_test::SteppedHeadless());
   for (const ModeCase& c : cases) {
     SCOPED_TRACE(c.mode);
     VbeModeInfo info;
@@ -162,7 +162,7 @@ TEST(Vesa, ModeInfoOfTheModesThePlayerUses) {
 }
 
 TEST(Vesa, UnknownModesFailAndLeaveTheBufferAlone) {
-  pc::Machine machine(video_test::SteppedHeadless());
+  pc::Machine machine(machine_test::SteppedHeadless());
   VbeModeInfo info;
   ASSERT_EQ(VbeGetModeInfo(0x101, info), kVbeSuccess);
   for (uint16_t mode : {0x102, 0x104, 0x120, 0x1FF}) {
@@ -174,7 +174,7 @@ TEST(Vesa, UnknownModesFailAndLeaveTheBufferAlone) {
 }
 
 TEST(Vesa, SetModeReportsItAndVgaModesStillWork) {
-  pc::Machine machine(video_test::SteppedHeadless());
+  pc::Machine machine(machine_test::SteppedHeadless());
   uint16_t mode = 0;
   ASSERT_EQ(VbeSetMode(0x105), kVbeSuccess);
   ASSERT_EQ(VbeGetMode(mode), kVbeSuccess);
@@ -188,7 +188,7 @@ TEST(Vesa, SetModeReportsItAndVgaModesStillWork) {
 }
 
 TEST(Vesa, BankWindowMapsVideoMemoryAndAPixelOnABankBoundary) {
-  pc::Machine machine(video_test::SteppedHeadless());
+  pc::Machine machine(machine_test::SteppedHeadless());
   ASSERT_EQ(VbeSetMode(0x103), kVbeSuccess);
   // Row 81 of 800x600 starts at 64800: pixel 735 is the last byte of bank 0,
   // pixel 736 the first of bank 1.

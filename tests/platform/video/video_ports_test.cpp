@@ -5,12 +5,12 @@
 #include "platform/ports.h"
 #include "platform/video.h"
 #include "platform/video_card.h"
-#include "tests/platform/video/video_fixture.h"
+#include "tests/machine_fixture.h"
 
 namespace {
 
 TEST(VideoDac, WritesStepThroughComponentsAndEntriesAndKeepSixBits) {
-  pc::Machine machine(video_test::SteppedHeadless());
+  pc::Machine machine(machine_test::SteppedHeadless());
   PortOut8(0x3C8, 5);
   for (uint8_t value : {10, 20, 30, 0xFF, 0x41, 0x80}) PortOut8(0x3C9, value);
   EXPECT_EQ(PortIn8(0x3C8), 7);  // the write index has moved past entries 5 and 6
@@ -26,7 +26,7 @@ TEST(VideoDac, WritesStepThroughComponentsAndEntriesAndKeepSixBits) {
 }
 
 TEST(VideoDac, WholePaletteBurstWrapsToEntryZero) {
-  pc::Machine machine(video_test::SteppedHeadless());
+  pc::Machine machine(machine_test::SteppedHeadless());
   PortOut8(0x3C8, 0);
   for (int index = 0; index < 768; ++index) PortOut8(0x3C9, static_cast<uint8_t>(index % 64));
   PortOut8(0x3C9, 33);  // the 769th value lands in entry 0 red again
@@ -38,7 +38,7 @@ TEST(VideoDac, WholePaletteBurstWrapsToEntryZero) {
 }
 
 TEST(VideoDac, ModeSetsLoadTheDefaultPalettes) {
-  pc::Machine machine(video_test::SteppedHeadless());
+  pc::Machine machine(machine_test::SteppedHeadless());
   uint8_t red = 0, green = 0, blue = 0;
   VideoSetMode(0x03);
   VideoGetDacRegister(20, red, green, blue);  // text colour 6 (brown) is DAC entry 20
@@ -66,7 +66,7 @@ void WaitRetrace() {
 }
 
 TEST(VideoRetrace, WaitingEndsAtTheStartOfEachRetraceAt70Hertz) {
-  pc::Machine machine(video_test::SteppedHeadless());
+  pc::Machine machine(machine_test::SteppedHeadless());
   const pc::MachineTime retrace_start = pc::kVideoRetraceStartLine * pc::kVideoLineNs;
   WaitRetrace();
   const pc::MachineTime first = MachineNow();
@@ -89,7 +89,7 @@ TEST(VideoRetrace, StatusFollowsMachineTimeAndPollingSleepsUntilItChanges) {
   for (const StatusCase& c : cases) {
     EXPECT_EQ(pc::VideoCard::InputStatusAt(c.line * pc::kVideoLineNs + 5), c.status) << c.line;
   }
-  pc::Machine machine(video_test::SteppedHeadless());
+  pc::Machine machine(machine_test::SteppedHeadless());
   machine.AdvanceTo(100 * pc::kVideoLineNs);
   EXPECT_EQ(PortIn8(0x3DA), 0x00);
   EXPECT_EQ(MachineNow(), 100 * pc::kVideoLineNs);  // a first read does not wait
@@ -104,7 +104,7 @@ TEST(VideoRetrace, StatusFollowsMachineTimeAndPollingSleepsUntilItChanges) {
 }
 
 TEST(VideoRetrace, ReadingStatusResetsTheAttributeFlipFlop) {
-  pc::Machine machine(video_test::SteppedHeadless());
+  pc::Machine machine(machine_test::SteppedHeadless());
   PortOut8(0x3C0, 0x10);  // index: mode control; the next write would be data
   PortIn8(0x3DA);
   PortOut8(0x3C0, 0x11);  // taken as an index again

@@ -4,7 +4,7 @@
 #include "platform/ports.h"
 #include "platform/video.h"
 #include "platform/video_card.h"
-#include "tests/platform/video/video_fixture.h"
+#include "tests/machine_fixture.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ std::vector<int> GlyphBits(const uint8_t* glyph, int height, bool ninth_copies_e
 }
 
 TEST(VideoRender, TextCellDrawsTheRomGlyphInItsColoursWithNineDotCells) {
-  pc::Machine machine(video_test::SteppedHeadless());
+  pc::Machine machine(machine_test::SteppedHeadless());
   VideoSetCursorShape(0x20, 0);  // cursor hidden
   PutCell(2, 1, 'A', 0x1E);      // yellow on blue
   PutCell(3, 1, 0xC4, 0x1E);     // a line-drawing character fills the ninth column
@@ -57,7 +57,7 @@ TEST(VideoRender, TextCellDrawsTheRomGlyphInItsColoursWithNineDotCells) {
 }
 
 TEST(VideoRender, FiftyRowsUseTheEightLineFont) {
-  pc::Machine machine(video_test::SteppedHeadless());
+  pc::Machine machine(machine_test::SteppedHeadless());
   VideoLoadRomFont8x8(0);
   VideoSetCursorShape(0x20, 0);
   PutCell(79, 49, 'Z', 0x0E);
@@ -69,7 +69,7 @@ TEST(VideoRender, FiftyRowsUseTheEightLineFont) {
 }
 
 TEST(VideoRender, AttributeBit7BlinksOrBrightensTheBackground) {
-  pc::Machine machine(video_test::SteppedHeadless());
+  pc::Machine machine(machine_test::SteppedHeadless());
   VideoSetCursorShape(0x20, 0);
   PutCell(0, 0, 'I', 0xCE);  // yellow on red, bit 7 set
   pc::VideoFrame frame;
@@ -89,7 +89,7 @@ TEST(VideoRender, AttributeBit7BlinksOrBrightensTheBackground) {
 }
 
 TEST(VideoRender, CursorShowsInTheForegroundOnItsLinesAndBlinks) {
-  pc::Machine machine(video_test::SteppedHeadless());
+  pc::Machine machine(machine_test::SteppedHeadless());
   PutCell(5, 2, ' ', 0x0E);
   VideoSetCursorPosition(0, 2, 5);
   VideoSetCursorShape(6, 7);  // lines 13 and 14 of the 16-line cell
@@ -105,7 +105,7 @@ TEST(VideoRender, CursorShowsInTheForegroundOnItsLinesAndBlinks) {
 }
 
 TEST(VideoRender, TextColoursGoThroughThePaletteRegistersAndTheDac) {
-  pc::Machine machine(video_test::SteppedHeadless());
+  pc::Machine machine(machine_test::SteppedHeadless());
   VideoSetCursorShape(0x20, 0);
   PutCell(0, 0, ' ', 0xA0);  // background 10 is DAC entry 58 by default
   VideoSetBlink(false);
@@ -120,7 +120,7 @@ TEST(VideoRender, TextColoursGoThroughThePaletteRegistersAndTheDac) {
 }
 
 TEST(VideoRender, GraphicsModesGoThroughTheDacOrTheirColourFields) {
-  pc::Machine machine(video_test::SteppedHeadless());
+  pc::Machine machine(machine_test::SteppedHeadless());
   pc::VideoFrame frame;
   VideoSetMode(0x13);
   VideoSetDacRegister(200, 63, 32, 1);
@@ -143,7 +143,7 @@ TEST(VideoRender, GraphicsModesGoThroughTheDacOrTheirColourFields) {
 TEST(VideoRender, SnapshotRendersLaterWithoutTheMachine) {
   pc::VideoSnapshotPtr snapshot;
   {
-    pc::Machine machine(video_test::SteppedHeadless());
+    pc::Machine machine(machine_test::SteppedHeadless());
     ASSERT_EQ(VbeSetMode(0x101), kVbeSuccess);
     *FarPtr(0xA000, 5) = 1;  // palette entry 1 of the default set is blue
     snapshot = pc::CaptureVideoSnapshot();

@@ -7,17 +7,11 @@
 #include "platform/memory.h"
 #include "platform/video.h"
 #include "support/textout.h"
+#include "tests/machine_fixture.h"
 
 namespace {
 
-pc::MachineSettings SteppedHeadless() {
-  pc::MachineSettings settings;
-  settings.front_end = pc::FrontEnd::kHeadless;
-  settings.stepped_clock = true;
-  settings.card_installed = false;
-  settings.audio_enabled = false;
-  return settings;
-}
+using machine_test::SteppedHeadless;
 
 struct Cell {
   uint8_t character;
@@ -127,8 +121,8 @@ TEST_F(TextOut, WriteMarkupAtCases) {
 
 TEST_F(TextOut, SetTextRows50MakesEveryRowAddressable) {
   EXPECT_EQ(VideoGetMode(), 0x03);
-  EXPECT_EQ(*PhysicalPtr(0x484), 49);
-  EXPECT_EQ(*PhysicalPtr(0x485), 8);
+  EXPECT_EQ(machine_test::Bda8(0x84), 49);
+  EXPECT_EQ(machine_test::Bda8(0x85), 8);
   SetTextAttribute(0x2F);
   FastWriteAt(1, 50, "bottom");
   FastWriteAt(80, 50, "!");
@@ -137,7 +131,7 @@ TEST_F(TextOut, SetTextRows50MakesEveryRowAddressable) {
   EXPECT_EQ(*FarPtr(0xB800, 49 * 160 + 79 * 2 + 1), 0x2F);
   // Back to 25 rows: row 26 is off the screen again.
   SetTextRows(25);
-  EXPECT_EQ(*PhysicalPtr(0x484), 24);
+  EXPECT_EQ(machine_test::Bda8(0x84), 24);
   FastWriteAt(1, 26, "gone");
   EXPECT_EQ(*FarPtr(0xB800, 25 * 160), ' ');
 }

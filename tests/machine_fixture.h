@@ -1,11 +1,11 @@
 #pragma once
-// A stepped, headless machine with nothing but what the video tests need.
+// The machine most tests run on: headless, stepped clock, no sound card, no audio.
 #include <cstdint>
 
 #include "platform/machine.h"
 #include "platform/memory.h"
 
-namespace video_test {
+namespace machine_test {
 
 inline pc::MachineSettings SteppedHeadless() {
   pc::MachineSettings settings;
@@ -16,9 +16,10 @@ inline pc::MachineSettings SteppedHeadless() {
   return settings;
 }
 
+// Byte and word of the BIOS data area at 0040h.
 inline uint8_t Bda8(uint32_t offset) { return *PhysicalPtr(0x400 + offset); }
 inline uint16_t Bda16(uint32_t offset) {
   return static_cast<uint16_t>(*PhysicalPtr(0x400 + offset) | (*PhysicalPtr(0x401 + offset) << 8));
 }
 
-}  // namespace video_test
+}  // namespace machine_test
