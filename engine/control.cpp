@@ -96,9 +96,10 @@ void UpdateLevels() {
 // carry is a sequencer tick, and the fourth and fifth interrupts after it
 // commit the tick's results to the card.
 void TimerInterrupt() {
-  // The foreground may be between selecting a card register and using it.
+  // The foreground may have a voice selected; the voice select reads back.
+  // (The register select does not: code that reads card registers while
+  // the engine plays does so with interrupts off.)
   const uint8_t voice_select = PortIn8(Port(kVoiceSelect));
-  const uint8_t register_select = PortIn8(Port(kRegisterSelect));
   bool ours = true;
   if (card_timer) {
     if ((PortIn8(Port(kIrqStatus)) & 0x04) == 0) {
@@ -124,11 +125,9 @@ void TimerInterrupt() {
       CommitVoices();
     }
   }
+  if (card_timer) ReadRegister8(kRegIrqSource);
   SelectVoice(voice_select);
-  PortOut8(Port(kRegisterSelect), register_select);
   if (card_timer) {
-    ReadRegister8(kRegIrqSource);
-    PortOut8(Port(kRegisterSelect), register_select);
     EndOfInterrupt();
   } else if (--chain_counter == 0) {
     chain_counter = kBiosChainInterval;

@@ -244,6 +244,20 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_EQ(rows, (std::vector<int>{0, 1, 1, 1, 2}));
                    EXPECT_EQ(restarts, 1);
                  }},
+        TickCase{"PatternDelayHasNoEffectAtSpeedOne",
+                 [](ModSong& s) {
+                   s.At(0, 0, 0) = Note(kC2, 0xF, 0x01);
+                   s.At(0, 0, 1) = Effect(0xE, 0xE3);
+                 },
+                 RowTick(0),
+                 [] {
+                   std::vector<int> rows;
+                   for (int t = 0; t < 3; ++t) {
+                     Ticks(1);
+                     rows.push_back(GetRow());
+                   }
+                   EXPECT_EQ(rows, (std::vector<int>{1, 2, 3}));
+                 }},
         TickCase{"PanningCommandSetsThePan", [](ModSong& s) { s.At(0, 0, 0) = Note(kC2, 0x8, 0x40); }, RowTick(0),
                  [] { EXPECT_EQ(GetChannelPanning(0), (0x40 * 510) >> 8); }}),
     [](const ::testing::TestParamInfo<TickCase>& info) { return std::string(info.param.name); });
