@@ -151,6 +151,8 @@ void ConsoleWrite(std::string_view text) {
   std::fflush(stdout);
 }
 
+uint8_t ConsoleAttribute() { return State().attribute; }
+
 void ConsoleSetAttribute(uint8_t attribute) { State().attribute = attribute; }
 
 void ConsoleSetHostSink(ConsoleHostSink sink, void* context) {

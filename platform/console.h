@@ -7,7 +7,9 @@
 #include <string_view>
 
 void ConsoleWrite(std::string_view text);
-// Attribute used for the characters the console writes (7 = light grey on black).
+// Attribute used for the characters the console writes (7 = light grey on black);
+// the direct text writes share it.
+uint8_t ConsoleAttribute();
 void ConsoleSetAttribute(uint8_t attribute);
 
 // Where the console's copy for the host goes: the host's standard output by

@@ -14,8 +14,6 @@ constexpr uint32_t kTextBufferBytes = 0x8000;  // the colour text memory at B800
 constexpr uint32_t kBiosRowsMinusOne = 0x484;
 constexpr uint8_t kLightGrey = 0x07;
 
-uint8_t text_attribute = kLightGrey;
-
 int HexDigitValue(char digit) {
   if (digit >= '0' && digit <= '9') return digit - '0';
   if (digit >= 'A' && digit <= 'F') return digit - 'A' + 10;
@@ -26,27 +24,25 @@ int HexDigitValue(char digit) {
 uint16_t ScreenRows() { return static_cast<uint16_t>(*PhysicalPtr(kBiosRowsMinusOne) + 1); }
 
 // One cell at column x, row y (from 1), dropped when it lies off the screen.
-void PutCell(uint32_t x, uint32_t y, uint16_t rows, char character) {
+void PutCell(uint32_t x, uint32_t y, uint16_t rows, char character, uint8_t attribute) {
   if (x < 1 || x > kColumns || y < 1 || y > rows) return;
   const uint32_t offset = ((y - 1) * kColumns + (x - 1)) * 2;
   if (offset + 1 >= kTextBufferBytes) return;
   uint8_t* cell = FarPtr(kTextSegment, static_cast<uint16_t>(offset));
   cell[0] = static_cast<uint8_t>(character);
-  cell[1] = text_attribute;
+  cell[1] = attribute;
 }
 
 }  // namespace
 
-uint8_t TextAttribute() { return text_attribute; }
+uint8_t TextAttribute() { return ConsoleAttribute(); }
 
-void SetTextAttribute(uint8_t attribute) {
-  text_attribute = attribute;
-  ConsoleSetAttribute(attribute);
-}
+void SetTextAttribute(uint8_t attribute) { ConsoleSetAttribute(attribute); }
 
 void FastWriteAt(uint16_t x, uint16_t y, std::string_view text) {
   const uint16_t rows = ScreenRows();
-  for (size_t index = 0; index < text.size(); ++index) PutCell(uint32_t{x} + index, y, rows, text[index]);
+  const uint8_t attribute = TextAttribute();
+  for (size_t index = 0; index < text.size(); ++index) PutCell(uint32_t{x} + index, y, rows, text[index], attribute);
 }
 
 void WriteMarkupAt(uint8_t x, uint8_t y, std::string_view text) {
@@ -63,12 +59,12 @@ void WriteMarkupAt(uint8_t x, uint8_t y, std::string_view text) {
         continue;
       }
     }
-    PutCell(column++, y, rows, character);
+    PutCell(column++, y, rows, character, TextAttribute());
   }
 }
 
 void WriteMarkupLine(std::string_view text) {
-  SetTextAttribute(static_cast<uint8_t>((text_attribute & 0xF0) | kLightGrey));
+  SetTextAttribute(static_cast<uint8_t>((TextAttribute() & 0xF0) | kLightGrey));
   std::string run;
   for (size_t index = 0; index < text.size(); ++index) {
     char character = text[index];
@@ -79,7 +75,7 @@ void WriteMarkupLine(std::string_view text) {
       if (colour >= 0) {
         if (!run.empty()) ConsoleWrite(run);
         run.clear();
-        SetTextAttribute(static_cast<uint8_t>((text_attribute & 0xF0) | colour));
+        SetTextAttribute(static_cast<uint8_t>((TextAttribute() & 0xF0) | colour));
         continue;
       }
     }

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/console.h"
 #include "platform/machine.h"
 #include "platform/memory.h"
 #include "platform/video.h"
@@ -117,6 +118,25 @@ TEST_F(TextOut, WriteMarkupAtCases) {
     EXPECT_EQ(TextAttribute(), c.attribute_after);
     ++row;
   }
+}
+
+// One attribute byte serves the direct writes and the console: a colour the
+// console is given (as the fatal stop does) is the one the next write uses.
+TEST_F(TextOut, AttributeIsSharedWithTheConsole) {
+  WriteMarkupAt(1, 20, "\\C");
+  ConsoleSetAttribute(0x1E);
+  EXPECT_EQ(TextAttribute(), 0x1E);
+  FastWriteAt(1, 20, "q");
+  EXPECT_EQ(CellAt(1, 20), (Cell{'q', 0x1E}));
+}
+
+TEST(TextAttribute, EveryMachineStartsInLightGrey) {
+  {
+    pc::Machine first{SteppedHeadless()};
+    SetTextAttribute(0x4C);
+  }
+  pc::Machine second{SteppedHeadless()};
+  EXPECT_EQ(TextAttribute(), 0x07);
 }
 
 TEST_F(TextOut, SetTextRows50MakesEveryRowAddressable) {
