@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Song length of every corpus module as orbandel-render plays it (seconds to
 # the song's end) beside openmpt123's, with the difference; counts how many
-# agree within 1%. openmpt123 (Debian's package) is only run, as a reference.
+# agree within 1%. The first subsong is compared (our song ends at its
+# first wrap or backward jump). openmpt123 (Debian's package) is only run, as a reference.
 #   scripts/fidelity.sh [BUILD_DIR] [MODULES_DIR]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -13,7 +14,7 @@ command -v openmpt123 >/dev/null || { echo "fidelity.sh: openmpt123 missing (apt
 
 # Duration... mm:ss.mmm or hh:mm:ss.mmm as seconds.
 reference_seconds() {
-  openmpt123 --info "$1" 2>/dev/null | sed -n 's/^Duration[.]*: *//p' | awk '{
+  openmpt123 --info --subsong 0 "$1" 2>/dev/null | sed -n 's/^Duration[.]*: *//p' | awk '{
     n = split($1, part, ":"); s = 0
     for (i = 1; i <= n; i++) s = s * 60 + part[i]
     printf "%.3f", s }'
