@@ -112,6 +112,72 @@ TEST(KeyboardQueue, ReadKeyGivesExtendedKeysWithAsciiZero) {
   EXPECT_EQ(ReadKeyEnhanced(), 0x48E0);
 }
 
+// Every key the player, the selector and the database viewer act on, as
+// ReadKey gives it: a normal key by its ASCII code, an extended key by ASCII 0
+// and its scan code. The grey Delete key is extended (scan 53h); the
+// type-ahead search's Delete (127) is Ctrl+Backspace, as on a PC.
+struct ProgramKeyCase {
+  const char* name;
+  HostKey key;
+  uint8_t modifiers;
+  uint8_t ascii;
+  uint8_t scan;  // checked when ascii is 0
+};
+
+constexpr ProgramKeyCase kProgramKeys[] = {
+    {"Ctrl+A", HostKey::kA, kCtrl, 1, 0},          {"Ctrl+D", HostKey::kD, kCtrl, 4, 0},
+    {"Ctrl+F", HostKey::kF, kCtrl, 6, 0},          {"Ctrl+Enter", HostKey::kEnter, kCtrl, 10, 0},
+    {"Ctrl+keypad Enter", HostKey::kKeypadEnter, kCtrl, 10, 0},
+    {"Ctrl+L", HostKey::kL, kCtrl, 12, 0},         {"Enter", HostKey::kEnter, kNone, 13, 0},
+    {"keypad Enter", HostKey::kKeypadEnter, kNone, 13, 0},
+    {"Escape", HostKey::kEscape, kNone, 27, 0},    {"Backspace", HostKey::kBackspace, kNone, 8, 0},
+    {"Ctrl+Backspace", HostKey::kBackspace, kCtrl, 127, 0},
+    {"(", HostKey::k9, kShift, 40, 0},             {")", HostKey::k0, kShift, 41, 0},
+    {"[", HostKey::kLeftBracket, kNone, 91, 0},    {"]", HostKey::kRightBracket, kNone, 93, 0},
+    {"1", HostKey::k1, kNone, 49, 0},              {"2", HostKey::k2, kNone, 50, 0},
+    {"3", HostKey::k3, kNone, 51, 0},              {"4", HostKey::k4, kNone, 52, 0},
+    {"5", HostKey::k5, kNone, 53, 0},              {"6", HostKey::k6, kNone, 54, 0},
+    {"7", HostKey::k7, kNone, 55, 0},              {"8", HostKey::k8, kNone, 56, 0},
+    {"9", HostKey::k9, kNone, 57, 0},              {"0", HostKey::k0, kNone, 48, 0},
+    {"b", HostKey::kB, kNone, 'b', 0},             {"C", HostKey::kC, kShift, 'C', 0},
+    {"d", HostKey::kD, kNone, 'd', 0},             {"e", HostKey::kE, kNone, 'e', 0},
+    {"f", HostKey::kF, kNone, 'f', 0},             {"g", HostKey::kG, kNone, 'g', 0},
+    {"h", HostKey::kH, kNone, 'h', 0},             {"L", HostKey::kL, kCaps, 'L', 0},
+    {"m", HostKey::kM, kNone, 'm', 0},             {"n", HostKey::kN, kNone, 'n', 0},
+    {"o", HostKey::kO, kNone, 'o', 0},             {"p", HostKey::kP, kNone, 'p', 0},
+    {"s", HostKey::kS, kNone, 's', 0},             {"t", HostKey::kT, kNone, 't', 0},
+    {"v", HostKey::kV, kNone, 'v', 0},             {"y", HostKey::kY, kNone, 'y', 0},
+    {"Alt+E", HostKey::kE, kAlt, 0, 0x12},         {"Alt+T", HostKey::kT, kAlt, 0, 0x14},
+    {"Alt+I", HostKey::kI, kAlt, 0, 0x17},         {"Alt+O", HostKey::kO, kAlt, 0, 0x18},
+    {"Alt+P", HostKey::kP, kAlt, 0, 0x19},         {"Alt+Enter", HostKey::kEnter, kAlt, 0, 0x1C},
+    {"Alt+A", HostKey::kA, kAlt, 0, 0x1E},         {"Alt+S", HostKey::kS, kAlt, 0, 0x1F},
+    {"Alt+D", HostKey::kD, kAlt, 0, 0x20},         {"Alt+G", HostKey::kG, kAlt, 0, 0x22},
+    {"Alt+Z", HostKey::kZ, kAlt, 0, 0x2C},         {"Alt+C", HostKey::kC, kAlt, 0, 0x2E},
+    {"Alt+N", HostKey::kN, kAlt, 0, 0x31},         {"Alt+M", HostKey::kM, kAlt, 0, 0x32},
+    {"Alt+shifted P", HostKey::kP, kAlt | kShift, 0, 0x19},
+    {"F1", HostKey::kF1, kNone, 0, 0x3B},          {"Ctrl+F1", HostKey::kF1, kCtrl, 0, 0x5E},
+    {"Up", HostKey::kUp, kNone, 0, 0x48},          {"keypad Up", HostKey::kKeypad8, kNone, 0, 0x48},
+    {"PgUp", HostKey::kPageUp, kNone, 0, 0x49},    {"keypad PgUp", HostKey::kKeypad9, kNone, 0, 0x49},
+    {"Down", HostKey::kDown, kNone, 0, 0x50},      {"keypad Down", HostKey::kKeypad2, kNone, 0, 0x50},
+    {"PgDn", HostKey::kPageDown, kNone, 0, 0x51},  {"keypad PgDn", HostKey::kKeypad3, kNone, 0, 0x51},
+    {"Delete", HostKey::kDelete, kNone, 0, 0x53},  {"Ctrl+Home", HostKey::kHome, kCtrl, 0, 0x77},
+    {"Ctrl+keypad Home", HostKey::kKeypad7, kCtrl, 0, 0x77},
+};
+
+TEST(KeyboardQueue, EveryKeyTheProgramReadsArrivesWithItsCode) {
+  pc::Machine machine(SteppedHeadless());
+  for (const ProgramKeyCase& c : kProgramKeys) {
+    SCOPED_TRACE(c.name);
+    pc::KeyboardPressKey(c.key, c.modifiers);
+    ASSERT_TRUE(KeyAvailable());
+    const uint16_t keystroke = ReadKey();
+    EXPECT_EQ(keystroke & 0xFF, c.ascii);
+    if (c.ascii == 0) {
+      EXPECT_EQ(keystroke >> 8, c.scan);
+    }
+  }
+}
+
 TEST(KeyboardQueue, KeysComeOutInOrderThroughTheBiosBuffer) {
   pc::Machine machine(SteppedHeadless());
   // More keys than the 15-key buffer holds: the rest wait and none is lost.
