@@ -280,7 +280,7 @@ uint16_t DosFindFirst(std::string_view pattern, uint8_t attributes, DosFindData&
   auto consider = [&](const std::string& dos_name, const std::string& host_name, const std::string& host_path) {
     if (!pc::DosWildcardMatch(name_pattern, dos_name)) return;
     struct stat info {};
-    if (stat(host_path.c_str(), &info) != 0) return;
+    if (!dos.InsideDrive(parts.drive, host_path) || stat(host_path.c_str(), &info) != 0) return;
     DosFindData data = FoundEntry(dos_name, host_name, info);
     if (PassesFilter(data.attributes, attributes)) results.push_back(std::move(data));
   };

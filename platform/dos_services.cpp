@@ -39,6 +39,11 @@ std::string JoinHost(const std::string& folder, const std::string& name) {
   return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
+bool IsWithin(const std::string& root, const std::string& path) {
+  if (root == "/" || path == root) return true;
+  return path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/';
+}
+
 bool SameTime(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
@@ -228,8 +233,8 @@ uint16_t DosServices::Resolve(const DosPathParts& parts, bool allow_new_last, Re
     host = JoinHost(host, entry.host_name);
     resolved.dos_components.push_back(entry.dos_name);
     resolved.host_components.push_back(entry.host_name);
-    if (stat(host.c_str(), &resolved.info) != 0) {
-      // A dangling link: nothing DOS could open.
+    if (!InsideDrive(parts.drive, host) || stat(host.c_str(), &resolved.info) != 0) {
+      // A dangling link, or one leading off the drive: nothing DOS could open.
       if (!last) return kDosPathNotFound;
       return kDosFileNotFound;
     }
@@ -247,6 +252,14 @@ uint16_t DosServices::ResolvePath(std::string_view path, bool allow_new_last, Re
   return Resolve(parts, allow_new_last, resolved);
 }
 
+bool DosServices::InsideDrive(uint8_t drive, const std::string& host_path) const {
+  struct stat link {};
+  if (lstat(host_path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return true;
+  char target[PATH_MAX];
+  if (realpath(host_path.c_str(), target) == nullptr) return false;
+  return IsWithin(drive_roots_[drive], target);
+}
+
 std::optional<DosPathParts> DosServices::HostToDosParts(const std::string& host_path) {
   char buffer[PATH_MAX];
   if (realpath(host_path.c_str(), buffer) == nullptr) return std::nullopt;
@@ -260,16 +273,8 @@ std::optional<DosPathParts> DosServices::HostToDosParts(const std::string& host_
   for (const uint8_t drive : order) {
     const std::string& root = drive_roots_[drive];
     if (root.empty()) continue;
-    std::string rest;
-    if (real == root) {
-      rest = "";
-    } else if (root == "/") {
-      rest = real.substr(1);
-    } else if (real.size() > root.size() && real.compare(0, root.size(), root) == 0 && real[root.size()] == '/') {
-      rest = real.substr(root.size() + 1);
-    } else {
-      continue;
-    }
+    if (!IsWithin(root, real)) continue;
+    const std::string rest = real == root ? "" : real.substr(root == "/" ? 1 : root.size() + 1);
     DosPathParts parts;
     parts.drive = drive;
     std::string folder = root;

@@ -108,6 +108,9 @@ class DosServices {
   // form DOS would create.
   uint16_t Resolve(const DosPathParts& parts, bool allow_new_last, ResolvedPath& resolved);
   uint16_t ResolvePath(std::string_view path, bool allow_new_last, ResolvedPath& resolved);
+  // False for a host link whose target lies outside the drive's folder: DOS
+  // cannot name such a target, so the link is treated as absent.
+  bool InsideDrive(uint8_t drive, const std::string& host_path) const;
   // The DOS path of a host path that lies on a drive ("C:\DIR\FILE.EXT").
   std::optional<std::string> HostToDosPath(const std::string& host_path);
   std::optional<DosPathParts> HostToDosParts(const std::string& host_path);

@@ -112,6 +112,42 @@ TEST(DosFiles, RootHasNoParentButSubfoldersDo) {
   EXPECT_EQ(Names(List("C:\\MUSIC\\", kAllEntries)), std::vector<std::string>{});
 }
 
+// Links are followed while their targets stay on the drive; nothing a DOS
+// path can say leads out of the drive's host folder.
+TEST(DosFiles, PathsStayInsideTheDrive) {
+  DosTestTree tree;
+  tree.Write("drive/music/tune.mod", "tune");
+  tree.Write("secret/key.txt", "key");
+  tree.settings().drives['C'] = tree.Host("drive");
+  std::filesystem::create_directory_symlink("music", tree.Host("drive/songs"));
+  std::filesystem::create_symlink("music/tune.mod", tree.Host("drive/tune.lnk"));
+  std::filesystem::create_directory_symlink("../secret", tree.Host("drive/away"));
+  std::filesystem::create_symlink(tree.Host("secret/key.txt"), tree.Host("drive/key.txt"));
+  std::filesystem::create_directory_symlink("../..", tree.Host("drive/music/up"));
+  tree.Start();
+
+  const std::map<std::string, std::string> contents = {
+      {"C:\\SONGS\\TUNE.MOD", "tune"},
+      {"C:\\TUNE.LNK", "tune"},
+      {"C:\\AWAY\\KEY.TXT", "error 3"},
+      {"C:\\KEY.TXT", "error 2"},
+      {"C:\\MUSIC\\UP\\SECRET\\KEY.TXT", "error 3"},
+      {"C:\\..\\SECRET\\KEY.TXT", "error 3"},
+      {"C:\\MUSIC\\..\\..\\SECRET\\KEY.TXT", "error 3"},
+      {"C:" + tree.Host("secret/key.txt"), "error 3"},
+  };
+  for (const auto& [path, content] : contents) EXPECT_EQ(ReadAll(path), content) << path;
+
+  EXPECT_EQ(Names(List("C:\\*.*", kAllEntries)), (std::vector<std::string>{"MUSIC", "SONGS", "TUNE.LNK"}));
+  EXPECT_EQ(Names(List("C:\\MUSIC\\*.*", kAllEntries)), (std::vector<std::string>{".", "..", "TUNE.MOD"}));
+  EXPECT_EQ(DosSetCurrentDirectory("C:\\AWAY"), kDosPathNotFound);
+  uint16_t handle = 0;
+  EXPECT_EQ(DosCreate("C:\\KEY.TXT", 0, handle), kDosFileNotFound);
+  EXPECT_EQ(DosCreate("C:\\AWAY\\NEW.TXT", 0, handle), kDosPathNotFound);
+  std::ifstream key(tree.Host("secret/key.txt"));
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(key), {}), "key");
+}
+
 TEST(DosFiles, AttributesAndTheFindFilter) {
   DosTestTree tree;
   tree.Write("plain.mod", "p");
