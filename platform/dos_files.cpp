@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "platform/console.h"
+#include "platform/cp437.h"
 #include "platform/cpu.h"
 #include "platform/dos.h"
 #include "platform/dos_services.h"

@@ -1,7 +1,6 @@
 #pragma once
 // How host file names look to DOS: 8.3 names in capitals, short aliases
-// (NAME~N.EXT) for names that do not fit, DOS wildcard matching, and the
-// CP437 form of host (UTF-8) names.
+// (NAME~N.EXT) for names that do not fit, and DOS wildcard matching.
 #include <cstdint>
 #include <set>
 #include <string>
@@ -54,9 +53,5 @@ std::vector<NamedEntry> AssignDosNames(std::vector<std::string> host_names,
 // only patterns whose spread form matches them. Both in capitals.
 bool DosWildcardMatch(std::string_view pattern, std::string_view name);
 bool HasWildcards(std::string_view text);
-
-// UTF-8 host text as CP437 bytes ('?' for characters CP437 lacks; invalid
-// UTF-8 bytes are kept as they are).
-std::string HostToCp437(std::string_view host_text);
 
 }  // namespace pc
