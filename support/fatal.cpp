@@ -1,20 +1,19 @@
 #include "support/fatal.h"
 
 #include <cstdint>
+#include <string>
 
-#include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/memory.h"
 #include "platform/video.h"
+#include "support/textout.h"
 
 namespace {
 
 // BIOS data area fields the video BIOS keeps.
 constexpr uint32_t kBiosColumns = 0x44A;
-constexpr uint32_t kBiosPageOffset = 0x44E;
 constexpr uint32_t kBiosCursorColumn = 0x450;
 constexpr uint32_t kBiosCursorRow = 0x451;
-constexpr uint16_t kColourTextSegment = 0xB800;
 constexpr uint8_t kLightGrey = 7;
 
 uint16_t BiosWord(uint32_t address) {
@@ -32,14 +31,8 @@ void ClearToEndOfLine() {
   const uint16_t columns = BiosWord(kBiosColumns);
   const uint8_t column = *PhysicalPtr(kBiosCursorColumn);
   const uint8_t row = *PhysicalPtr(kBiosCursorRow);
-  const uint32_t page = BiosWord(kBiosPageOffset);
-  for (uint32_t x = column; x < columns; ++x) {
-    const uint32_t offset = page + (uint32_t{row} * columns + x) * 2;
-    if (offset + 1 >= 0x8000) break;
-    uint8_t* cell = FarPtr(kColourTextSegment, static_cast<uint16_t>(offset));
-    cell[0] = ' ';
-    cell[1] = kLightGrey;
-  }
+  if (column >= columns) return;
+  FastWriteAt(static_cast<uint16_t>(column + 1), static_cast<uint16_t>(row + 1), std::string(columns - column, ' '));
 }
 
 }  // namespace
@@ -49,7 +42,7 @@ void SetColourTextMode() { VideoSetMode(3); }
 void FatalError(std::string_view message) {
   EnsureTextMode();
   if (*PhysicalPtr(kBiosCursorColumn) != 0) DosWriteText("\r\n");
-  ConsoleSetAttribute(kLightGrey);
+  SetTextAttribute(kLightGrey);
   DosWriteText(message);
   ClearToEndOfLine();
   DosWriteText("\r\n");

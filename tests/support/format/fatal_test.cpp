@@ -10,6 +10,7 @@
 #include "platform/machine.h"
 #include "platform/memory.h"
 #include "platform/video.h"
+#include "support/textout.h"
 
 namespace {
 
@@ -67,10 +68,12 @@ TEST_F(FatalErrorTest, MessageOnAFreshLineInLightGreyWithTheRestCleared) {
     Cell(1, column)[0] = 'X';
     Cell(1, column)[1] = 0x1F;
   }
+  SetTextAttribute(0x1E);
   EXPECT_EQ(CatchFatalError("Boom"), 0);
   EXPECT_EQ(RowText(0).substr(0, 4), "abc ");
   EXPECT_EQ(RowText(1), "Boom" + std::string(76, ' '));
   for (int column = 0; column < 80; ++column) EXPECT_EQ(Cell(1, column)[1], 7) << column;
+  EXPECT_EQ(TextAttribute(), 7);
   EXPECT_EQ(VideoGetCursor(0).row, 2);
   EXPECT_EQ(VideoGetCursor(0).column, 0);
 }
