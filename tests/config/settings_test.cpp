@@ -126,6 +126,16 @@ TEST_F(SettingsTest, InvalidValuesStopWithTheItemsMessage) {
               Literal("TCfg.Error: Cannot open config file (C:\\ORBANDEL.INI)!"));
 }
 
+// Item names are matched as line prefixes, so a line loopmode=1 above loop=ON
+// is read as the item loop with the value "ode=1", which is no loop mode.
+TEST_F(SettingsTest, LongerItemNameAboveLoopIsTakenForLoop) {
+  std::string text = "loopmode=1\r\n";
+  for (const auto& [item, value] : kValidItems) text += item + "=" + value + "\r\n";
+  WriteFile("ORBANDEL.INI", text);
+  EXPECT_EXIT((StdoutToStderr(), FillCommandWords({}), LoadSettings()), ::testing::ExitedWithCode(0),
+              Literal("Invalid loop mode defined!"));
+}
+
 TEST_F(SettingsTest, TrailingBlanksAfterTheValueAreTrimmed) {
   WriteIni({}, "   \t\r\n");
   LoadSettings();

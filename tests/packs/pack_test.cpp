@@ -13,7 +13,9 @@
 #include "platform/dos.h"
 #include "platform/console.h"
 #include "platform/machine.h"
+#include "platform/memory.h"
 #include "platform/video.h"
+#include "support/textout.h"
 #include "tools/packbuilder/packbuilder.h"
 
 namespace {
@@ -221,6 +223,7 @@ TEST_F(PackTest, ModifiedPackWarnsOnAFreshTextScreen) {
   WriteBytes("TEST.PAK", bytes);
   pack_.Init("C:\\TEST.PAK");
   VideoSetMode(0x13);
+  SetTextAttribute(0x1E);
   static std::string written;
   written.clear();
   ConsoleSetHostSink([](std::string_view text, void*) { written += text; }, nullptr);
@@ -239,6 +242,15 @@ TEST_F(PackTest, ModifiedPackWarnsOnAFreshTextScreen) {
     if (i == 3) expected += "\r\n";
   }
   EXPECT_EQ(written, expected);
+  // On the screen, from the top left, in the current text colour.
+  const auto cell = [](int row, int column) { return FarPtr(0xB800, static_cast<uint16_t>((row * 80 + column) * 2)); };
+  const std::string first_line = "Warning! C:\\TEST.PAK";
+  for (std::size_t column = 0; column < first_line.size(); ++column) {
+    EXPECT_EQ(cell(0, static_cast<int>(column))[0], static_cast<uint8_t>(first_line[column])) << column;
+    EXPECT_EQ(cell(0, static_cast<int>(column))[1], 0x1E) << column;
+  }
+  EXPECT_EQ(cell(5, 0)[0], 'N');
+  SetTextAttribute(0x07);
 }
 
 TEST_F(PackTest, RefusedFilesAndItems) {
