@@ -1,0 +1,156 @@
+// orbandel-render as later scripts use it: its last output line, the WAV it
+// writes, the trace columns and its answer to modules that do not load.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/engine/module_writer.h"
+
+namespace {
+
+struct RenderRun {
+  int exit_code = -1;
+  std::string output;  // standard output and error
+  std::string last_line;
+};
+
+RenderRun Render(const std::string& arguments) {
+  RenderRun run;
+  const std::string command = std::string(ORBANDEL_RENDER) + " " + arguments + " 2>&1";
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  std::array<char, 4096> buffer{};
+  while (std::fgets(buffer.data(), buffer.size(), pipe) != nullptr) run.output += buffer.data();
+  const int status = pclose(pipe);
+  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::istringstream lines(run.output);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("seconds=", 0) == 0) run.last_line = line;
+  }
+  return run;
+}
+
+std::vector<uint8_t> ReadAll(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+uint32_t Le32(const std::vector<uint8_t>& bytes, size_t at) {
+  return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | uint32_t{bytes[at + 3]} << 24;
+}
+
+// One pattern of 64 rows at speed 6, tempo 125: a note on channel 0.
+module_writer::Bytes OnePatternMod() {
+  module_writer::ModSong song;
+  module_writer::ModSample sample;
+  sample.data.assign(2000, 50);
+  sample.loop_length_words = 1000;
+  song.samples.push_back(sample);
+  song.At(0, 0, 0) = {428, 1, 0, 0};
+  song.At(0, 0, 1) = {214, 1, 0xC, 32};
+  return module_writer::WriteMod(song);
+}
+
+class RenderTest : public ::testing::Test {
+ protected:
+  module_writer::TempFolder folder_;
+};
+
+TEST_F(RenderTest, PlaysToTheSongsEnd) {
+  const auto module = folder_.Write("SONG.MOD", OnePatternMod());
+  const auto wav = folder_.path() / "out.wav";
+  const auto trace = folder_.path() / "out.tsv";
+  const RenderRun run = Render("-o " + wav.string() + " --trace " + trace.string() + " " + module.string());
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  // The wrap after row 63 comes on tick 65 x 6.
+  double seconds = 0;
+  unsigned long ticks = 0;
+  unsigned loops = 0;
+  unsigned result = 99;
+  ASSERT_EQ(std::sscanf(run.last_line.c_str(), "seconds=%lf ticks=%lu loops=%u result=%u", &seconds, &ticks, &loops,
+                        &result),
+            4)
+      << run.output;
+  EXPECT_EQ(ticks, 390u);
+  EXPECT_EQ(loops, 1u);
+  EXPECT_EQ(result, 0u);
+  EXPECT_NEAR(seconds, 7.8, 0.01);
+
+  const std::vector<uint8_t> bytes = ReadAll(wav);
+  ASSERT_GE(bytes.size(), 44u);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
+  EXPECT_EQ(bytes[22], 2);                  // stereo
+  EXPECT_EQ(Le32(bytes, 24), 44100u);       // 14 voices
+  EXPECT_EQ(bytes[34], 16);                 // bits
+  EXPECT_EQ(Le32(bytes, 40), bytes.size() - 44);
+  EXPECT_NEAR((bytes.size() - 44) / 4.0 / 44100, seconds, 0.002);
+
+  std::ifstream lines(trace);
+  std::string header;
+  std::getline(lines, header);
+  EXPECT_EQ(header,
+            "tick\tseconds\torder\trow\tspeed\ttempo\tglobal_volume\tchannel\tnote\tinstrument\tvolume\t"
+            "final_index\tpan\tfrequency\teffect\tparam");
+  int rows = 0;
+  bool saw_note = false;
+  for (std::string line; std::getline(lines, line); ++rows) {
+    std::istringstream fields(line);
+    std::vector<std::string> values;
+    for (std::string value; std::getline(fields, value, '\t');) values.push_back(value);
+    ASSERT_EQ(values.size(), 16u) << line;
+    if (values[0] == "6" && values[7] == "0") {
+      saw_note = true;
+      EXPECT_EQ(values[3], "0");
+      EXPECT_EQ(values[8], "64");     // octave 4, C
+      EXPECT_EQ(values[9], "0");
+      EXPECT_EQ(values[10], "64");
+      EXPECT_EQ(values[11], "256");
+      EXPECT_EQ(values[13], "194");   // 332528 div 1712
+    }
+    if (values[0] == "6" && values[7] == "1") {
+      EXPECT_EQ(values[10], "32");
+    }
+  }
+  EXPECT_TRUE(saw_note);
+  EXPECT_EQ(rows, 390 * 2);  // two used channels
+}
+
+TEST_F(RenderTest, StopsAfterTheGivenSeconds) {
+  const auto module = folder_.Write("SONG.MOD", OnePatternMod());
+  const auto wav = folder_.path() / "short.wav";
+  for (const char* timer : {"", "--pc-timer --port-upload"}) {
+    const RenderRun run = Render("--seconds 1.5 " + std::string(timer) + " -o " + wav.string() + " " + module.string());
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_EQ(run.last_line.rfind("seconds=1.500 ", 0), 0u) << run.last_line;
+    EXPECT_EQ(ReadAll(wav).size(), 44u + 66150u * 4) << timer;
+  }
+}
+
+TEST_F(RenderTest, LoadFailuresNameTheReason) {
+  struct Case {
+    std::string file;
+    module_writer::Bytes bytes;
+    const char* reason;
+    const char* result;
+  };
+  const Case cases[] = {{"MISSING.MOD", {}, "file not found", "result=1"},
+                        {"JUNK.MOD", module_writer::Bytes(2000, 0x55), "unknown module format", "result=4"}};
+  for (const Case& c : cases) {
+    auto path = folder_.path() / c.file;
+    if (!c.bytes.empty()) path = folder_.Write(c.file, c.bytes);
+    const RenderRun run = Render(path.string());
+    EXPECT_NE(run.exit_code, 0) << c.file;
+    EXPECT_NE(run.output.find(c.reason), std::string::npos) << run.output;
+    EXPECT_NE(run.last_line.find(c.result), std::string::npos) << run.last_line;
+  }
+}
+
+}  // namespace
