@@ -139,6 +139,14 @@ pc::MouseDriver& Driver() {
 
 int16_t AsCoordinate(uint16_t value) { return static_cast<int16_t>(value); }
 
+// One axis of functions 07h and 08h: the smaller value is the minimum, and
+// the position moves inside the new range.
+void SetRange(uint16_t first, uint16_t second, int16_t& minimum, int16_t& maximum, int16_t& position) {
+  minimum = std::min(AsCoordinate(first), AsCoordinate(second));
+  maximum = std::max(AsCoordinate(first), AsCoordinate(second));
+  position = std::clamp(position, minimum, maximum);
+}
+
 }  // namespace
 
 uint16_t MouseResetDriver(uint16_t& button_count) {
@@ -170,17 +178,13 @@ void MouseSetPosition(uint16_t x, uint16_t y) {
 
 void MouseSetHorizontalRange(uint16_t minimum, uint16_t maximum) {
   pc::MouseDriver& driver = Driver();
-  driver.x_min = std::min(AsCoordinate(minimum), AsCoordinate(maximum));
-  driver.x_max = std::max(AsCoordinate(minimum), AsCoordinate(maximum));
-  driver.x = std::clamp(driver.x, driver.x_min, driver.x_max);
+  SetRange(minimum, maximum, driver.x_min, driver.x_max, driver.x);
   driver.RangeChanged();
 }
 
 void MouseSetVerticalRange(uint16_t minimum, uint16_t maximum) {
   pc::MouseDriver& driver = Driver();
-  driver.y_min = std::min(AsCoordinate(minimum), AsCoordinate(maximum));
-  driver.y_max = std::max(AsCoordinate(minimum), AsCoordinate(maximum));
-  driver.y = std::clamp(driver.y, driver.y_min, driver.y_max);
+  SetRange(minimum, maximum, driver.y_min, driver.y_max, driver.y);
   driver.RangeChanged();
 }
 

@@ -21,6 +21,26 @@ int HexDigitValue(char digit) {
   return -1;
 }
 
+// Walks a text with colour markup: a backslash and a hexadecimal digit give
+// a colour, a backslash and any other character give that character, a
+// backslash at the end is dropped.
+template <typename OnColour, typename OnCharacter>
+void ForEachMarkup(std::string_view text, OnColour&& on_colour, OnCharacter&& on_character) {
+  for (size_t index = 0; index < text.size(); ++index) {
+    char character = text[index];
+    if (character == '\\') {
+      if (index + 1 == text.size()) return;
+      character = text[++index];
+      const int colour = HexDigitValue(character);
+      if (colour >= 0) {
+        on_colour(static_cast<uint8_t>(colour));
+        continue;
+      }
+    }
+    on_character(character);
+  }
+}
+
 uint16_t ScreenRows() { return static_cast<uint16_t>(*PhysicalPtr(kBiosRowsMinusOne) + 1); }
 
 // One cell at column x, row y (from 1), dropped when it lies off the screen.
@@ -48,39 +68,25 @@ void FastWriteAt(uint16_t x, uint16_t y, std::string_view text) {
 void WriteMarkupAt(uint8_t x, uint8_t y, std::string_view text) {
   const uint16_t rows = ScreenRows();
   uint32_t column = x;
-  for (size_t index = 0; index < text.size(); ++index) {
-    char character = text[index];
-    if (character == '\\') {
-      if (index + 1 == text.size()) break;
-      character = text[++index];
-      const int colour = HexDigitValue(character);
-      if (colour >= 0) {
-        SetTextAttribute(static_cast<uint8_t>(colour));
-        continue;
-      }
-    }
-    PutCell(column++, y, rows, character, TextAttribute());
-  }
+  ForEachMarkup(
+      text, [](uint8_t colour) { SetTextAttribute(colour); },
+      [&](char character) { PutCell(column++, y, rows, character, TextAttribute()); });
 }
 
 void WriteMarkupLine(std::string_view text) {
-  SetTextAttribute(static_cast<uint8_t>((TextAttribute() & 0xF0) | kLightGrey));
+  auto set_foreground = [](uint8_t colour) {
+    SetTextAttribute(static_cast<uint8_t>((TextAttribute() & 0xF0) | colour));
+  };
+  set_foreground(kLightGrey);
   std::string run;
-  for (size_t index = 0; index < text.size(); ++index) {
-    char character = text[index];
-    if (character == '\\') {
-      if (index + 1 == text.size()) break;
-      character = text[++index];
-      const int colour = HexDigitValue(character);
-      if (colour >= 0) {
+  ForEachMarkup(
+      text,
+      [&](uint8_t colour) {
         if (!run.empty()) ConsoleWrite(run);
         run.clear();
-        SetTextAttribute(static_cast<uint8_t>((TextAttribute() & 0xF0) | colour));
-        continue;
-      }
-    }
-    run.push_back(character);
-  }
+        set_foreground(colour);
+      },
+      [&](char character) { run.push_back(character); });
   run += "\r\n";
   ConsoleWrite(run);
 }
