@@ -46,6 +46,22 @@ DosFindData FoundEntry(const std::string& dos_name, const std::string& host_name
   return data;
 }
 
+// Opens a host file that DOS can use as a file. FIFOs, sockets and devices
+// are refused: a read or even the open itself could wait forever. The open
+// does not wait, and the type is checked on what was really opened.
+uint16_t OpenRegularFile(const std::string& host_path, int flags, mode_t create_mode, int& descriptor) {
+  descriptor = open(host_path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, create_mode);
+  if (descriptor < 0) return ErrorFromErrno(errno, (flags & O_CREAT) != 0 ? kDosPathNotFound : kDosFileNotFound);
+  struct stat info {};
+  if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) ||
+      fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0) {
+    close(descriptor);
+    descriptor = -1;
+    return kDosAccessDenied;
+  }
+  return kDosOk;
+}
+
 // Hidden, system and directory entries show only when the search asks for them.
 bool PassesFilter(uint8_t entry_attributes, uint8_t search_attributes) {
   constexpr uint8_t kSpecial = kDosAttrHidden | kDosAttrSystem | kDosAttrDirectory;
@@ -63,10 +79,11 @@ uint16_t DosOpen(std::string_view path, uint8_t mode, uint16_t& handle) {
   ResolvedPath resolved;
   if (const uint16_t error = dos.ResolvePath(path, false, resolved)) return error;
   if (resolved.is_directory) return kDosAccessDenied;
+  if (!S_ISREG(resolved.info.st_mode)) return kDosAccessDenied;
   if (access != kDosReadOnly && !pc::HostWritable(resolved.info)) return kDosAccessDenied;
-  const int flags = (access == kDosReadOnly ? O_RDONLY : access == kDosWriteOnly ? O_WRONLY : O_RDWR) | O_CLOEXEC;
-  const int descriptor = open(resolved.host_path.c_str(), flags);
-  if (descriptor < 0) return ErrorFromErrno(errno);
+  const int flags = access == kDosReadOnly ? O_RDONLY : access == kDosWriteOnly ? O_WRONLY : O_RDWR;
+  int descriptor = -1;
+  if (const uint16_t error = OpenRegularFile(resolved.host_path, flags, 0, descriptor)) return error;
   const uint16_t error = dos.AddFile(descriptor, access, handle);
   if (error != kDosOk) close(descriptor);
   return error;
@@ -81,13 +98,17 @@ uint16_t DosCreate(std::string_view path, uint8_t attributes, uint16_t& handle) 
   if (const uint16_t error = dos.ResolvePath(path, true, resolved)) return error;
   if (resolved.dos_components.empty() || resolved.is_directory) return kDosAccessDenied;
   if (resolved.exists) {
-    if (!pc::HostWritable(resolved.info)) return kDosAccessDenied;
+    if (!S_ISREG(resolved.info.st_mode) || !pc::HostWritable(resolved.info)) return kDosAccessDenied;
   } else if (const uint16_t error = CheckFolderWritable(resolved.host_parent)) {
     return error;
   }
-  const int descriptor = open(resolved.host_path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (descriptor < 0) return ErrorFromErrno(errno, kDosPathNotFound);
+  int descriptor = -1;
+  if (const uint16_t error = OpenRegularFile(resolved.host_path, O_RDWR | O_CREAT, 0666, descriptor)) return error;
   dos.ForgetTable(resolved.host_parent);
+  if (ftruncate(descriptor, 0) != 0) {
+    close(descriptor);
+    return kDosAccessDenied;
+  }
   // The handle stays writable; only later opens see the read-only bit.
   if ((attributes & kDosAttrReadOnly) != 0) {
     struct stat info {};
@@ -282,6 +303,7 @@ uint16_t DosFindFirst(std::string_view pattern, uint8_t attributes, DosFindData&
     if (!pc::DosWildcardMatch(name_pattern, dos_name)) return;
     struct stat info {};
     if (!dos.InsideDrive(parts.drive, host_path) || stat(host_path.c_str(), &info) != 0) return;
+    if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) return;  // nothing DOS could open
     DosFindData data = FoundEntry(dos_name, host_name, info);
     if (PassesFilter(data.attributes, attributes)) results.push_back(std::move(data));
   };

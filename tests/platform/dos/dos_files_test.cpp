@@ -232,7 +232,10 @@ TEST(DosFiles, ReadOnlyFoldersAndFilesRefuseChanges) {
 TEST(DosFiles, ErrorCodes) {
   DosTestTree tree;
   tree.Write("dir/file.txt", "x");
+  // A FIFO would block an open or a read for ever: DOS neither lists nor opens it.
+  ASSERT_EQ(mkfifo(tree.Host("dir/pipe").c_str(), 0666), 0);
   tree.Start();
+  EXPECT_EQ(Names(List("C:\\DIR\\*.*", 0)), std::vector<std::string>{"FILE.TXT"});
   struct Case {
     const char* path;
     uint8_t mode;
@@ -245,6 +248,8 @@ TEST(DosFiles, ErrorCodes) {
       {"Q:\\FILE.TXT", kDosReadOnly, kDosPathNotFound},
       {"", kDosReadOnly, kDosPathNotFound},
       {"C:\\DIR", kDosReadOnly, kDosAccessDenied},
+      {"C:\\DIR\\PIPE", kDosReadOnly, kDosAccessDenied},
+      {"C:\\DIR\\PIPE", kDosWriteOnly, kDosAccessDenied},
       {"C:\\DIR\\FILE.TXT", 3, kDosInvalidAccess},
       {"C:\\DIR\\FILE.TXT", kDosReadOnly, kDosOk},
   };
@@ -268,6 +273,7 @@ TEST(DosFiles, ErrorCodes) {
   EXPECT_EQ(DosCreate("C:\\NODIR\\NEW.TXT", 0, handle), kDosPathNotFound);
   EXPECT_EQ(DosCreate("C:\\DIR\\A*.TXT", 0, handle), kDosPathNotFound);
   EXPECT_EQ(DosCreate("C:\\DIR", 0, handle), kDosAccessDenied);
+  EXPECT_EQ(DosCreate("C:\\DIR\\PIPE", 0, handle), kDosAccessDenied);
   std::string directory;
   EXPECT_EQ(DosGetCurrentDirectory(17, directory), kDosInvalidDrive);  // Q:
   EXPECT_EQ(DosSetCurrentDirectory("C:\\DIR\\FILE.TXT"), kDosPathNotFound);
