@@ -82,7 +82,8 @@ bool KeyAvailable();
 // byte, ASCII code in the low byte, as function 10h gives them, except that
 // the grey keys (cursor block, keypad / and Enter) come as their keypad twins
 // with ASCII 0 (Up is 4800h, keypad Enter 1C0Dh), as function 00h gives them.
-// Extended keys have ASCII 0: Alt+Enter 1C00h, Ctrl+F1 5E00h, Ctrl+Home 7700h.
+// Extended keys have ASCII 0: Alt+Enter 1C00h, Ctrl+F1 5E00h, Ctrl+Home 7700h,
+// Delete 5300h. ASCII 127 (DEL) comes from Ctrl+Backspace (0E7Fh), as on a PC.
 uint16_t ReadKey();
 // Function 10h exactly: the grey keys keep E0h (Up is 48E0h, keypad / E02Fh).
 uint16_t ReadKeyEnhanced();
