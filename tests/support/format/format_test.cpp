@@ -272,12 +272,18 @@ TEST_F(FormatMachineTest, CountryInformationFromDos) {
 
 TEST_F(FormatMachineTest, FileDateAgeAgainstTodayFromDos) {
   StartMachine(std::nullopt, std::nullopt);
-  const DosDate today = DosGetDate();
+  // DOS gives the host's date; a reading that straddles midnight is taken again.
+  DosDate today;
   DateTime file;
-  file.year = today.year;
-  file.month = today.month;
-  file.day = today.day;
-  EXPECT_EQ(FileDateAge(file).age, " (today)");
+  std::string age;
+  do {
+    today = DosGetDate();
+    file.year = today.year;
+    file.month = today.month;
+    file.day = today.day;
+    age = FileDateAge(file).age;
+  } while (DosGetDate().day != today.day);
+  EXPECT_EQ(age, " (today)");
   file.year = static_cast<uint16_t>(today.year + 1);
   EXPECT_EQ(FileDateAge(file).age, " (future)");
 }
