@@ -174,7 +174,8 @@ void TestPicture() {
   VbeSetMode(0x103);
   LoadTestPalette();
   BankedScreen screen;
-  // Background: the hue wheel across, darkened toward the bottom by dithering.
+  // Bands from the top: the hue wheel, the 16 text colours, then the grey,
+  // red, green and blue ramps.
   for (uint32_t y = 0; y < kHeight; ++y) {
     for (uint32_t x = 0; x < kWidth; ++x) {
       uint8_t colour = static_cast<uint8_t>(144 + x * 96 / kWidth);

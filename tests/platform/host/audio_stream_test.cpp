@@ -8,6 +8,7 @@
 #include "platform/host/cp437.h"
 #include "platform/machine.h"
 #include "platform/video.h"
+#include "tests/machine_fixture.h"
 
 namespace {
 
@@ -114,11 +115,7 @@ TEST(ClockPacing, AudioTargetIsThePlayingPositionPlusTheLead) {
 }
 
 TEST(FrameMailbox, ShowsTheCopyForTheMomentBeingHeard) {
-  pc::MachineSettings settings;
-  settings.front_end = pc::FrontEnd::kHeadless;
-  settings.stepped_clock = true;
-  settings.card_installed = false;
-  pc::Machine machine(settings);
+  pc::Machine machine(machine_test::SteppedHeadless());
   pc::host::FrameMailbox mailbox;
   for (int frame = 0; frame < 5; ++frame) {
     machine.AdvanceTo(frame * 10 * pc::kNanosecondsPerMillisecond);

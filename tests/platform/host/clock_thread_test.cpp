@@ -6,15 +6,13 @@
 #include "platform/host/clock_thread.h"
 #include "platform/machine.h"
 #include "platform/video.h"
+#include "tests/machine_fixture.h"
 
 namespace {
 
 TEST(ClockThread, AudioPacedClockStopsAtThePlayedPositionPlusTheLead) {
-  pc::MachineSettings settings;
-  settings.front_end = pc::FrontEnd::kHeadless;
+  pc::MachineSettings settings = machine_test::SteppedHeadless();
   settings.stepped_clock = false;
-  settings.card_installed = false;
-  settings.audio_enabled = false;
   pc::Machine machine(settings);
   pc::host::AudioPosition position;
   pc::host::FrameMailbox frames;

@@ -44,7 +44,7 @@ TEST(RunOnMachine, HeadlessRunsTheProgramAndCapturesItsSound) {
   ASSERT_EQ(bytes.size(), 44u + 400u);
   EXPECT_EQ(bytes[44 + 4 * 99 + 0] | (bytes[44 + 4 * 99 + 1] << 8), 99 * 300);
   std::filesystem::remove(path);
-  unsetenv("ORBANDEL_MACHINE_WAV");
+  for (const char* name : {"ORBANDEL_MACHINE_FRONTEND", "ORBANDEL_MACHINE_CARD", "ORBANDEL_MACHINE_WAV"}) unsetenv(name);
 }
 
 }  // namespace

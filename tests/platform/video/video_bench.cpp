@@ -5,17 +5,11 @@
 #include "platform/machine.h"
 #include "platform/memory.h"
 #include "platform/video.h"
+#include "tests/machine_fixture.h"
 
 namespace {
 
-pc::MachineSettings SteppedHeadless() {
-  pc::MachineSettings settings;
-  settings.front_end = pc::FrontEnd::kHeadless;
-  settings.stepped_clock = true;
-  settings.card_installed = false;
-  settings.audio_enabled = false;
-  return settings;
-}
+using machine_test::SteppedHeadless;
 
 // Argument: 0 for the 80x50 text screen, else a VESA mode number.
 void SetScreen(int64_t mode) {
