@@ -35,6 +35,12 @@ std::string Spread(std::string_view text) {
 
 }  // namespace
 
+unsigned PreferredAliasNumber(std::string_view host_name) {
+  uint32_t hash = 2166136261u;  // FNV-1a
+  for (const char c : host_name) hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
+  return hash % kAliasSlots + 1;
+}
+
 bool IsDosNameCharacter(char c) {
   if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
   constexpr std::string_view kPunctuation = "!#$%&'()-@^_`{}~";
@@ -148,7 +154,9 @@ std::vector<NamedEntry> AssignDosNames(std::vector<std::string> host_names,
   for (NamedEntry& entry : entries) {
     if (!entry.dos_name.empty()) continue;
     const AliasBasis basis = MakeAliasBasis(entry.host_name);
-    for (unsigned number = 1;; ++number) {
+    const unsigned preferred = PreferredAliasNumber(entry.host_name);
+    for (unsigned attempt = 0;; ++attempt) {
+      const unsigned number = attempt < kAliasSlots ? (preferred - 1 + attempt) % kAliasSlots + 1 : attempt + 1;
       std::string alias = MakeAlias(basis, number);
       if (taken.insert(alias).second) {
         entry.dos_name = std::move(alias);

@@ -35,6 +35,13 @@ AliasBasis MakeAliasBasis(std::string_view host_name);
 // The alias with the number N: base cut so that "~N" fits in 8 characters.
 std::string MakeAlias(const AliasBasis& basis, unsigned number);
 
+// The number an alias of this host name asks for first, 1..kAliasSlots. It
+// comes from the name alone, so a file keeps its alias when other files join
+// or leave the folder between runs (the module database knows files by these
+// names); a name whose slot is taken takes the next free number.
+constexpr unsigned kAliasSlots = 99;
+unsigned PreferredAliasNumber(std::string_view host_name);
+
 // Gives the DOS name of every host name of one directory. Names that are
 // valid short names keep them (in capitals); of several that meet in the same
 // capitals one keeps the name (the one already in capitals, else the first in

@@ -49,20 +49,20 @@ TEST(DosFiles, HostNamesAppearAsDosNamesAndAreFoundAgain) {
   tree.Write(".hidden", "hidden");
   tree.Start();
 
-  const std::vector<std::string> expected = {"ALONGM~1.XM", "CLASH.MOD", "CLASH~1.MOD", "HIDDEN~1", "MIXED.S3M",
-                                             "PROG", "TUNE.MOD", "TWODOT~1.MOD"};
+  const std::vector<std::string> expected = {"ALONG~93.XM", "CLASH.MOD", "CLASH~5.MOD", "HIDDE~91", "MIXED.S3M",
+                                             "PROG", "TUNE.MOD", "TWODO~53.MOD"};
   EXPECT_EQ(Names(List("C:\\*.*", kAllEntries)), expected);
 
   const std::map<std::string, std::string> contents = {
       {"C:\\TUNE.MOD", "tune"},          {"c:\\tune.mod", "tune"},           {"C:\\MIXED.S3M", "mixed"},
-      {"C:\\ALONGM~1.XM", "long"},       {"C:\\TWODOT~1.MOD", "dots"},       {"C:\\CLASH.MOD", "upper"},
-      {"C:\\CLASH~1.MOD", "lower"},      {"C:\\HIDDEN~1", "hidden"},         {"C:/a long module name.xm", "long"},
+      {"C:\\ALONG~93.XM", "long"},       {"C:\\TWODO~53.MOD", "dots"},       {"C:\\CLASH.MOD", "upper"},
+      {"C:\\CLASH~5.MOD", "lower"},      {"C:\\HIDDE~91", "hidden"},         {"C:/a long module name.xm", "long"},
       {"C:\\TUNEFILE1.MOD", "error 2"},  {"C:\\TUNE.MODULE", "tune"},  // cut to 8.3 as DOS reads it
   };
   for (const auto& [path, content] : contents) EXPECT_EQ(ReadAll(path), content) << path;
 
   std::string long_path;
-  ASSERT_EQ(DosGetLongName("C:\\ALONGM~1.XM", long_path), kDosOk);
+  ASSERT_EQ(DosGetLongName("C:\\ALONG~93.XM", long_path), kDosOk);
   EXPECT_EQ(long_path, "C:\\A Long Module Name.xm");
   ASSERT_EQ(DosGetLongName("C:\\PROG\\ORBANDEL", long_path), kDosOk);
   EXPECT_EQ(long_path, "C:\\prog\\orbandel");
@@ -73,11 +73,19 @@ TEST(DosFiles, AliasesStayWhileTheFolderChanges) {
   DosTestTree tree;
   tree.Write("Song Number Two.mod", "2");
   tree.Start();
-  EXPECT_EQ(Names(List("C:\\*.MOD", kAllEntries)), std::vector<std::string>{"SONGNU~1.MOD"});
-  tree.Write("Song Number One.mod", "1");  // sorts first on the host
-  EXPECT_EQ(Names(List("C:\\*.MOD", kAllEntries)), (std::vector<std::string>{"SONGNU~1.MOD", "SONGNU~2.MOD"}));
-  EXPECT_EQ(ReadAll("C:\\SONGNU~1.MOD"), "2");
-  EXPECT_EQ(ReadAll("C:\\SONGNU~2.MOD"), "1");
+  EXPECT_EQ(Names(List("C:\\*.MOD", kAllEntries)), std::vector<std::string>{"SONGN~15.MOD"});
+  // Sorts first on the host and asks for the same number: it takes the next.
+  tree.Write("Song Number 34.mod", "34");
+  EXPECT_EQ(Names(List("C:\\*.MOD", kAllEntries)), (std::vector<std::string>{"SONGN~15.MOD", "SONGN~16.MOD"}));
+  EXPECT_EQ(ReadAll("C:\\SONGN~15.MOD"), "2");
+  EXPECT_EQ(ReadAll("C:\\SONGN~16.MOD"), "34");
+
+  // In the next run, a file added meanwhile leaves the others their aliases.
+  std::filesystem::remove(tree.Host("Song Number 34.mod"));
+  tree.Write("Song Number One.mod", "1");
+  tree.Start();
+  EXPECT_EQ(Names(List("C:\\*.MOD", kAllEntries)), (std::vector<std::string>{"SONGN~15.MOD", "SONGN~94.MOD"}));
+  EXPECT_EQ(ReadAll("C:\\SONGN~15.MOD"), "2");
 }
 
 TEST(DosFiles, RootHasNoParentButSubfoldersDo) {
@@ -164,7 +172,7 @@ TEST(DosFiles, AttributesAndTheFindFilter) {
   const Case cases[] = {
       {"C:\\PLAIN.MOD", kDosAttrArchive},
       {"C:\\LOCKED.MOD", kDosAttrArchive | kDosAttrReadOnly},
-      {"C:\\SECRET~1", kDosAttrArchive | kDosAttrHidden},
+      {"C:\\SECRE~90", kDosAttrArchive | kDosAttrHidden},
       {"C:\\SUB", kDosAttrDirectory},
   };
   for (const Case& c : cases) {
@@ -180,9 +188,9 @@ TEST(DosFiles, AttributesAndTheFindFilter) {
   const Filter filters[] = {
       {0, {"LOCKED.MOD", "PLAIN.MOD"}},
       {kDosAttrReadOnly | kDosAttrArchive, {"LOCKED.MOD", "PLAIN.MOD"}},
-      {kDosAttrHidden, {"LOCKED.MOD", "PLAIN.MOD", "SECRET~1"}},
+      {kDosAttrHidden, {"LOCKED.MOD", "PLAIN.MOD", "SECRE~90"}},
       {kDosAttrDirectory, {"LOCKED.MOD", "PLAIN.MOD", "PROG", "SUB"}},
-      {kAllEntries, {"LOCKED.MOD", "PLAIN.MOD", "PROG", "SECRET~1", "SUB"}},
+      {kAllEntries, {"LOCKED.MOD", "PLAIN.MOD", "PROG", "SECRE~90", "SUB"}},
       {kDosAttrVolume, {}},
   };
   for (const Filter& filter : filters) {
@@ -404,7 +412,7 @@ TEST(DosFiles, CurrentDirectoryStartsAtTheHostFolder) {
   std::filesystem::current_path(before);
   std::string current;
   ASSERT_EQ(DosGetCurrentDirectory(0, current), kDosOk);
-  EXPECT_EQ(current, "WORKFO~1\\SUB");
+  EXPECT_EQ(current, "WORKFO~6\\SUB");
   EXPECT_EQ(DosGetCurrentDrive(), 2);
 }
 

@@ -57,27 +57,46 @@ TEST(DosNames, AliasesFollowTheHostName) {
 TEST(DosNames, DirectoryNamesAreUniqueAndStable) {
   const std::vector<std::string> hosts = {"tune.mod", "Mixed.S3m", "clash.mod", "CLASH.MOD", "Clash.Mod",
                                           "A Long Module Name.xm", "A Long Module Name 2.xm", "two.dots.mod",
-                                          "TWODOT~1.MOD"};
+                                          "TWODO~53.MOD"};
   const auto first = NamesOf(pc::AssignDosNames(hosts, {}));
   EXPECT_EQ(first.at("tune.mod"), "TUNE.MOD");
   EXPECT_EQ(first.at("Mixed.S3m"), "MIXED.S3M");
   // Of the names that meet in capitals, the one already in capitals keeps it.
   EXPECT_EQ(first.at("CLASH.MOD"), "CLASH.MOD");
   EXPECT_EQ(first.at("Clash.Mod"), "CLASH~1.MOD");
-  EXPECT_EQ(first.at("clash.mod"), "CLASH~2.MOD");
-  EXPECT_EQ(first.at("A Long Module Name 2.xm"), "ALONGM~1.XM");
-  EXPECT_EQ(first.at("A Long Module Name.xm"), "ALONGM~2.XM");
-  // A real file already holds the first alias.
-  EXPECT_EQ(first.at("TWODOT~1.MOD"), "TWODOT~1.MOD");
-  EXPECT_EQ(first.at("two.dots.mod"), "TWODOT~2.MOD");
+  EXPECT_EQ(first.at("clash.mod"), "CLASH~5.MOD");
+  // The number comes from the whole host name.
+  EXPECT_EQ(first.at("A Long Module Name 2.xm"), "ALONGM~2.XM");
+  EXPECT_EQ(first.at("A Long Module Name.xm"), "ALONG~93.XM");
+  // A real file already holds the alias asked for.
+  EXPECT_EQ(first.at("TWODO~53.MOD"), "TWODO~53.MOD");
+  EXPECT_EQ(first.at("two.dots.mod"), "TWODO~54.MOD");
 
-  // A new name that sorts first does not take the aliases given before.
-  std::vector<pc::NamedEntry> previous = pc::AssignDosNames(hosts, {});
+  // New names leave the others their aliases, in a new run too; one that
+  // asks for a number already given takes the next while the run lasts.
   std::vector<std::string> more = hosts;
   more.push_back("A Long Module Name 1.xm");
-  const auto second = NamesOf(pc::AssignDosNames(more, previous));
-  for (const auto& [host, dos] : first) EXPECT_EQ(second.at(host), dos) << host;
-  EXPECT_EQ(second.at("A Long Module Name 1.xm"), "ALONGM~3.XM");
+  more.push_back("A Long Module Name 45.xm");
+  const std::vector<pc::NamedEntry> previous = pc::AssignDosNames(hosts, {});
+  const auto same_run = NamesOf(pc::AssignDosNames(more, previous));
+  for (const auto& [host, dos] : first) EXPECT_EQ(same_run.at(host), dos) << host;
+  EXPECT_EQ(same_run.at("A Long Module Name 1.xm"), "ALONG~88.XM");
+  EXPECT_EQ(same_run.at("A Long Module Name 45.xm"), "ALONG~94.XM");
+  more.pop_back();
+  const auto next_run = NamesOf(pc::AssignDosNames(more, {}));
+  for (const auto& [host, dos] : first) EXPECT_EQ(next_run.at(host), dos) << host;
+}
+
+TEST(DosNames, ManyNamesOfOneStemStayUniqueShortNames) {
+  std::vector<std::string> hosts;
+  for (int i = 0; i < 150; ++i) hosts.push_back("Song Number " + std::to_string(i) + ".mod");
+  std::set<std::string> aliases;
+  for (const pc::NamedEntry& entry : pc::AssignDosNames(hosts, {})) {
+    EXPECT_TRUE(pc::IsShortName(entry.dos_name)) << entry.dos_name;
+    aliases.insert(entry.dos_name);
+  }
+  EXPECT_EQ(aliases.size(), hosts.size());
+  EXPECT_EQ(aliases.count("SONGN~99.MOD") + aliases.count("SONG~100.MOD") + aliases.count("SONG~150.MOD"), 3u);
 }
 
 TEST(DosNames, WildcardsMatchAsFindFirstDoes) {
