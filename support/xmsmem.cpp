@@ -154,12 +154,30 @@ bool XmsFetch(uint16_t handle, uint32_t offset, uint32_t length, uint32_t destin
   return Check(XmsMoveBlock(move));
 }
 
+namespace {
+
+// Stops the module (through the hook), writes the shortage report in the
+// colour text mode and ends the program.
+[[noreturn]] void ReportShortage(const std::vector<std::string>& lines) {
+  if (shortage_hook != nullptr) shortage_hook();
+  SetColourTextMode();
+  WriteLines(lines);
+  DosExit(0);
+}
+
+}  // namespace
+
 void AllocateXmsTransferBuffer() {
   if (transfer_segment != 0) return;
   NeedMemory(kXmsTransferBufferBytes);
   uint16_t segment = 0;
   uint16_t largest = 0;
-  if (DosAllocate(kXmsTransferBufferBytes / 16, segment, largest) == kDosOk) transfer_segment = segment;
+  // Enough memory in all may still lie in pieces too small for the buffer:
+  // that is a shortage too, reported with the largest piece there is.
+  if (DosAllocate(kXmsTransferBufferBytes / 16, segment, largest) != kDosOk) {
+    ReportShortage(MemoryShortageLines(kXmsTransferBufferBytes, int32_t{largest} * 16));
+  }
+  transfer_segment = segment;
 }
 
 uint32_t XmsTransferBuffer() { return transfer_segment == 0 ? 0 : MakeFarAddress(transfer_segment, 0); }
@@ -219,11 +237,7 @@ std::vector<std::string> MemoryShortageLines(int32_t size, int32_t free_heap) {
 
 void NeedMemory(int32_t size) {
   const std::vector<std::string> lines = MemoryShortageLines(size, FreeHeapBytes());
-  if (lines.empty()) return;
-  if (shortage_hook != nullptr) shortage_hook();
-  SetColourTextMode();
-  WriteLines(lines);
-  DosExit(0);
+  if (!lines.empty()) ReportShortage(lines);
 }
 
 void SetMemoryShortageHook(MemoryShortageHook hook) { shortage_hook = hook; }

@@ -144,6 +144,41 @@ TEST(XmsMemory, NeedMemoryStopsTheProgramOnlyWhenTheHeapIsShort) {
   ConsoleSetHostSink(nullptr, nullptr);
 }
 
+TEST(XmsMemory, TransferBufferInScatteredMemoryIsAShortage) {
+  auto machine = StartMachine();
+  std::string output;
+  ConsoleSetHostSink(CollectText, &output);
+  pc::SetExitHook([](uint8_t code) { throw ExitCaught{code}; });
+
+  // 19200 bytes free in all, in two pieces of 9600.
+  uint16_t first = 0;
+  uint16_t between = 0;
+  uint16_t second = 0;
+  uint16_t rest = 0;
+  uint16_t largest = 0;
+  ASSERT_EQ(DosAllocate(600, first, largest), kDosOk);
+  ASSERT_EQ(DosAllocate(1, between, largest), kDosOk);
+  ASSERT_EQ(DosAllocate(600, second, largest), kDosOk);
+  DosAllocate(0xFFFF, rest, largest);
+  ASSERT_EQ(DosAllocate(largest, rest, largest), kDosOk);
+  DosFree(first);
+  DosFree(second);
+  ASSERT_EQ(FreeHeapBytes(), 19200);
+
+  uint8_t exit_code = 0xFF;
+  try {
+    AllocateXmsTransferBuffer();
+  } catch (const ExitCaught& caught) {
+    exit_code = caught.code;
+  }
+  EXPECT_EQ(exit_code, 0);
+  EXPECT_EQ(XmsTransferBuffer(), 0u);
+  EXPECT_NE(output.find("Memory_Operation_Error(6.6k)\r\n"), std::string::npos);
+
+  pc::SetExitHook(nullptr);
+  ConsoleSetHostSink(nullptr, nullptr);
+}
+
 TEST(XmsMemory, StoreAndFetchThroughTheTransferBuffer) {
   auto machine = StartMachine();
   AllocateXmsTransferBuffer();
