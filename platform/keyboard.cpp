@@ -223,16 +223,6 @@ void KeyboardTypeKeystroke(uint16_t keystroke) {
   PostEvent({HostEvent::Kind::kKeystroke, HostKey::kNone, 0, keystroke});
 }
 
-void KeyboardReset() {
-  {
-    std::lock_guard<std::mutex> lock(inbox_mutex);
-    inbox.clear();
-  }
-  if (Machine::Exists()) {
-    BdaWrite16(bda::kKeyboardTail, BdaRead16(bda::kKeyboardHead));
-  }
-}
-
 // Which modifier keys are down, side by side, and the Alt+keypad code being composed.
 struct KeyboardDevice::Pressed {
   bool left_shift = false;

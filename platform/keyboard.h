@@ -65,9 +65,6 @@ uint16_t TranslateHostKey(HostKey key, uint8_t modifiers);
 // form as TranslateHostKey gives.
 void KeyboardTypeKeystroke(uint16_t keystroke);
 
-// Empties the inbox and the BIOS queue (a new machine starts with none).
-void KeyboardReset();
-
 }  // namespace pc
 
 // Interrupt 16h, as the program calls it.

@@ -76,15 +76,6 @@ bool IntervalTimer::OutputFor(const Channel& channel) const {
   }
 }
 
-uint16_t IntervalTimer::CurrentCount(int channel) const { return static_cast<uint16_t>(CountFor(channels_[channel])); }
-
-bool IntervalTimer::Output(int channel) const { return OutputFor(channels_[channel]); }
-
-uint32_t IntervalTimer::PeriodClocks(int channel) const {
-  const Channel& state = channels_[channel];
-  return state.counting ? state.reload : 0;
-}
-
 void IntervalTimer::ScheduleChannel0() {
   Channel& channel = channels_[0];
   Clock& clock = machine_.clock();

@@ -26,13 +26,6 @@ class IntervalTimer : public PortDevice, public ClockClient {
   void WritePort8(uint16_t port, uint8_t value) override;
   void OnClockEvent(uint32_t tag) override;
 
-  // The count a latch would read now (for tests and the speaker).
-  uint16_t CurrentCount(int channel) const;
-  bool Output(int channel) const;
-  // Channel 0's period in input clocks (65536 for divisor 0), 0 when stopped.
-  uint32_t PeriodClocks(int channel) const;
-  bool SpeakerEnabled() const { return (port_b_ & 0x03) == 0x03; }
-
  private:
   enum class Access : uint8_t { kLatch = 0, kLow = 1, kHigh = 2, kLowHigh = 3 };
   struct Channel {
