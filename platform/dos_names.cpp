@@ -33,13 +33,16 @@ std::string Spread(std::string_view text) {
   return spread;
 }
 
-}  // namespace
+constexpr unsigned kAliasSlots = 99;
 
+// The number an alias of this host name asks for first, 1..kAliasSlots.
 unsigned PreferredAliasNumber(std::string_view host_name) {
   uint32_t hash = 2166136261u;  // FNV-1a
   for (const char c : host_name) hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
   return hash % kAliasSlots + 1;
 }
+
+}  // namespace
 
 bool IsDosNameCharacter(char c) {
   if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;

@@ -35,18 +35,15 @@ AliasBasis MakeAliasBasis(std::string_view host_name);
 // The alias with the number N: base cut so that "~N" fits in 8 characters.
 std::string MakeAlias(const AliasBasis& basis, unsigned number);
 
-// The number an alias of this host name asks for first, 1..kAliasSlots. It
-// comes from the name alone, so a file keeps its alias when other files join
-// or leave the folder between runs (the module database knows files by these
-// names); a name whose slot is taken takes the next free number.
-constexpr unsigned kAliasSlots = 99;
-unsigned PreferredAliasNumber(std::string_view host_name);
-
 // Gives the DOS name of every host name of one directory. Names that are
 // valid short names keep them (in capitals); of several that meet in the same
 // capitals one keeps the name (the one already in capitals, else the first in
-// byte order) and the others get aliases. Aliases already given (previous)
-// are kept while they do not collide, so a name keeps its alias for the run.
+// byte order) and the others get aliases. An alias's number (1..99) comes
+// from the host name alone, so a file keeps its alias when other files join
+// or leave the folder between runs (the module database knows files by these
+// names); a name whose number is taken takes the next free one. Aliases
+// already given (previous) are kept while they do not collide, so a name
+// keeps its alias for the run.
 struct NamedEntry {
   std::string host_name;
   std::string dos_name;
