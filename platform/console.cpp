@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/bios.h"
+#include "platform/cp437.h"
 #include "platform/cpu.h"
 #include "platform/devices.h"
 #include "platform/machine.h"
@@ -14,38 +15,12 @@ namespace {
 
 pc::ConsoleState& State() { return *pc::Machine::Current().devices().console; }
 
-// Code page 437 above 7Fh, as Unicode, for the copy on the host's terminal.
-constexpr char16_t kCp437High[128] = {
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE,
-    0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6,
-    0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA,
-    0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502,
-    0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514,
-    0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550,
-    0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C,
-    0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
-    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320,
-    0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
-
-void AppendUtf8(std::string& out, char16_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
-
 std::string ToHostText(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (const char c : text) {
     const auto byte = static_cast<uint8_t>(c);
-    AppendUtf8(out, byte < 0x80 ? char16_t{byte} : kCp437High[byte - 0x80]);
+    pc::AppendUtf8(out, pc::Cp437HighCharacter(byte));
   }
   return out;
 }
@@ -60,22 +35,20 @@ struct Screen {
   uint16_t page_offset = 0;
   uint8_t page = 0;
 
+  // A cell: the character, then its attribute.
   uint8_t* Cell(uint16_t row, uint16_t column) const {
     return FarPtr(segment, static_cast<uint16_t>(page_offset + (row * columns + column) * 2));
   }
   void Put(uint16_t row, uint16_t column, uint8_t character, uint8_t attribute) const {
     uint8_t* cell = Cell(row, column);
     cell[0] = character;
-    FarPtr(segment, static_cast<uint16_t>(page_offset + (row * columns + column) * 2 + 1))[0] = attribute;
+    cell[1] = attribute;
   }
   void ScrollUp(uint8_t attribute) const {
     for (uint16_t row = 1; row < rows; ++row) {
       for (uint16_t column = 0; column < columns; ++column) {
         const uint8_t* from = Cell(row, column);
-        const uint8_t character = from[0];
-        const uint8_t cell_attribute =
-            *FarPtr(segment, static_cast<uint16_t>(page_offset + (row * columns + column) * 2 + 1));
-        Put(static_cast<uint16_t>(row - 1), column, character, cell_attribute);
+        Put(static_cast<uint16_t>(row - 1), column, from[0], from[1]);
       }
     }
     for (uint16_t column = 0; column < columns; ++column) Put(static_cast<uint16_t>(rows - 1), column, ' ', attribute);
