@@ -10,6 +10,9 @@ namespace {
 constexpr uint16_t kChannels = 2;
 constexpr uint16_t kBitsPerSample = 16;
 constexpr uint32_t kHeaderBytes = 44;
+// The rate a capture without any sound names, so the empty file still opens
+// in a player (the card's rate with its first 14 voices).
+constexpr uint32_t kSilentCaptureRateHz = 44100;
 // A RIFF file's sizes are 32-bit: stop before the data would overflow them.
 constexpr uint64_t kMaxDataBytes = 0xFFFFFFFFull - kHeaderBytes;
 
@@ -32,6 +35,7 @@ WavWriter::~WavWriter() { Close(); }
 
 void WavWriter::WriteHeader() {
   const uint64_t data_bytes = frames_written_ * kChannels * (kBitsPerSample / 8);
+  const uint32_t rate_hz = rate_hz_ != 0 ? rate_hz_ : kSilentCaptureRateHz;
   std::array<uint8_t, kHeaderBytes> header{};
   std::memcpy(header.data(), "RIFF", 4);
   Put32(header.data() + 4, static_cast<uint32_t>(data_bytes + kHeaderBytes - 8));
@@ -39,8 +43,8 @@ void WavWriter::WriteHeader() {
   Put32(header.data() + 16, 16);
   Put16(header.data() + 20, 1);  // PCM
   Put16(header.data() + 22, kChannels);
-  Put32(header.data() + 24, rate_hz_);
-  Put32(header.data() + 28, rate_hz_ * kChannels * (kBitsPerSample / 8));
+  Put32(header.data() + 24, rate_hz);
+  Put32(header.data() + 28, rate_hz * kChannels * (kBitsPerSample / 8));
   Put16(header.data() + 32, kChannels * (kBitsPerSample / 8));
   Put16(header.data() + 34, kBitsPerSample);
   std::memcpy(header.data() + 36, "data", 4);

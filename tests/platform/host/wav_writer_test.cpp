@@ -70,6 +70,19 @@ TEST(WavWriter, LaterRatesAreResampledToTheFirst) {
   std::filesystem::remove(path);
 }
 
+// A run in which the card never played still leaves a valid (empty) file.
+TEST(WavWriter, ACaptureWithoutSoundIsAValidEmptyFile) {
+  const auto path = TempPath("silent.wav");
+  { pc::host::WavWriter writer(path.string()); }
+  const std::vector<uint8_t> bytes = ReadFile(path);
+  ASSERT_EQ(bytes.size(), 44u);
+  EXPECT_EQ(Le32(bytes, 4), 36u);
+  EXPECT_EQ(Le32(bytes, 24), 44100u);
+  EXPECT_EQ(Le32(bytes, 28), 44100u * 4);
+  EXPECT_EQ(Le32(bytes, 40), 0u);
+  std::filesystem::remove(path);
+}
+
 TEST(WavWriter, AnUnwritablePathIsReportedNotFatal) {
   pc::host::WavWriter writer("/nonexistent-folder/capture.wav");
   EXPECT_FALSE(writer.ok());
