@@ -60,8 +60,9 @@ uint32_t PeriodFactor(uint32_t c4_speed);
 // MOD and S3M: samples back to back from the total of the bank counters; the
 // total grows by end + 1 (rounded up to 32 bytes for DMA) and may straddle
 // banks. A 16-bit sample (S3M) needs end + 2 bytes inside one bank and moves
-// to the next bank start when it would straddle one. A sample that does not
-// fit into the card's 1 MiB is not placed and is silenced.
+// to the next bank start when it would straddle one; when that does not fit
+// it becomes 8-bit (sample_bits 2, length, end and loop start halved). A
+// sample that does not fit into the card's 1 MiB is not placed and is silenced.
 void PlaceSamplePacked(SampleRecord& sample, bool dma);
 // XM: a 16-bit sample takes end + 2 bytes in the first bank with room, or
 // becomes 8-bit (sample_bits 2, length, end and loop start halved). An 8-bit
@@ -72,6 +73,10 @@ void PlaceSampleXm(SampleRecord& sample, bool dma);
 // Uploads `bytes` of the read buffer to the sample's place at `offset` bytes
 // from its start, clipped to the sample's end; nothing for an unplaced sample.
 void UploadSamplePart(const SampleRecord& sample, uint32_t offset, uint32_t bytes, SampleFormat format);
+// The same for a block of signed 16-bit values `offset` bytes into the
+// sample's data as the file holds it: whole for a 16-bit sample, only the
+// high bytes for one kept as 8-bit. The read buffer's contents change.
+void UploadWideSamplePart(const SampleRecord& sample, uint32_t offset, uint32_t bytes);
 
 // --- format loaders: fill the song model; return a load result -----------
 uint8_t LoadMod(ModuleReader& reader, std::span<const uint8_t> header, uint16_t channels);

@@ -200,16 +200,18 @@ uint8_t ReadSamples(ModuleReader& reader, const std::vector<S3mSampleSource>& so
     PlaceSamplePacked(sample, dma);
     if (source.file_bytes == 0) continue;
     if (!reader.Seek(source.data_offset)) return kLoadCorrupted;
-    const bool wide = sample.sample_bits == 1;
+    const bool wide_data = sample.sample_bits != 0;
     for (uint32_t offset = 0; offset < source.file_bytes; offset += kReadBufferBytes) {
       const uint32_t block = std::min(source.file_bytes - offset, kReadBufferBytes);
       if (!reader.Read(ReadBuffer(), block)) return kLoadCorrupted;
-      if (wide) {
-        // Unsigned 16-bit values become signed by flipping the high byte's top bit.
-        uint8_t* data = ReadBuffer();
-        for (uint32_t i = 1; i < block; i += 2) data[i] ^= 0x80;
+      if (!wide_data) {
+        UploadSamplePart(sample, offset, block, SampleFormat::kUnsigned8);
+        continue;
       }
-      UploadSamplePart(sample, offset, block, wide ? SampleFormat::kSigned16 : SampleFormat::kUnsigned8);
+      // Unsigned 16-bit values become signed by flipping the high byte's top bit.
+      uint8_t* data = ReadBuffer();
+      for (uint32_t i = 1; i < block; i += 2) data[i] ^= 0x80;
+      UploadWideSamplePart(sample, offset, block);
     }
   }
   return kLoadOk;

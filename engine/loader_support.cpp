@@ -87,22 +87,43 @@ void RefillBanks(uint32_t total) {
   }
 }
 
+// A 16-bit sample (the card addresses its values within one bank) that finds
+// no room as one is kept as 8-bit: the high byte of every value.
+void KeepHighBytes(SampleRecord& sample) {
+  sample.sample_bits = 2;
+  sample.length /= 2;
+  sample.end /= 2;
+  sample.loop_start /= 2;
+}
+
+// Where a packed 16-bit sample of `need` bytes goes after `total` used bytes:
+// the next even address, or the next bank's start when it would straddle a
+// bank; kCardBytes when it does not fit.
+uint32_t WideSampleAddress(uint32_t total, uint32_t need) {
+  if (need > kCardBankBytes) return kCardBytes;
+  uint32_t address = RoundUp(total, 2);
+  if (address / kCardBankBytes != (address + need - 1) / kCardBankBytes) address = RoundUp(address, kCardBankBytes);
+  return uint64_t{address} + need <= kCardBytes ? address : kCardBytes;
+}
+
 }  // namespace
 
 void PlaceSamplePacked(SampleRecord& sample, bool dma) {
   if (sample.end == 0) return Unplaced(sample);
-  const bool wide = sample.sample_bits == 1;
-  uint32_t total = std::accumulate(song.bank_used.begin(), song.bank_used.end(), 0u);
-  const uint32_t need = sample.end + (wide ? 2 : 1);
-  if (wide) {
-    total = RoundUp(total, 2);
-    if (total / kCardBankBytes != (total + need - 1) / kCardBankBytes) total = RoundUp(total, kCardBankBytes);
+  uint32_t address = std::accumulate(song.bank_used.begin(), song.bank_used.end(), 0u);
+  if (sample.sample_bits == 1) {
+    const uint32_t wide_address = WideSampleAddress(address, sample.end + 2);
+    if (wide_address < kCardBytes) {
+      address = wide_address;
+    } else {
+      KeepHighBytes(sample);
+    }
   }
-  uint32_t new_total = total + need;
-  if (dma) new_total = RoundUp(new_total, 32);
-  if (uint64_t{total} + need > kCardBytes) return Unplaced(sample);
-  sample.card_address = total;
+  const uint32_t need = sample.end + (sample.sample_bits == 1 ? 2 : 1);
+  if (uint64_t{address} + need > kCardBytes) return Unplaced(sample);
+  sample.card_address = address;
   sample.placed = 1;
+  const uint32_t new_total = dma ? RoundUp(address + need, 32) : address + need;
   RefillBanks(std::min(new_total, kCardBytes));
 }
 
@@ -147,11 +168,7 @@ bool PlaceXm(SampleRecord& sample) {
   if (sample.end == 0) return false;
   if (sample.sample_bits == 1) {
     if (PlaceInOneBank(sample, sample.end + 2)) return true;
-    // No bank holds it whole: keep the high byte of every value.
-    sample.sample_bits = 2;
-    sample.length /= 2;
-    sample.end /= 2;
-    sample.loop_start /= 2;
+    KeepHighBytes(sample);
   }
   return PlaceInOneBank(sample, sample.end + 1) || PlaceAcrossBanks(sample, sample.end + 1);
 }
@@ -171,6 +188,14 @@ void UploadSamplePart(const SampleRecord& sample, uint32_t offset, uint32_t byte
   if (!sample.placed || offset >= sample.end || bytes == 0) return;
   const uint32_t count = std::min({bytes, sample.end - offset, kReadBufferBytes});
   UploadSample(count, sample.card_address + offset, format);
+}
+
+void UploadWideSamplePart(const SampleRecord& sample, uint32_t offset, uint32_t bytes) {
+  const uint32_t values = bytes / 2;
+  if (sample.sample_bits == 1) return UploadSamplePart(sample, offset, values * 2, SampleFormat::kSigned16);
+  uint8_t* data = ReadBuffer();
+  for (uint32_t i = 0; i < values; ++i) data[i] = data[2 * i + 1];
+  UploadSamplePart(sample, offset / 2, values, SampleFormat::kSigned8);
 }
 
 }  // namespace engine

@@ -177,18 +177,12 @@ uint8_t ReadSampleData(ModuleReader& reader, const SampleRecord& sample, uint32_
       UploadSamplePart(sample, offset, block, SampleFormat::kSigned8);
       continue;
     }
-    const uint32_t values = block / 2;
-    for (uint32_t i = 0; i < values; ++i) {
+    for (uint32_t i = 0; i < block / 2; ++i) {
       sum16 = static_cast<uint16_t>(sum16 + Le16(data + 2 * i));
       data[2 * i] = static_cast<uint8_t>(sum16);
       data[2 * i + 1] = static_cast<uint8_t>(sum16 >> 8);
     }
-    if (sample.sample_bits == 1) {
-      UploadSamplePart(sample, offset, values * 2, SampleFormat::kSigned16);
-    } else {
-      for (uint32_t i = 0; i < values; ++i) data[i] = data[2 * i + 1];
-      UploadSamplePart(sample, offset / 2, values, SampleFormat::kSigned8);
-    }
+    UploadWideSamplePart(sample, offset, block);
   }
   return kLoadOk;
 }
@@ -217,11 +211,11 @@ uint8_t ReadInstrument(ModuleReader& reader, bool dma) {
     uint8_t sample_field[kXmSampleHeaderBytes] = {};
     const uint32_t read_bytes = std::min(sample_header_bytes, kXmSampleHeaderBytes);
     if (!reader.Read(sample_field, read_bytes) || !reader.Skip(sample_header_bytes - read_bytes)) return kLoadCorrupted;
+    // The data takes the header's length in the file, also an odd one of a 16-bit sample.
     file_bytes[index] = Le32(sample_field);
     if (index >= kept_samples) continue;
     SampleRecord& sample = instrument->samples[index];
     ReadSampleHeader(sample_field, sample);
-    file_bytes[index] = sample.length;
     PlaceSampleXm(sample, dma);
   }
   for (int index = 0; index < sample_count; ++index) {

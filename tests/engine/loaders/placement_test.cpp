@@ -35,17 +35,21 @@ TEST_F(Placement, PackedSamplesGoBackToBack) {
     bool dma;
     bool placed;
     uint32_t address;
+    uint8_t bits_after;
     Banks after;
   };
   const Case cases[] = {
-      {"first", {0, 0, 0, 0}, 100, 0, false, true, 0, {101, 0, 0, 0}},
-      {"odd total", {101, 0, 0, 0}, 101, 0, false, true, 101, {203, 0, 0, 0}},
-      {"dma rounds", {0, 0, 0, 0}, 100, 0, true, true, 0, {128, 0, 0, 0}},
-      {"straddles", {kBank - 10, 0, 0, 0}, 100, 0, false, true, kBank - 10, {kBank, 91, 0, 0}},
-      {"16-bit moves to the next bank", {kBank - 10, 0, 0, 0}, 100, 1, false, true, kBank, {kBank, 102, 0, 0}},
-      {"16-bit on an even address", {101, 0, 0, 0}, 100, 1, false, true, 102, {204, 0, 0, 0}},
-      {"card full", {kBank, kBank, kBank, kBank - 50}, 100, 0, false, false, 0, {kBank, kBank, kBank, kBank - 50}},
-      {"empty sample", {10, 0, 0, 0}, 0, 0, false, false, 0, {10, 0, 0, 0}},
+      {"first", {0, 0, 0, 0}, 100, 0, false, true, 0, 0, {101, 0, 0, 0}},
+      {"odd total", {101, 0, 0, 0}, 101, 0, false, true, 101, 0, {203, 0, 0, 0}},
+      {"dma rounds", {0, 0, 0, 0}, 100, 0, true, true, 0, 0, {128, 0, 0, 0}},
+      {"straddles", {kBank - 10, 0, 0, 0}, 100, 0, false, true, kBank - 10, 0, {kBank, 91, 0, 0}},
+      {"16-bit moves to the next bank", {kBank - 10, 0, 0, 0}, 100, 1, false, true, kBank, 1, {kBank, 102, 0, 0}},
+      {"16-bit on an even address", {101, 0, 0, 0}, 100, 1, false, true, 102, 1, {204, 0, 0, 0}},
+      {"16-bit larger than a bank: 8-bit", {10, 0, 0, 0}, 300 * 1024, 1, false, true, 10, 2, {150 * 1024 + 11, 0, 0, 0}},
+      {"16-bit past the last bank: 8-bit", {kBank, kBank, kBank, kBank - 100}, 100, 1, false, true, 4 * kBank - 100, 2,
+       {kBank, kBank, kBank, kBank - 49}},
+      {"card full", {kBank, kBank, kBank, kBank - 50}, 100, 0, false, false, 0, 0, {kBank, kBank, kBank, kBank - 50}},
+      {"empty sample", {10, 0, 0, 0}, 0, 0, false, false, 0, 0, {10, 0, 0, 0}},
   };
   for (const Case& c : cases) {
     engine::song.bank_used = c.before;
@@ -53,6 +57,7 @@ TEST_F(Placement, PackedSamplesGoBackToBack) {
     engine::PlaceSamplePacked(sample, c.dma);
     EXPECT_EQ(sample.placed, c.placed) << c.what;
     EXPECT_EQ(sample.silenced, !c.placed) << c.what;
+    EXPECT_EQ(sample.sample_bits, c.bits_after) << c.what;
     if (c.placed) {
       EXPECT_EQ(sample.card_address, c.address) << c.what;
     }

@@ -1,4 +1,6 @@
 // S3M files through LoadModule.
+#include <algorithm>
+
 #include "tests/engine/loaders/loader_fixture.h"
 
 namespace {
@@ -99,6 +101,8 @@ TEST_F(LoaderTest, S3mPatterns) {
   for (auto& pattern : s3m.patterns) {
     pattern.cells[0][0] = {.note = 0x32, .instrument = 2, .volume = 70, .command = 'A' - 'A' + 1, .info = 4};
     pattern.cells[63][1] = {.note = 254, .command = 'C' - 'A' + 1, .info = 0x10};
+    pattern.cells[5][0] = {.note = 0x4C, .instrument = 1};  // semitone 12: no note
+    pattern.cells[5][1] = {.note = 0xA0, .volume = 0xFF};   // octave 10: no note
   }
   s3m.patterns[1].absent = true;
   s3m.patterns[2].length_field = 12353;
@@ -110,6 +114,8 @@ TEST_F(LoaderTest, S3mPatterns) {
   for (int order : {0, 3, 4}) {
     EXPECT_EQ(RowAt(order, 0)[0], (engine::Cell{0x32, 0x01, 0x0F, 0x04, 64})) << order;
     EXPECT_EQ(RowAt(order, 63)[1], (engine::Cell{0xFE, 0xFF, 0x0D, 10, 0xFF})) << order;
+    EXPECT_EQ(RowAt(order, 5)[0], (engine::Cell{0xFF, 0x00, 0x7F, 0x00, 0xFF})) << order;
+    EXPECT_EQ(RowAt(order, 5)[1], engine::Cell{}) << order;
   }
   EXPECT_EQ(RowAt(1, 0)[0], engine::Cell{});
 }
@@ -151,6 +157,57 @@ TEST_F(LoaderTest, S3mSamples) {
   const engine::SampleRecord& late = SampleOf(3);
   EXPECT_EQ(late.end, 6u);
   EXPECT_EQ(late.loop_type, 1);
+}
+
+// An order list without a pattern plays pattern 0; past 128 instruments
+// the records are not kept.
+TEST_F(LoaderTest, S3mOrdersAndInstrumentLimits) {
+  struct Case {
+    std::vector<uint8_t> orders;
+    std::vector<uint8_t> kept;
+  };
+  const Case cases[] = {
+      {{0, 1, 254, 2, 255, 3}, {0, 1, 2}},
+      {{255, 1}, {0}},
+      {{254, 254}, {0}},
+      {{2, 254}, {2}},
+  };
+  for (const Case& c : cases) {
+    S3mSong s3m;
+    s3m.orders = c.orders;
+    s3m.patterns.resize(4);
+    s3m.samples.resize(130, S3mSample{.type = 0});
+    ASSERT_EQ(Load(module_writer::WriteS3m(s3m), "TEST.S3M"), kLoadOk);
+    ASSERT_EQ(engine::song.order_count, c.kept.size());
+    for (size_t order = 0; order < c.kept.size(); ++order) EXPECT_EQ(engine::song.orders[order], c.kept[order]);
+    EXPECT_EQ(engine::song.pattern_count, *std::max_element(c.kept.begin(), c.kept.end()) + 1);
+    EXPECT_EQ(engine::song.instrument_count, 128);
+    UnloadModule();
+  }
+}
+
+// A 16-bit sample with more values than a 16-bit field holds and more bytes
+// than one bank keeps its high bytes as 8-bit data; the next sample follows it.
+TEST_F(LoaderTest, S3mLarge16BitSample) {
+  constexpr uint32_t kValues = 140000;
+  std::vector<uint8_t> wide(2 * kValues);
+  for (uint32_t i = 0; i < kValues; ++i) {
+    wide[2 * i] = static_cast<uint8_t>(i);
+    wide[2 * i + 1] = static_cast<uint8_t>(i * 3 >> 4);
+  }
+  S3mSong s3m;
+  s3m.samples = {{.data = wide, .loop_start = 1000, .loop_end = 139000, .flags = 5},
+                 {.data = {0x80, 0x90, 0xA0}}};
+  ASSERT_EQ(Load(module_writer::WriteS3m(s3m), "TEST.S3M"), kLoadOk);
+  const engine::SampleRecord& big = SampleOf(0);
+  EXPECT_EQ(big.sample_bits, 2);
+  EXPECT_EQ(big.length, kValues);
+  EXPECT_EQ(big.loop_start, 1000u);
+  EXPECT_EQ(big.end, 139000u);
+  for (uint32_t i : {0u, 1u, 70000u, 138999u}) {
+    EXPECT_EQ(Dram(big.card_address + i, 1)[0], wide[2 * i + 1] ^ 0x80) << i;
+  }
+  EXPECT_EQ(Dram(SampleOf(1).card_address, 3), (std::vector<uint8_t>{0x00, 0x10, 0x20}));
 }
 
 }  // namespace

@@ -219,6 +219,41 @@ TEST_F(LoaderTest, XmInstrumentWithMoreThan16Samples) {
   EXPECT_EQ(Dram(SampleOf(1).card_address, 2), (std::vector<uint8_t>{42, 43}));
 }
 
+// A 16-bit sample whose length is odd plays its whole values; its data
+// still takes the odd length in the file, so the next instrument is read in step.
+TEST_F(LoaderTest, XmOddLength16BitSample) {
+  XmSong xm;
+  xm.instruments = {OneSample({.sixteen_bit = true, .values = {0x1234, 0x0056}, .length_bytes = 3})};
+  const auto first_only = module_writer::WriteXm(xm);
+  xm.instruments.push_back(OneSample({.values = {42, 43}}));
+  auto bytes = module_writer::WriteXm(xm);
+  // Drop the byte the header no longer counts (the last one of the first instrument).
+  bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(first_only.size()) - 1);
+  ASSERT_EQ(Load(bytes, "TEST.XM"), kLoadOk);
+  EXPECT_EQ(SampleOf(0).length, 2u);
+  EXPECT_EQ(Dram(SampleOf(0).card_address, 2), (std::vector<uint8_t>{0x34, 0x12}));
+  EXPECT_EQ(Dram(SampleOf(1).card_address, 2), (std::vector<uint8_t>{42, 43}));
+  EXPECT_EQ(engine::song.module_size, bytes.size());
+}
+
+// Patterns past the 256 the model holds are read and dropped; an empty order
+// list plays pattern 0.
+TEST_F(LoaderTest, XmPatternsBeyond256AndNoOrders) {
+  XmSong xm;
+  xm.orders = {};
+  xm.patterns.resize(258);
+  xm.patterns[257].At(0, 0, 4) = {.note = 49};
+  xm.instruments = {OneSample({.values = {7, 8, 9}})};
+  const auto bytes = module_writer::WriteXm(xm);
+  ASSERT_EQ(Load(bytes, "TEST.XM"), kLoadOk);
+  EXPECT_EQ(engine::song.declared_patterns, 258);
+  EXPECT_EQ(engine::song.order_count, 1);
+  EXPECT_EQ(engine::song.orders[0], 0);
+  EXPECT_EQ(engine::song.pattern_count, 1);
+  EXPECT_EQ(Dram(SampleOf(0).card_address, 3), (std::vector<uint8_t>{7, 8, 9}));
+  EXPECT_EQ(engine::song.module_size, bytes.size());
+}
+
 }  // namespace
 
 namespace {
