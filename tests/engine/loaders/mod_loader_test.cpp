@@ -73,6 +73,7 @@ TEST_F(LoaderTest, ModSampleHeaders) {
       {"one-word loop: no loop", {.data = Ramp(100), .loop_start_words = 0, .loop_length_words = 1}, true, 100, 0, 8363, 64},
       {"loop", {.data = Ramp(100), .loop_start_words = 10, .loop_length_words = 20}, true, 60, 1, 8363, 64},
       {"loop past the end", {.data = Ramp(100), .loop_start_words = 40, .loop_length_words = 20}, true, 100, 1, 8363, 64},
+      {"loop starting past the end: no loop", {.data = Ramp(100), .loop_start_words = 60, .loop_length_words = 4}, true, 100, 0, 8363, 64},
       {"finetune +7", {.data = Ramp(100), .finetune = 7}, true, 100, 0, 8797, 64},
       {"finetune -8", {.data = Ramp(100), .finetune = 8}, true, 100, 0, 7894, 64},
       {"loud", {.data = Ramp(100), .volume = 80}, true, 100, 0, 8363, 64},
@@ -88,7 +89,7 @@ TEST_F(LoaderTest, ModSampleHeaders) {
       EXPECT_EQ(sample.length, c.sample.data.size()) << c.what;
       EXPECT_EQ(sample.end, c.end) << c.what;
       EXPECT_EQ(sample.loop_type, c.loop_type) << c.what;
-      EXPECT_EQ(sample.loop_start, c.loop_type ? c.sample.loop_start_words * 2u : 0u) << c.what;
+      EXPECT_EQ(sample.loop_start, c.sample.loop_start_words * 2u) << c.what;
       EXPECT_EQ(sample.c4_speed, c.c4_speed) << c.what;
       EXPECT_EQ(sample.period_factor, 0x20AB000u / c.c4_speed) << c.what;
       EXPECT_EQ(sample.volume, c.volume) << c.what;
@@ -96,6 +97,29 @@ TEST_F(LoaderTest, ModSampleHeaders) {
     }
     // The next sample's data follows this one's, whether or not it made a sample.
     EXPECT_EQ(Dram(SampleOf(1).card_address, 40), AsBytes(Ramp(40, 50), 40)) << c.what;
+    UnloadModule();
+  }
+}
+
+// A song length of 0 plays order 0 and one past the 128 slots plays them
+// all; a restart outside the song restarts at 0.
+TEST_F(LoaderTest, ModSongLengthAndRestart) {
+  struct Case {
+    uint8_t song_length;
+    uint8_t restart;
+    uint16_t order_count;
+    uint16_t restart_order;
+  };
+  const Case cases[] = {{3, 2, 3, 2}, {3, 119, 3, 0}, {3, 120, 3, 0}, {3, 3, 3, 0}, {0, 0, 1, 0}, {200, 5, 128, 5}};
+  for (const Case& c : cases) {
+    ModSong mod;
+    mod.song_length = c.song_length;
+    mod.restart = c.restart;
+    mod.orders[0] = 1;
+    ASSERT_EQ(Load(module_writer::WriteMod(mod)), kLoadOk) << int{c.song_length};
+    EXPECT_EQ(engine::song.order_count, c.order_count) << int{c.song_length};
+    EXPECT_EQ(engine::song.restart_order, c.restart_order) << int{c.restart};
+    EXPECT_EQ(engine::song.orders[0], 1);
     UnloadModule();
   }
 }
