@@ -2,7 +2,7 @@
 // What the loaders ask of the card side while a module loads: the card reset,
 // the upload of sample data from the read buffer, and the loop-end
 // preparation once every sample is in place. The voice output implements
-// these; the loaders only decide where each sample goes (sample_placement.h).
+// these; the loaders only decide where each sample goes (loader.h).
 #include <cstdint>
 
 namespace engine {

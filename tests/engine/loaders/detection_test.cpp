@@ -4,6 +4,7 @@
 #include <fstream>
 #include <random>
 
+#include "platform/cpu.h"
 #include "platform/dos.h"
 #include "tests/engine/loaders/loader_fixture.h"
 
@@ -87,6 +88,18 @@ TEST_F(LoaderTest, ReadBufferAreaMustBeFree) {
   EXPECT_EQ(after, over);
   DosFree(after);
   DosFree(below);
+}
+
+// Loading over a playing module first stops it: the timer interrupt is
+// given back before the song it plays from is replaced.
+TEST_F(LoaderTest, LoadingStopsPlayback) {
+  const auto bytes = SmallMod("M.K.", 4);
+  ASSERT_EQ(Load(bytes), kLoadOk);
+  const InterruptHandler bios_timer = GetVector(0x08);
+  StartPlaying(0xFF, 127, 0);
+  ASSERT_NE(GetVector(0x08), bios_timer);
+  EXPECT_EQ(Load(bytes), kLoadOk);
+  EXPECT_EQ(GetVector(0x08), bios_timer);
 }
 
 // Every module of the shared corpus loads.
