@@ -55,6 +55,9 @@ uint16_t C4Speed(uint8_t index);
 // 0x20AB000 div c4_speed (a speed of 0 divides by 1).
 uint32_t PeriodFactor(uint32_t c4_speed);
 
+// MOD and XM channel pans: left, right, right, left, repeated.
+void SetAmigaPans();
+
 // --- sample placement in card DRAM (four 256 KiB banks, song.bank_used) ---
 
 // MOD and S3M: samples back to back from the total of the bank counters; the

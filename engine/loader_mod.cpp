@@ -96,9 +96,7 @@ void FillModHeader(std::span<const uint8_t> header, uint16_t channels) {
   song.max_period = 27392;
   CopyName(song.title, header.data() + kModTitleOffset, 20);
   song.pattern_rows.fill(kModRows - 1);
-  for (int channel = 0; channel < kMaxChannels; ++channel) {
-    song.channel_pan[channel] = (channel % 4 == 0 || channel % 4 == 3) ? kPanLeft : kPanRight;
-  }
+  SetAmigaPans();
   // A song length of 0 or past the order list still plays the slots there are.
   song.order_count = std::clamp<uint16_t>(header[kModSongLength], 1, kModOrderSlots);
   song.restart_order = header[kModRestart] >= 120 ? 0 : header[kModRestart];

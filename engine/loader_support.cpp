@@ -64,6 +64,12 @@ uint16_t C4Speed(uint8_t index) {
 
 uint32_t PeriodFactor(uint32_t c4_speed) { return 0x20AB000u / std::max<uint32_t>(c4_speed, 1); }
 
+void SetAmigaPans() {
+  for (int channel = 0; channel < kMaxChannels; ++channel) {
+    song.channel_pan[channel] = (channel % 4 == 0 || channel % 4 == 3) ? kPanLeft : kPanRight;
+  }
+}
+
 // --- sample placement ------------------------------------------------------------
 
 namespace {

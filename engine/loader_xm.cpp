@@ -28,9 +28,7 @@ void FillXmHeader(std::span<const uint8_t> header) {
   song.porta_keeps_sample = 1;
   song.offset_past_end_cuts = 1;
   song.tempo_formula = 0;
-  for (int channel = 0; channel < kMaxChannels; ++channel) {
-    song.channel_pan[channel] = (channel % 4 == 0 || channel % 4 == 3) ? kPanLeft : kPanRight;
-  }
+  SetAmigaPans();
   CopyName(song.title, &header[17], 20);
   song.order_count = std::min<uint16_t>(Le16(&header[64]), kMaxOrders);
   song.restart_order = Le16(&header[66]);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <span>
 
 #include "engine/loader.h"
 
@@ -20,6 +21,34 @@ SampleRecord Sample(uint32_t end, uint8_t bits = 0) {
   return sample;
 }
 
+// One sample placed over the given bank counters.
+struct PlacementCase {
+  const char* what;
+  Banks before;
+  uint32_t end;
+  uint8_t bits;
+  bool dma;
+  bool placed;
+  uint32_t address;
+  uint8_t bits_after;
+  Banks after;
+};
+
+void CheckPlacements(std::span<const PlacementCase> cases, void (*place)(SampleRecord&, bool)) {
+  for (const PlacementCase& c : cases) {
+    engine::song.bank_used = c.before;
+    SampleRecord sample = Sample(c.end, c.bits);
+    place(sample, c.dma);
+    EXPECT_EQ(sample.placed, c.placed) << c.what;
+    EXPECT_EQ(sample.silenced, !c.placed) << c.what;
+    EXPECT_EQ(sample.sample_bits, c.bits_after) << c.what;
+    if (c.placed) {
+      EXPECT_EQ(sample.card_address, c.address) << c.what;
+    }
+    EXPECT_EQ(engine::song.bank_used, c.after) << c.what;
+  }
+}
+
 class Placement : public ::testing::Test {
  protected:
   void SetUp() override { engine::ResetSong(); }
@@ -27,18 +56,7 @@ class Placement : public ::testing::Test {
 };
 
 TEST_F(Placement, PackedSamplesGoBackToBack) {
-  struct Case {
-    const char* what;
-    Banks before;
-    uint32_t end;
-    uint8_t bits;
-    bool dma;
-    bool placed;
-    uint32_t address;
-    uint8_t bits_after;
-    Banks after;
-  };
-  const Case cases[] = {
+  const PlacementCase cases[] = {
       {"first", {0, 0, 0, 0}, 100, 0, false, true, 0, 0, {101, 0, 0, 0}},
       {"odd total", {101, 0, 0, 0}, 101, 0, false, true, 101, 0, {203, 0, 0, 0}},
       {"dma rounds", {0, 0, 0, 0}, 100, 0, true, true, 0, 0, {128, 0, 0, 0}},
@@ -51,34 +69,12 @@ TEST_F(Placement, PackedSamplesGoBackToBack) {
       {"card full", {kBank, kBank, kBank, kBank - 50}, 100, 0, false, false, 0, 0, {kBank, kBank, kBank, kBank - 50}},
       {"empty sample", {10, 0, 0, 0}, 0, 0, false, false, 0, 0, {10, 0, 0, 0}},
   };
-  for (const Case& c : cases) {
-    engine::song.bank_used = c.before;
-    SampleRecord sample = Sample(c.end, c.bits);
-    engine::PlaceSamplePacked(sample, c.dma);
-    EXPECT_EQ(sample.placed, c.placed) << c.what;
-    EXPECT_EQ(sample.silenced, !c.placed) << c.what;
-    EXPECT_EQ(sample.sample_bits, c.bits_after) << c.what;
-    if (c.placed) {
-      EXPECT_EQ(sample.card_address, c.address) << c.what;
-    }
-    EXPECT_EQ(engine::song.bank_used, c.after) << c.what;
-  }
+  CheckPlacements(cases, engine::PlaceSamplePacked);
 }
 
 TEST_F(Placement, XmSamplesFillTheFirstBankWithRoom) {
-  struct Case {
-    const char* what;
-    Banks before;
-    uint32_t end;
-    uint8_t bits;
-    bool dma;
-    bool placed;
-    uint32_t address;
-    uint8_t bits_after;
-    Banks after;
-  };
   constexpr uint32_t k200k = 200 * 1024;
-  const Case cases[] = {
+  const PlacementCase cases[] = {
       {"16-bit, exact room", {kBank - k200k - 2, 0, 0, 0}, k200k, 1, false, true, kBank - k200k - 2, 1, {kBank, 0, 0, 0}},
       {"16-bit, next bank", {kBank - k200k, 0, 0, 0}, k200k, 1, false, true, kBank, 1, {kBank - k200k, k200k + 2, 0, 0}},
       {"16-bit too big: 8-bit", {0, 0, 0, 0}, 300 * 1024, 1, false, true, 0, 2, {150 * 1024 + 2, 0, 0, 0}},
@@ -88,18 +84,7 @@ TEST_F(Placement, XmSamplesFillTheFirstBankWithRoom) {
       {"no room", {kBank - 8, kBank - 8, kBank - 8, kBank - 8}, 100, 0, false, false, 0, 0, {kBank - 8, kBank - 8, kBank - 8, kBank - 8}},
       {"dma rounds every bank", {3, 0, 0, 0}, 10, 0, true, true, 3, 0, {32, 0, 0, 0}},
   };
-  for (const Case& c : cases) {
-    engine::song.bank_used = c.before;
-    SampleRecord sample = Sample(c.end, c.bits);
-    engine::PlaceSampleXm(sample, c.dma);
-    EXPECT_EQ(sample.placed, c.placed) << c.what;
-    EXPECT_EQ(sample.silenced, !c.placed) << c.what;
-    EXPECT_EQ(sample.sample_bits, c.bits_after) << c.what;
-    if (c.placed) {
-      EXPECT_EQ(sample.card_address, c.address) << c.what;
-    }
-    EXPECT_EQ(engine::song.bank_used, c.after) << c.what;
-  }
+  CheckPlacements(cases, engine::PlaceSampleXm);
 }
 
 TEST_F(Placement, ThreeLarge16BitSamplesUseThreeBanks) {
