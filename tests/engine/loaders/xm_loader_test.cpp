@@ -66,6 +66,7 @@ TEST_F(LoaderTest, XmPatterns) {
   xm.patterns[3].rows = 3;
   xm.patterns[3].compress = false;
   xm.patterns[3].At(2, 1, 2) = {.note = 25, .instrument = 1, .volume = 0xC8};
+  xm.patterns.push_back({.rows = 0});  // no rows: taken as 64
   ASSERT_EQ(Load(module_writer::WriteXm(xm), "TEST.XM"), kLoadOk);
   const engine::SongHeader& song = engine::song;
   EXPECT_EQ(RowAt(0, 1)[1], (engine::Cell{0x40, 0xFF, 0x7F, 0x00, 0xFF}));
@@ -76,6 +77,7 @@ TEST_F(LoaderTest, XmPatterns) {
   EXPECT_EQ(RowAt(2, 255)[1], (engine::Cell{0x00, 0xFF, 0x01, 0x20, 0xFF}));
   EXPECT_EQ(song.pattern_rows[3], 2);
   EXPECT_EQ(RowAt(3, 2)[1], (engine::Cell{0x20, 0x00, 0x7F, 0x00, 0xB8}));
+  EXPECT_EQ(song.pattern_rows[4], 63);
   EXPECT_EQ(song.used_channels, 2);
 }
 
