@@ -54,12 +54,5 @@ Device::~Device() {
   machine_.clock().RemoveStream(*this);
 }
 
-// Register 0x0E takes 1..32 voices. Below 14 a GF1 runs its frames faster
-// still, except that one or two voices take the time of three or four.
-uint32_t Device::ServicedVoices() const {
-  const uint32_t requested = active_voices_code_ + 1u;
-  return requested < 3 ? requested + 2 : requested;
-}
-
 }  // namespace gf1
 }  // namespace pc

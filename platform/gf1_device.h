@@ -89,7 +89,12 @@ class Device final : public PortDevice, public ClockClient, public ClockStream {
   void AdvanceTo(MachineTime time) override;
 
   uint16_t base_port() const { return base_port_; }
-  uint32_t ServicedVoices() const;
+  // Register 0x0E takes 1..32 voices. Below 14 a GF1 runs its frames faster
+  // still, except that one or two voices take the time of three or four.
+  uint32_t ServicedVoices() const {
+    const uint32_t requested = active_voices_code_ + 1u;
+    return requested < 3 ? requested + 2 : requested;
+  }
   double OutputRateHz() const { return static_cast<double>(kSlotsPerSecond) / ServicedVoices(); }
 
  private:
@@ -117,6 +122,9 @@ class Device final : public PortDevice, public ClockClient, public ClockStream {
   // IRQ lines and timers (gf1_timers.cpp).
   uint8_t IrqStatus() const;
   void UpdateIrqLines();
+  // Looks at every serviced voice's pending flags again; called whenever
+  // they or the voice count may have changed outside the mixer.
+  void RescanVoiceIrqs();
   void SetTimerRunning(int index, bool run);
   void StopTimers();
   void WriteTimerControl(uint8_t value);
@@ -176,12 +184,19 @@ class Device final : public PortDevice, public ClockClient, public ClockStream {
   uint8_t joystick_trim_ = 0x1D;
 
   std::array<Voice, kVoiceCount> voices_{};
+  // kStatusWave and kStatusRamp as the serviced voices' flags stand (before
+  // the master IRQ enable), kept current so that IRQ status reads are cheap.
+  uint8_t voice_irqs_ = 0;
   std::vector<uint8_t> dram_;
   uint32_t dram_installed_bytes_ = kDramBytes;
 
   // Output.
   static constexpr size_t kChunkFrames = 256;
   uint64_t rendered_slots_ = 0;
+  // SlotsAt of the last time brought up to: port accesses ask again and again
+  // for the same time.
+  MachineTime slots_time_ = 0;
+  uint64_t slots_at_time_ = 0;
   std::array<int32_t, 2 * kChunkFrames> accumulator_{};
   std::array<int16_t, 2 * kChunkFrames> output_{};
   std::array<uint8_t, 4096> dma_buffer_{};

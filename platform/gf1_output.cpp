@@ -12,7 +12,11 @@ void Device::CatchUp() { AdvanceTo(machine_.clock().Now()); }
 
 void Device::AdvanceTo(MachineTime time) {
   ServiceDma();
-  const uint64_t target_slots = SlotsAt(time);
+  if (time != slots_time_) {
+    slots_time_ = time;
+    slots_at_time_ = SlotsAt(time);
+  }
+  const uint64_t target_slots = slots_at_time_;
   const uint32_t slots_per_frame = ServicedVoices();
   if (target_slots < rendered_slots_ + slots_per_frame) return;
   uint64_t frames = (target_slots - rendered_slots_) / slots_per_frame;
@@ -25,19 +29,31 @@ void Device::AdvanceTo(MachineTime time) {
 }
 
 // Voices run while the GF1 is out of reset; they are heard only with the DAC
-// enabled and the line out on (base + 0 bit 1 is active low).
+// enabled and the line out on (base + 0 bit 1 is active low). Voices that
+// hold one value all chunk long are summed once, into held.
 void Device::RenderChunk(size_t frames) {
   const size_t samples = 2 * frames;
   std::fill_n(accumulator_.begin(), samples, 0);
+  int32_t held[2] = {0, 0};
   if (reset_ & kResetRun) {
     const uint32_t serviced = std::min(ServicedVoices(), kVoiceCount);
+    uint8_t voice_irqs = 0;
     for (uint32_t number = 0; number < serviced; ++number) {
-      voices_[number].Mix(dram_.data(), accumulator_.data(), frames);
+      Voice& voice = voices_[number];
+      voice.Mix(dram_.data(), accumulator_.data(), held, frames);
+      if (voice.wave_irq_pending) voice_irqs |= kStatusWave;
+      if (voice.ramp_irq_pending) voice_irqs |= kStatusRamp;
     }
+    voice_irqs_ = voice_irqs;
   }
   const bool audible = (reset_ & kResetDacEnable) && !(mix_control_ & kMixLineOutDisabled);
-  for (size_t index = 0; index < samples; ++index) {
-    output_[index] = audible ? static_cast<int16_t>(std::clamp(accumulator_[index], -32768, 32767)) : int16_t{0};
+  if (audible) {
+    for (size_t index = 0; index < samples; index += 2) {
+      output_[index] = static_cast<int16_t>(std::clamp(accumulator_[index] + held[0], -32768, 32767));
+      output_[index + 1] = static_cast<int16_t>(std::clamp(accumulator_[index + 1] + held[1], -32768, 32767));
+    }
+  } else {
+    std::fill_n(output_.begin(), samples, int16_t{0});
   }
   if (AudioSink* sink = GetAudioSink()) {
     sink->PushFrames(output_.data(), frames, kSlotsPerSecond / ServicedVoices());

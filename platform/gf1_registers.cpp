@@ -60,6 +60,7 @@ void Device::WriteRegister8(uint8_t number, uint8_t value) {
   switch (number) {
     case 0x00:
       voice.SetControlByte(value);
+      RescanVoiceIrqs();
       UpdateIrqLines();
       break;
     case 0x06:
@@ -76,12 +77,14 @@ void Device::WriteRegister8(uint8_t number, uint8_t value) {
       break;
     case 0x0D:
       voice.SetRampControlByte(value);
+      RescanVoiceIrqs();
       UpdateIrqLines();
       break;
     case 0x0E:
       // Only bits 4-0 exist. The write also lands in the register-select latch.
       active_voices_code_ = value & 0x1F;
       register_select_ = value;
+      RescanVoiceIrqs();
       UpdateIrqLines();
       break;
     case 0x41:
@@ -208,6 +211,7 @@ void Device::EnterReset() {
   StopTimers();
   active_voices_code_ = 13;
   reset_ = 0;
+  RescanVoiceIrqs();
   UpdateIrqLines();
 }
 
@@ -223,6 +227,7 @@ uint8_t Device::ReadIrqSource(bool acknowledge) {
     if (!acknowledge) return value;
     voice.wave_irq_pending = false;
     voice.ramp_irq_pending = false;
+    RescanVoiceIrqs();
     UpdateIrqLines();
     return value;
   }

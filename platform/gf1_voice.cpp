@@ -132,6 +132,25 @@ inline Gains GainsOf(const Voice& voice) {
           kAmplitudes.Attenuated(voice.volume_12, kPanAttenuation[15 - (voice.pan & 15)])};
 }
 
+// One frame of a voice at fixed gains into its accumulator pair.
+template <bool kSixteenBit>
+inline void MixFrame(const uint8_t* dram, uint32_t position_20_9, Gains gains, int32_t* pair) {
+  const int32_t sample = SampleAt<kSixteenBit>(dram, position_20_9);
+  pair[0] += (sample * gains.left) >> kMixShift;
+  pair[1] += (sample * gains.right) >> kMixShift;
+}
+
+// Frames whose step cannot reach the boundary: the position stays strictly
+// inside (boundary, position] going down or [position, boundary) going up, so
+// neither the boundary test nor the 29-bit wrap is needed for them.
+template <bool kDecreasing>
+inline size_t FramesClearOfBoundary(uint32_t position_20_9, uint32_t step, uint32_t boundary_20_9, size_t frames) {
+  if (kDecreasing ? position_20_9 <= boundary_20_9 : position_20_9 >= boundary_20_9) return 0;
+  if (step == 0) return frames;
+  const uint32_t room = kDecreasing ? position_20_9 - boundary_20_9 - 1 : boundary_20_9 - position_20_9 - 1;
+  return std::min<size_t>(frames, room / step);
+}
+
 // The common case: the address engine runs at a fixed volume. Runs until the
 // frames are done or just past a boundary (whatever the boundary changed is
 // picked up by the caller); returns the frames mixed.
@@ -141,11 +160,14 @@ size_t MixPlaying(Voice& voice, const uint8_t* dram, int32_t* accumulator, size_
   const uint32_t step = voice.frequency_control >> 1;
   const uint32_t boundary = kDecreasing ? voice.start_20_9 : voice.end_20_9;
   uint32_t position = voice.position_20_9;
+  const size_t clear = FramesClearOfBoundary<kDecreasing>(position, step, boundary, frames);
+  for (size_t frame = 0; frame < clear; ++frame) {
+    MixFrame<kSixteenBit>(dram, position, gains, accumulator + 2 * frame);
+    position = kDecreasing ? position - step : position + step;
+  }
   uint32_t overshoot = 0;
-  for (size_t frame = 0; frame < frames; ++frame) {
-    const int32_t sample = SampleAt<kSixteenBit>(dram, position);
-    accumulator[2 * frame] += (sample * gains.left) >> kMixShift;
-    accumulator[2 * frame + 1] += (sample * gains.right) >> kMixShift;
+  for (size_t frame = clear; frame < frames; ++frame) {
+    MixFrame<kSixteenBit>(dram, position, gains, accumulator + 2 * frame);
     if (kDecreasing ? StepBackward(position, step, boundary, overshoot)
                     : StepForward(position, step, boundary, overshoot)) {
       voice.position_20_9 = position;
@@ -161,28 +183,34 @@ size_t MixPlaying(Voice& voice, const uint8_t* dram, int32_t* accumulator, size_
 // done or the ramp stops.
 template <bool kSixteenBit>
 size_t MixRamping(Voice& voice, const uint8_t* dram, int32_t* accumulator, size_t frames) {
-  Gains gains = GainsOf(voice);
+  const int left_attenuation = kPanAttenuation[voice.pan & 15];
+  const int right_attenuation = kPanAttenuation[15 - (voice.pan & 15)];
   for (size_t frame = 0; frame < frames; ++frame) {
-    const int32_t sample = SampleAt<kSixteenBit>(dram, voice.position_20_9);
-    accumulator[2 * frame] += (sample * gains.left) >> kMixShift;
-    accumulator[2 * frame + 1] += (sample * gains.right) >> kMixShift;
+    const Gains gains{kAmplitudes.Attenuated(voice.volume_12, left_attenuation),
+                      kAmplitudes.Attenuated(voice.volume_12, right_attenuation)};
+    MixFrame<kSixteenBit>(dram, voice.position_20_9, gains, accumulator + 2 * frame);
     if (voice.AddressRunning()) voice.StepAddress();
     voice.StepRamp();
     if (!voice.RampRunning()) return frame + 1;
-    gains = GainsOf(voice);
   }
   return frames;
 }
 
 // Both engines stopped: the voice holds the sample at its position at its
-// volume, the same value every frame.
+// volume, the same value every frame. Held from the first frame of the run,
+// it goes once into held (left, right), which the output adds to every frame.
 template <bool kSixteenBit>
-void MixHeld(const Voice& voice, const uint8_t* dram, int32_t* accumulator, size_t frames) {
+void MixHeld(const Voice& voice, const uint8_t* dram, int32_t* accumulator, int32_t* held, size_t frames) {
   if (voice.volume_12 == 0) return;
   const Gains gains = GainsOf(voice);
   const int32_t sample = SampleAt<kSixteenBit>(dram, voice.position_20_9);
   const int32_t left = (sample * gains.left) >> kMixShift;
   const int32_t right = (sample * gains.right) >> kMixShift;
+  if (held != nullptr) {
+    held[0] += left;
+    held[1] += right;
+    return;
+  }
   if (left == 0 && right == 0) return;
   for (size_t frame = 0; frame < frames; ++frame) {
     accumulator[2 * frame] += left;
@@ -191,7 +219,7 @@ void MixHeld(const Voice& voice, const uint8_t* dram, int32_t* accumulator, size
 }
 
 template <bool kSixteenBit>
-void MixVoice(Voice& voice, const uint8_t* dram, int32_t* accumulator, size_t frames) {
+void MixVoice(Voice& voice, const uint8_t* dram, int32_t* accumulator, int32_t* held, size_t frames) {
   size_t done = 0;
   while (done < frames) {
     int32_t* const rest = accumulator + 2 * done;
@@ -199,7 +227,7 @@ void MixVoice(Voice& voice, const uint8_t* dram, int32_t* accumulator, size_t fr
     if (voice.RampRunning()) {
       done += MixRamping<kSixteenBit>(voice, dram, rest, remaining);
     } else if (!voice.AddressRunning()) {
-      MixHeld<kSixteenBit>(voice, dram, rest, remaining);
+      MixHeld<kSixteenBit>(voice, dram, rest, done == 0 ? held : nullptr, remaining);
       return;
     } else if (voice.decreasing) {
       done += MixPlaying<kSixteenBit, true>(voice, dram, rest, remaining);
@@ -214,12 +242,12 @@ void MixVoice(Voice& voice, const uint8_t* dram, int32_t* accumulator, size_t fr
 // A stopped voice still sounds. One whose IRQ is enabled raises it again
 // while it sits on its boundary; pending flags only clear between runs, so
 // looking once per run is enough.
-void Voice::Mix(const uint8_t* dram, int32_t* accumulator, size_t frames) {
+void Voice::Mix(const uint8_t* dram, int32_t* accumulator, int32_t* held, size_t frames) {
   if (!AddressRunning()) ReraiseBoundaryIrq();
   if (sixteen_bit) {
-    MixVoice<true>(*this, dram, accumulator, frames);
+    MixVoice<true>(*this, dram, accumulator, held, frames);
   } else {
-    MixVoice<false>(*this, dram, accumulator, frames);
+    MixVoice<false>(*this, dram, accumulator, held, frames);
   }
 }
 

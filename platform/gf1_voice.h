@@ -126,8 +126,9 @@ struct Voice {
   void ReraiseBoundaryIrq();
 
   // Adds frames of this voice into left/right pairs of accumulator and
-  // advances it by as many frames.
-  void Mix(const uint8_t* dram, int32_t* accumulator, size_t frames);
+  // advances it by as many frames. A voice that holds one value for all the
+  // frames adds it once to held (a left/right pair added to every frame).
+  void Mix(const uint8_t* dram, int32_t* accumulator, int32_t* held, size_t frames);
 };
 
 }  // namespace pc::gf1

@@ -184,9 +184,13 @@ int main(int argc, char** argv) {
   StartPlaying(0xFF, 127, options.pc_timer ? 0 : 1);
 
   const auto limit = static_cast<pc::MachineTime>(limit_seconds * pc::kNanosecondsPerSecond);
+  // Each step ends at the next event (the card renders in one piece up to
+  // it) or after a millisecond, whichever comes first.
   constexpr pc::MachineTime kSlice = pc::kNanosecondsPerMillisecond;
   while (!state.song_ended && MachineNow() - state.start < limit) {
-    machine.AdvanceBy(std::min(kSlice, limit - (MachineNow() - state.start)));
+    const pc::MachineTime now = MachineNow();
+    const pc::MachineTime slice_end = now + std::min(kSlice, limit - (now - state.start));
+    machine.AdvanceTo(std::max(now, machine.clock().NextEventBefore(slice_end)));
   }
 
   SetTickTraceHook(nullptr);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 
 namespace render {
 
@@ -39,6 +40,8 @@ bool WavWriter::Open(const std::string& path) {
   if (path.empty()) return true;
   file_ = std::fopen(path.c_str(), "wb");
   if (file_ == nullptr) return false;
+  // The card pushes a few dozen frames at a time: write in large blocks.
+  std::setvbuf(file_, nullptr, _IOFBF, 1 << 20);
   const auto header = Header(44100, 0);
   write_failed_ = std::fwrite(header.data(), 1, header.size(), file_) != header.size();
   return !write_failed_;
@@ -51,6 +54,10 @@ void WavWriter::PushFrames(const int16_t* left_right, size_t frames, uint32_t ra
   frames_ += frames;
   if (file_ == nullptr) return;
   // Samples are written little-endian whatever the host order.
+  if constexpr (std::endian::native == std::endian::little) {
+    if (std::fwrite(left_right, sizeof(int16_t), frames * 2, file_) != frames * 2) write_failed_ = true;
+    return;
+  }
   std::array<uint8_t, 4096> bytes{};
   size_t done = 0;
   while (done < frames * 2) {

@@ -1,6 +1,7 @@
 // What the card plays: pitch at the frame rate of the active voices, the
 // address engine's boundaries, interpolation, 16-bit samples, volume ramps,
 // volume and pan levels, and the output stage.
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <numbers>
@@ -376,6 +377,88 @@ TEST_F(Gf1Output, ActiveVoicesSetTheOutputRate) {
     EXPECT_EQ(sink_.rate, entry.rate_hz);
     EXPECT_NEAR(static_cast<double>(sink_.frames() - before), entry.rate_hz, 1.0);
   }
+}
+
+// The card renders whatever stretch of frames time has moved on by, in one
+// piece or a frame at a time: the output, the positions and the IRQs must not
+// depend on it. Voices in every mode, with boundaries falling anywhere inside
+// the stretches.
+TEST_F(Gf1Output, OutputDoesNotDependOnHowTimeIsSliced) {
+  struct Case {
+    VoiceSetup setup;
+    uint8_t ramp_rate = 0;
+    uint8_t ramp_start = 0;
+    uint8_t ramp_end = 0;
+  };
+  const Case kCases[] = {
+      {{.start_20_9 = At(0x1000), .end_20_9 = At(0x1400), .position_20_9 = At(0x1010), .frequency_control = 0x0E34,
+        .control = 0x08, .pan = 3}},
+      {{.start_20_9 = At(0x1100), .end_20_9 = At(0x1180), .position_20_9 = At(0x1120), .frequency_control = 0x2A00,
+        .control = 0x18, .pan = 12}},
+      {{.start_20_9 = At(0x1000), .end_20_9 = At(0x1400), .position_20_9 = At(0x1300), .frequency_control = 0x0802,
+        .control = 0x40, .pan = 7}},
+      {{.start_20_9 = At(0x1000), .end_20_9 = At(0x1200), .position_20_9 = At(0x1000), .frequency_control = 0x0C00,
+        .control = 0x20, .pan = 15}},
+      {{.start_20_9 = At(Translated(0x2000)), .end_20_9 = At(Translated(0x2800)),
+        .position_20_9 = At(Translated(0x2100)), .frequency_control = 0x0A66, .control = 0x0C, .pan = 5}},
+      {{.start_20_9 = At(0x1000), .end_20_9 = At(0x1400), .position_20_9 = At(0x1000), .frequency_control = 0x0400,
+        .control = 0x28, .ramp_control = 0x38, .volume = 0x8000, .pan = 9},
+       0x05, 0x10, 0xE0},
+      {{.start_20_9 = At(0x1000), .end_20_9 = At(0x1400), .position_20_9 = At(0x1200), .frequency_control = 0x0600,
+        .control = 0x08, .ramp_control = 0x60, .volume = 0xFF00, .pan = 1},
+       0x4F, 0x30, 0xF0},
+      {{.start_20_9 = At(0x1000), .end_20_9 = At(0x1100), .position_20_9 = At(0x10F0), .frequency_control = 0x0400,
+        .control = 0x00, .ramp_control = 0x07, .pan = 11}},
+      {{.start_20_9 = 0, .end_20_9 = At(0x1000), .position_20_9 = At(0x10), .frequency_control = 0x0700,
+        .control = 0x48, .pan = 6}},
+      {{.position_20_9 = At(0x1001) + 0x100, .control = 0x01, .volume = 0xC000, .pan = 8}},
+  };
+  for (uint32_t address = 0x1000; address < 0x2800; ++address) {
+    Poke(address, static_cast<uint8_t>(std::lround(100 * std::sin(address * 0.11))));
+  }
+  struct Run {
+    std::vector<int16_t> samples;
+    std::vector<uint32_t> positions;
+    uint8_t irq_status = 0;
+  };
+  constexpr size_t kFrames = 4000;
+  auto run = [&](bool sliced) {
+    StartCard(14);
+    for (size_t voice = 0; voice < std::size(kCases); ++voice) {
+      SelectVoice(static_cast<uint8_t>(voice));
+      Write8(0x06, kCases[voice].ramp_rate);
+      Write8(0x07, kCases[voice].ramp_start);
+      Write8(0x08, kCases[voice].ramp_end);
+      SetUpVoice(static_cast<uint8_t>(voice), kCases[voice].setup);
+    }
+    sink_.samples.clear();
+    if (sliced) {
+      constexpr size_t kSlices[] = {1, 2, 3, 5, 8, 13, 21, 34, 55, 89, 144, 233, 377, 610};
+      for (size_t done = 0, index = 0; done < kFrames; ++index) {
+        const size_t frames = std::min(kSlices[index % std::size(kSlices)], kFrames - done);
+        AdvanceFrames(frames);
+        done += frames;
+      }
+    } else {
+      AdvanceFrames(kFrames);
+    }
+    Run result{sink_.samples, {}, PortIn8(kIrqStatus)};
+    for (size_t voice = 0; voice < std::size(kCases); ++voice) {
+      SelectVoice(static_cast<uint8_t>(voice));
+      result.positions.push_back(ReadPosition());
+    }
+    return result;
+  };
+  const Run whole = run(false);
+  const Run sliced = run(true);
+  ASSERT_EQ(whole.samples.size(), 2 * kFrames);
+  EXPECT_TRUE(whole.samples == sliced.samples);
+  EXPECT_EQ(whole.positions, sliced.positions);
+  EXPECT_EQ(whole.irq_status, sliced.irq_status);
+  EXPECT_EQ(whole.irq_status & 0x20, 0x20) << "voice 3 stopped at its end with its IRQ enabled";
+  // A forward loop wraps by its length: 0x0E34 steps 0x71A / 512 samples a frame.
+  const uint32_t loop = At(0x400);
+  EXPECT_EQ(whole.positions[0], At(0x1000) + (At(0x10) + kFrames * 0x71Au) % loop);
 }
 
 }  // namespace
