@@ -36,10 +36,8 @@ bool VolumeEnvelopeOn(const ChannelState& channel) {
   return (channel.volume_envelope.shape.flags & kEnvelopeOn) && channel.volume_envelope.shape.point_count > 0;
 }
 
-// The note (with the relative note already in) as semitone and octave.
-void SplitNote(const ChannelState& channel, uint8_t note, int& semitone, int& octave) {
-  semitone = (note & 0x0F) + channel.relative_semitone;
-  octave = (note >> 4) + channel.relative_octave;
+// Carries semitones past 11 (or below 0) into the octave.
+void CarrySemitones(int& semitone, int& octave) {
   while (semitone >= 12) {
     semitone -= 12;
     ++octave;
@@ -48,6 +46,13 @@ void SplitNote(const ChannelState& channel, uint8_t note, int& semitone, int& oc
     semitone += 12;
     --octave;
   }
+}
+
+// The note (with the relative note already in) as semitone and octave.
+void SplitNote(const ChannelState& channel, uint8_t note, int& semitone, int& octave) {
+  semitone = (note & 0x0F) + channel.relative_semitone;
+  octave = (note >> 4) + channel.relative_octave;
+  CarrySemitones(semitone, octave);
   octave = std::clamp(octave, 0, 9);
 }
 
@@ -55,14 +60,7 @@ void SplitNote(const ChannelState& channel, uint8_t note, int& semitone, int& oc
 void SetDisplayedNote(ChannelState& channel, int semitone, int octave) {
   semitone -= channel.relative_semitone;
   octave -= channel.relative_octave;
-  while (semitone >= 12) {
-    semitone -= 12;
-    ++octave;
-  }
-  while (semitone < 0) {
-    semitone += 12;
-    --octave;
-  }
+  CarrySemitones(semitone, octave);
   channel.displayed_semitone = static_cast<uint8_t>(semitone);
   channel.displayed_octave = static_cast<uint8_t>(std::clamp(octave, 0, 9));
 }

@@ -156,13 +156,14 @@ DmaPorts PortsOf(uint8_t channel) {
 // time; a transfer of 64 KiB takes about 0.1 s on a real card.
 constexpr pc::MachineTime kDmaTimeout = 2 * pc::kNanosecondsPerSecond;
 
-// One transfer of `bytes` (even, 2..65534) from the read buffer at
-// `buffer_offset` to card DRAM at `card_address` (16-byte aligned).
-void DmaTransfer(uint32_t buffer_offset, uint32_t bytes, uint32_t card_address, SampleFormat format) {
+// Programs the DMA controller for `bytes` (even) from physical address
+// `physical`, starts the card's side of the transfer with `control` and waits
+// for the controller's terminal count. `card_start` is already in the form
+// register 0x42 takes before its shift (translated for 16-bit channels).
+void RunDmaTransfer(uint32_t physical, uint32_t bytes, uint32_t card_start, uint8_t control) {
   const uint8_t channel = card.dma;
   const bool word_channel = channel >= 4;
   const DmaPorts ports = PortsOf(channel);
-  const uint32_t physical = pc::LinearAddress(kReadBufferSegment, 0) + buffer_offset;
   const uint32_t address = word_channel ? (physical >> 1) & 0xFFFF : physical & 0xFFFF;
   const uint8_t page = static_cast<uint8_t>(word_channel ? (physical >> 16) & 0xFE : physical >> 16);
   const uint32_t count = (word_channel ? bytes / 2 : bytes) - 1;
@@ -178,13 +179,8 @@ void DmaTransfer(uint32_t buffer_offset, uint32_t bytes, uint32_t card_address, 
   PortOut8(ports.count, static_cast<uint8_t>(count >> 8));
   PortOut8(ports.mask, static_cast<uint8_t>(channel & 3));
 
-  const uint32_t card_start = word_channel ? To16BitAddress(card_address) : card_address;
   WriteRegister16(kRegDmaAddress, static_cast<uint16_t>(card_start >> 4));
-  uint8_t control = 0x21;
-  if (word_channel) control |= 0x04;
-  if (format == SampleFormat::kUnsigned8) control |= 0x80;
-  if (format == SampleFormat::kSigned16) control |= 0x40;
-  WriteRegister8(kRegDmaControl, control);
+  WriteRegister8(kRegDmaControl, static_cast<uint8_t>(control | (word_channel ? 0x04 : 0)));
 
   const pc::MachineTime started = MachineNow();
   for (int polls = 0;; ++polls) {
@@ -198,36 +194,21 @@ void DmaTransfer(uint32_t buffer_offset, uint32_t bytes, uint32_t card_address, 
   PortIn8(Port(kIrqStatus));
 }
 
+// One transfer of `bytes` (even, 2..65534) from the read buffer at
+// `buffer_offset` to card DRAM at `card_address` (16-byte aligned).
+void DmaTransfer(uint32_t buffer_offset, uint32_t bytes, uint32_t card_address, SampleFormat format) {
+  const uint32_t physical = pc::LinearAddress(kReadBufferSegment, 0) + buffer_offset;
+  const uint32_t card_start = card.dma >= 4 ? To16BitAddress(card_address) : card_address;
+  uint8_t control = 0x21;
+  if (format == SampleFormat::kUnsigned8) control |= 0x80;
+  if (format == SampleFormat::kSigned16) control |= 0x40;
+  RunDmaTransfer(physical, bytes, card_start, control);
+}
+
 void DmaWarmUp() {
   // Four two-byte transfers from physical address 0 to card address 0 settle
   // the card's DMA logic after a reset, before real data is sent.
-  for (int i = 0; i < 4; ++i) {
-    const uint8_t channel = card.dma;
-    const bool word_channel = channel >= 4;
-    const DmaPorts ports = PortsOf(channel);
-    InterruptsOff interrupts_off;
-    PortOut8(ports.mask, static_cast<uint8_t>(0x04 | (channel & 3)));
-    PortOut8(ports.flip_flop, 0);
-    PortOut8(ports.mode, static_cast<uint8_t>(0x48 | (channel & 3)));
-    PortOut8(ports.address, 0);
-    PortOut8(ports.address, 0);
-    PortOut8(ports.page, 0);
-    PortOut8(ports.count, word_channel ? 0 : 1);
-    PortOut8(ports.count, 0);
-    PortOut8(ports.mask, static_cast<uint8_t>(channel & 3));
-    WriteRegister16(kRegDmaAddress, 0);
-    WriteRegister8(kRegDmaControl, static_cast<uint8_t>(0x21 | (word_channel ? 0x04 : 0)));
-    const pc::MachineTime started = MachineNow();
-    for (int polls = 0;; ++polls) {
-      if (PortIn8(ports.status) & (1u << (channel & 3))) break;
-      if (polls >= 64) {
-        if (MachineNow() - started > kDmaTimeout) break;
-        WaitIdle();
-      }
-    }
-    ReadRegister8(kRegDmaControl);
-    PortIn8(Port(kIrqStatus));
-  }
+  for (int i = 0; i < 4; ++i) RunDmaTransfer(0, 2, 0, 0x21);
 }
 
 // Sends a block that lies in one 256 KiB bank of the card.
