@@ -226,7 +226,8 @@ void IntakeRow(int ch, bool delay_repeat) {
     }
     if (instrument_present || starts) TakeInstrument(channel, cell, instrument_present);
     if (starts) {
-      // Plain instruments have no release phase: a new note ends a cut.
+      // Plain instruments have no release phase: a new note ends a cut, so
+      // a volume given with it is heard.
       if (!IsXm(channel)) channel.key_off = 0;
       channel.volume = channel.base_volume;
       channel.vibrato_phase = 0;
@@ -354,10 +355,7 @@ void UpdateChannel(int ch) {
         channel.fadeout_volume = static_cast<uint16_t>(channel.fadeout_volume - channel.fadeout_speed);
       }
     } else {
-      // An immediate cut. A plain instrument keeps its base volume, so the
-      // next note without an instrument number sounds again.
-      channel.volume = 0;
-      if (IsXm(channel)) channel.base_volume = 0;
+      channel.volume = channel.base_volume = 0;  // an immediate cut
     }
   }
 

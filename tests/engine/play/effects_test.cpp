@@ -277,21 +277,29 @@ TEST_F(PlayTest, S3mSampleOffsetPastTheEndPlaysFromTheStart) {
 }
 
 TEST_F(PlayTest, S3mNoteCutSilencesAtOnce) {
-  module_writer::S3mSong song;
-  module_writer::S3mSample sample;
-  sample.data.assign(1000, 0x80);
-  song.samples.push_back(sample);
-  song.patterns[0].cells[0][0] = {0x40, 1, 255, 0, 0};
-  song.patterns[0].cells[1][0] = {254, 0, 255, 0, 0};
-  song.patterns[0].cells[2][0] = {0x40, 0, 255, 0, 0};
-  LoadAndStart(module_writer::WriteS3m(song), "CUT.S3M");
-  Ticks(6);
-  EXPECT_EQ(GetChannelVolume(0), 64);
-  Ticks(6);
-  EXPECT_EQ(GetChannelVolume(0), 0);
-  // A later note without an instrument plays again.
-  Ticks(6);
-  EXPECT_EQ(GetChannelVolume(0), 64);
+  // After the cut, the row-2 note sounds only with a volume or an instrument of its own.
+  struct Case {
+    module_writer::S3mCell later_note;
+    int volume_after;
+  };
+  const Case cases[] = {{{0x40, 0, 255, 0, 0}, 0}, {{0x40, 0, 32, 0, 0}, 32}, {{0x40, 1, 255, 0, 0}, 64}};
+  for (const Case& c : cases) {
+    module_writer::S3mSong song;
+    module_writer::S3mSample sample;
+    sample.data.assign(1000, 0x80);
+    song.samples.push_back(sample);
+    song.patterns[0].cells[0][0] = {0x40, 1, 255, 0, 0};
+    song.patterns[0].cells[1][0] = {254, 0, 255, 0, 0};
+    song.patterns[0].cells[2][0] = c.later_note;
+    LoadAndStart(module_writer::WriteS3m(song), "CUT.S3M");
+    Ticks(6);
+    EXPECT_EQ(GetChannelVolume(0), 64);
+    Ticks(6);
+    EXPECT_EQ(GetChannelVolume(0), 0);
+    Ticks(6);
+    EXPECT_EQ(GetChannelVolume(0), c.volume_after) << int{c.later_note.instrument} << " " << int{c.later_note.volume};
+    UnloadModule();
+  }
 }
 
 TEST_F(PlayTest, S3mVolumeSlidesFromTheParameterTable) {
