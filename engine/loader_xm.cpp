@@ -34,7 +34,6 @@ void FillXmHeader(std::span<const uint8_t> header) {
   song.restart_order = Le16(&header[66]);
   song.declared_channels = Le16(&header[68]);
   song.declared_patterns = Le16(&header[70]);
-  song.instrument_count = 0;
   song.linear_frequencies = Le16(&header[74]) & 1;
   song.initial_speed = header[76];
   song.initial_tempo = header[78];
