@@ -219,6 +219,7 @@ void Device::EnterReset() {
 // first) and, when the read is taken, acknowledges both of its IRQs. Bits 7
 // and 6 are active low; 0xE0 means nothing is pending.
 uint8_t Device::ReadIrqSource(bool acknowledge) {
+  if (voice_irqs_ == 0) return 0xE0;
   for (uint32_t number = 0; number < ServicedVoices() && number < kVoiceCount; ++number) {
     Voice& voice = voices_[number];
     if (!voice.wave_irq_pending && !voice.ramp_irq_pending) continue;

@@ -1,6 +1,7 @@
 // The card's interrupt sources and lines, and timers 1 and 2 (80 and 320 us
 // ticks) on the machine clock.
 #include <algorithm>
+#include <bit>
 
 #include "platform/gf1_device.h"
 #include "platform/machine.h"
@@ -62,14 +63,13 @@ void Device::UpdateIrqLines() {
   }
   if (wanted == raised) return;
 
+  // Lines that go low first, then those that go high, each from line 1 up.
   InterruptControllers& pic = machine_.pic();
-  for (uint8_t line = 1; line < 16; ++line) {
-    const uint32_t bit = 1u << line;
-    if ((raised & bit) && !(wanted & bit)) pic.LowerIrq(line);
+  for (uint32_t lowered = raised & ~wanted; lowered != 0; lowered &= lowered - 1) {
+    pic.LowerIrq(static_cast<uint8_t>(std::countr_zero(lowered)));
   }
-  for (uint8_t line = 1; line < 16; ++line) {
-    const uint32_t bit = 1u << line;
-    if ((wanted & bit) && !(raised & bit)) pic.RaiseIrq(line);
+  for (uint32_t rising = wanted & ~raised; rising != 0; rising &= rising - 1) {
+    pic.RaiseIrq(static_cast<uint8_t>(std::countr_zero(rising)));
   }
   raised_lines_ = {};
   size_t slot = 0;
