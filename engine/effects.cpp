@@ -252,10 +252,10 @@ void RowVolumeSlide(ChannelState& channel) {
 }
 
 void RowPositionJump(ChannelState& channel) {
-  uint16_t target = channel.parameter;
-  // A jump past the song's end starts the song again.
-  if (target >= song.order_count) target = 0;
-  if (target <= playback.current_order && playback.loop_counter < 254) ++playback.loop_counter;
+  // A jump past the song's end wraps (and counts a loop) as running off its end does.
+  const bool past_end = channel.parameter >= song.order_count;
+  const uint16_t target = past_end ? WrapOrder() : channel.parameter;
+  if ((past_end || target <= playback.current_order) && playback.loop_counter < 254) ++playback.loop_counter;
   playback.break_pending = 1;
   playback.break_order = target;
   playback.jump_in_row = 1;

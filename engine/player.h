@@ -32,6 +32,9 @@ uint32_t FrequencyOf(uint32_t period);
 // Period factor of a finetune step (C4 speed table index).
 uint32_t PeriodFactorOfFinetune(uint8_t finetune_nibble);
 
+// The order play continues at after running past the song's end.
+uint16_t WrapOrder();
+
 // Starts the note byte `note` on a channel: pitch, target, restart request.
 // A delayed note is not clamped to the song's limits.
 void StartNote(ChannelState& channel, uint8_t note, bool clamp);

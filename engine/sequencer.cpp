@@ -398,40 +398,43 @@ void UpdateChannel(int ch) {
   }
 }
 
+// Pattern loop jumps pending from the last row: the highest channel's loop
+// row, then the song-wide loop. A loop jump wins over a break in the same row.
+bool TakeLoopJump(int& row_to_read) {
+  bool jumped = false;
+  for (int ch = 0; ch < song.used_channels && ch < kMaxChannels; ++ch) {
+    if (channels[ch].loop_jump_pending) {
+      row_to_read = channels[ch].loop_row;
+      channels[ch].loop_jump_pending = 0;
+      jumped = true;
+    }
+  }
+  if (playback.song_loop_jump_pending) {
+    row_to_read = playback.song_loop_row;
+    playback.song_loop_jump_pending = 0;
+    jumped = true;
+  }
+  if (jumped) {
+    playback.break_pending = 0;
+    playback.break_row = 0;
+  }
+  return jumped;
+}
+
 // Pattern delay, loops, breaks and the order advance; returns the row to read.
 int AdvanceRow(bool& delay_repeat) {
   int row_to_read = playback.next_row;
   delay_repeat = false;
   if (playback.pattern_delay_active) {
-    if (--playback.pattern_delay_count == 0) {
-      playback.pattern_delay_active = 0;
-      ++playback.pattern_delay_row;
-      row_to_read = playback.pattern_delay_row;
-    } else {
+    if (--playback.pattern_delay_count != 0) {
       delay_repeat = true;
       return playback.pattern_delay_row;
     }
-  } else {
-    bool jumped = false;
-    for (int ch = 0; ch < song.used_channels && ch < kMaxChannels; ++ch) {
-      if (channels[ch].loop_jump_pending) {
-        row_to_read = channels[ch].loop_row;
-        channels[ch].loop_jump_pending = 0;
-        jumped = true;
-      }
-    }
-    if (playback.song_loop_jump_pending) {
-      row_to_read = playback.song_loop_row;
-      playback.song_loop_jump_pending = 0;
-      jumped = true;
-    }
-    if (jumped) {
-      // A loop jump wins over a break in the same row.
-      playback.break_pending = 0;
-      playback.break_row = 0;
-      return row_to_read;
-    }
+    playback.pattern_delay_active = 0;
+    row_to_read = ++playback.pattern_delay_row;
   }
+  // A loop ending on a delayed row jumps once the delay is over, not a row later.
+  if (TakeLoopJump(row_to_read)) return row_to_read;
 
   const int last_row = song.pattern_rows[song.orders[playback.current_order % kMaxOrders]];
   uint16_t new_order = playback.current_order;
@@ -440,7 +443,7 @@ int AdvanceRow(bool& delay_repeat) {
   } else if (row_to_read > last_row) {
     new_order = static_cast<uint16_t>(playback.current_order + 1);
     if (new_order >= song.order_count) {
-      new_order = song.restart_order < song.order_count ? song.restart_order : 0;
+      new_order = WrapOrder();
       if (playback.loop_counter < 254) ++playback.loop_counter;
     }
   } else {
@@ -448,7 +451,6 @@ int AdvanceRow(bool& delay_repeat) {
   }
   playback.current_order = new_order < song.order_count ? new_order : 0;
   row_to_read = playback.break_pending ? playback.break_row : 0;
-  playback.previous_break_row = playback.break_row;
   playback.break_pending = 0;
   playback.break_row = 0;
   if (row_to_read > song.pattern_rows[song.orders[playback.current_order]]) row_to_read = 0;
@@ -460,8 +462,6 @@ void RowTick() {
   playback.jump_in_row = 0;
   bool delay_repeat = false;
   const int row_to_read = AdvanceRow(delay_repeat);
-  playback.order_to_read = playback.current_order;
-  playback.row_to_read = static_cast<uint16_t>(row_to_read);
   if (!delay_repeat) FetchRow(playback.current_order, row_to_read, row_buffer);
   playback.played_row = static_cast<uint16_t>(row_to_read);
   playback.next_row = static_cast<uint16_t>(row_to_read);
@@ -519,6 +519,8 @@ void StartNote(ChannelState& channel, uint8_t note, bool clamp) {
   channel.triggered = 1;
   channel.level_timer = 0;
 }
+
+uint16_t WrapOrder() { return song.restart_order < song.order_count ? song.restart_order : 0; }
 
 uint32_t PortaTarget(const ChannelState& channel, uint8_t note) {
   int semitone = 0;

@@ -210,6 +210,18 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_EQ(GetRow(), 7);
                    EXPECT_EQ(GetLoopCount(), 0);
                  }},
+        TickCase{"PositionJumpPastTheEndWrapsToTheRestartOrder",
+                 [](ModSong& s) {
+                   s.song_length = 2;
+                   s.restart = 1;
+                   s.At(0, 0, 0) = Effect(0xB, 0x07);
+                 },
+                 RowTick(1),
+                 [] {
+                   EXPECT_EQ(GetOrder(), 1);
+                   EXPECT_EQ(GetRow(), 0);
+                   EXPECT_EQ(GetLoopCount(), 1);
+                 }},
         TickCase{"BackwardJumpCountsALoop", [](ModSong& s) { s.At(0, 2, 0) = Effect(0xB, 0x00); }, RowTick(3),
                  [] {
                    EXPECT_EQ(GetOrder(), 0);
@@ -229,6 +241,21 @@ INSTANTIATE_TEST_SUITE_P(
                      rows.push_back(GetRow());
                    }
                    EXPECT_EQ(rows, (std::vector<int>{0, 1, 2, 1, 2, 1, 2, 3}));
+                 }},
+        TickCase{"PatternLoopEndingOnADelayedRowJumpsAfterTheDelay",
+                 [](ModSong& s) {
+                   s.At(0, 2, 0) = Effect(0xE, 0x60);
+                   s.At(0, 3, 0) = Effect(0xE, 0x62);
+                   s.At(0, 3, 1) = Effect(0xE, 0xE1);
+                 },
+                 0,
+                 [] {
+                   std::vector<int> rows;
+                   for (int r = 0; r < 12; ++r) {
+                     Ticks(6);
+                     rows.push_back(GetRow());
+                   }
+                   EXPECT_EQ(rows, (std::vector<int>{0, 1, 2, 3, 3, 2, 3, 3, 2, 3, 3, 4}));
                  }},
         TickCase{"PatternDelayRepeatsTheRowWithoutNewNotes",
                  [](ModSong& s) { s.At(0, 1, 0) = Note(kC2, 0xE, 0xE2); }, 0,
