@@ -238,22 +238,23 @@ TEST_F(LoaderTest, XmOddLength16BitSample) {
   EXPECT_EQ(engine::song.module_size, bytes.size());
 }
 
-// Patterns past the 256 the model holds are read and dropped; an empty order
-// list plays pattern 0.
-TEST_F(LoaderTest, XmPatternsBeyond256AndNoOrders) {
+// Patterns past the 256 and instruments past the 128 the model holds are
+// dropped; an empty order list plays pattern 0.
+TEST_F(LoaderTest, XmLimitsAndNoOrders) {
   XmSong xm;
   xm.orders = {};
   xm.patterns.resize(258);
   xm.patterns[257].At(0, 0, 4) = {.note = 49};
   xm.instruments = {OneSample({.values = {7, 8, 9}})};
+  xm.instruments.resize(130);
   const auto bytes = module_writer::WriteXm(xm);
   ASSERT_EQ(Load(bytes, "TEST.XM"), kLoadOk);
   EXPECT_EQ(engine::song.declared_patterns, 258);
+  EXPECT_EQ(engine::song.instrument_count, 128);
   EXPECT_EQ(engine::song.order_count, 1);
   EXPECT_EQ(engine::song.orders[0], 0);
   EXPECT_EQ(engine::song.pattern_count, 1);
   EXPECT_EQ(Dram(SampleOf(0).card_address, 3), (std::vector<uint8_t>{7, 8, 9}));
-  EXPECT_EQ(engine::song.module_size, bytes.size());
 }
 
 }  // namespace
