@@ -36,7 +36,7 @@ uint32_t InstalledDram(uint32_t requested_bytes) {
 Device::Device(Machine& machine)
     : machine_(machine),
       base_port_(machine.settings().card_port),
-      dram_(kDramBytes, 0),
+      dram_(kDramBytes + kDramPaddingBytes, 0),
       dram_installed_bytes_(InstalledDram(machine.settings().card_dram_bytes)),
       low_ports_(base_port_, static_cast<uint16_t>(base_port_ + 0x0F), *this),
       high_ports_(static_cast<uint16_t>(base_port_ + 0x100), static_cast<uint16_t>(base_port_ + 0x107), *this) {

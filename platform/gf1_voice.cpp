@@ -2,6 +2,11 @@
 
 #include <algorithm>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define ORBANDEL_GF1_AVX2 1
+#endif
+
 namespace pc::gf1 {
 
 uint8_t Voice::ControlByte() const {
@@ -151,6 +156,77 @@ inline size_t FramesClearOfBoundary(uint32_t position_20_9, uint32_t step, uint3
   return std::min<size_t>(frames, room / step);
 }
 
+#ifdef ORBANDEL_GF1_AVX2
+bool HasAvx2() {
+  static const bool has_avx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has_avx2;
+}
+
+// Whether eight-frame blocks may fetch a sample and the one after it with a
+// single 32-bit load for every position of a run between the lowest and
+// highest position: not where the next sample wraps (to address 0, or to the
+// start of a 16-bit voice's bank). DRAM has room for the load past its end.
+template <bool kSixteenBit>
+bool BlocksFit(uint32_t lowest_20_9, uint32_t highest_20_9) {
+  const uint32_t lowest = lowest_20_9 >> 9;
+  const uint32_t highest = highest_20_9 >> 9;
+  if constexpr (kSixteenBit) {
+    return lowest >> 17 == highest >> 17 && (highest & 0x1FFFF) != 0x1FFFF;
+  } else {
+    return highest < kDramAddressMask;
+  }
+}
+
+// Eight frames at a time of a run clear of the boundary, as MixFrame does
+// them one by one; returns the frames mixed (a multiple of eight).
+template <bool kSixteenBit>
+__attribute__((target("avx2"))) size_t MixBlocks(const uint8_t* dram, uint32_t position_20_9, int32_t step,
+                                                  Gains gains, int32_t* accumulator, size_t frames) {
+  __m256i position = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(position_20_9)),
+                                      _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
+                                                         _mm256_set1_epi32(step)));
+  const __m256i advance = _mm256_set1_epi32(8 * step);
+  const __m256i left_gain = _mm256_set1_epi32(gains.left);
+  const __m256i right_gain = _mm256_set1_epi32(gains.right);
+  const __m256i fraction_mask = _mm256_set1_epi32(0x1FF);
+  const auto* base = reinterpret_cast<const int*>(dram);
+  size_t frame = 0;
+  for (; frame + 8 <= frames; frame += 8) {
+    const __m256i index = _mm256_srli_epi32(position, 9);
+    const __m256i fraction = _mm256_and_si256(position, fraction_mask);
+    __m256i current;
+    __m256i next;
+    if constexpr (kSixteenBit) {
+      const __m256i address = _mm256_or_si256(_mm256_and_si256(index, _mm256_set1_epi32(0xC0000)),
+                                              _mm256_slli_epi32(_mm256_and_si256(index, _mm256_set1_epi32(0x1FFFF)), 1));
+      const __m256i words = _mm256_i32gather_epi32(base, address, 1);
+      current = _mm256_srai_epi32(_mm256_slli_epi32(words, 16), 16);
+      next = _mm256_srai_epi32(words, 16);
+    } else {
+      const __m256i bytes = _mm256_i32gather_epi32(base, index, 1);
+      current = _mm256_srai_epi32(_mm256_slli_epi32(bytes, 24), 16);
+      next = _mm256_and_si256(_mm256_srai_epi32(_mm256_slli_epi32(bytes, 16), 16), _mm256_set1_epi32(~0xFF));
+    }
+    const __m256i sample =
+        _mm256_add_epi32(current, _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(next, current), fraction), 9));
+    const __m256i left = _mm256_srai_epi32(_mm256_mullo_epi32(sample, left_gain), kMixShift);
+    const __m256i right = _mm256_srai_epi32(_mm256_mullo_epi32(sample, right_gain), kMixShift);
+    const __m256i low_pairs = _mm256_unpacklo_epi32(left, right);
+    const __m256i high_pairs = _mm256_unpackhi_epi32(left, right);
+    auto* target = reinterpret_cast<__m256i*>(accumulator + 2 * frame);
+    _mm256_storeu_si256(target, _mm256_add_epi32(_mm256_loadu_si256(target),
+                                                 _mm256_permute2x128_si256(low_pairs, high_pairs, 0x20)));
+    _mm256_storeu_si256(target + 1, _mm256_add_epi32(_mm256_loadu_si256(target + 1),
+                                                     _mm256_permute2x128_si256(low_pairs, high_pairs, 0x31)));
+    position = _mm256_add_epi32(position, advance);
+  }
+  return frame;
+}
+#endif
+
 // The common case: the address engine runs at a fixed volume. Runs until the
 // frames are done or just past a boundary (whatever the boundary changed is
 // picked up by the caller); returns the frames mixed.
@@ -161,7 +237,20 @@ size_t MixPlaying(Voice& voice, const uint8_t* dram, int32_t* accumulator, size_
   const uint32_t boundary = kDecreasing ? voice.start_20_9 : voice.end_20_9;
   uint32_t position = voice.position_20_9;
   const size_t clear = FramesClearOfBoundary<kDecreasing>(position, step, boundary, frames);
-  for (size_t frame = 0; frame < clear; ++frame) {
+  size_t frame = 0;
+#ifdef ORBANDEL_GF1_AVX2
+  if (clear >= 8 && HasAvx2()) {
+    const auto span = static_cast<uint32_t>((clear - 1) * step);
+    const uint32_t lowest = kDecreasing ? position - span : position;
+    if (BlocksFit<kSixteenBit>(lowest, lowest + span)) {
+      frame = MixBlocks<kSixteenBit>(dram, position, kDecreasing ? -static_cast<int32_t>(step) : static_cast<int32_t>(step),
+                                     gains, accumulator, clear);
+      const auto moved = static_cast<uint32_t>(frame * step);
+      position = kDecreasing ? position - moved : position + moved;
+    }
+  }
+#endif
+  for (; frame < clear; ++frame) {
     MixFrame<kSixteenBit>(dram, position, gains, accumulator + 2 * frame);
     position = kDecreasing ? position - step : position + step;
   }

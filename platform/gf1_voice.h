@@ -14,6 +14,8 @@ namespace pc::gf1 {
 constexpr uint32_t kDramAddressMask = 0xFFFFF;
 constexpr uint32_t kDramBytes = kDramAddressMask + 1;
 constexpr uint32_t kPositionMask = (1u << 29) - 1;
+// Zero bytes after DRAM, so that the mixer may load a few bytes at once at its last address.
+constexpr uint32_t kDramPaddingBytes = 4;
 constexpr int kVolumeMax = 4095;
 
 // Left-channel attenuation per pan position in 12-bit volume steps; the right

@@ -380,9 +380,9 @@ TEST_F(Gf1Output, ActiveVoicesSetTheOutputRate) {
 }
 
 // The card renders whatever stretch of frames time has moved on by, in one
-// piece or a frame at a time: the output, the positions and the IRQs must not
-// depend on it. Voices in every mode, with boundaries falling anywhere inside
-// the stretches.
+// piece or a few frames at a time: the output, the positions and the IRQs
+// must not depend on it. Voices in every mode, with boundaries falling
+// anywhere inside the stretches.
 TEST_F(Gf1Output, OutputDoesNotDependOnHowTimeIsSliced) {
   struct Case {
     VoiceSetup setup;
@@ -412,10 +412,23 @@ TEST_F(Gf1Output, OutputDoesNotDependOnHowTimeIsSliced) {
       {{.start_20_9 = 0, .end_20_9 = At(0x1000), .position_20_9 = At(0x10), .frequency_control = 0x0700,
         .control = 0x48, .pan = 6}},
       {{.position_20_9 = At(0x1001) + 0x100, .control = 0x01, .volume = 0xC000, .pan = 8}},
+      // Backward loops from the last byte of DRAM, whose next sample is at
+      // address 0, and from the last word of a 16-bit bank, whose next is the
+      // bank's first.
+      {{.start_20_9 = At(0xFFF80), .end_20_9 = At(0xFFFFF) + 0x1E0, .position_20_9 = At(0xFFFFF) + 0x100,
+        .frequency_control = 0x0500, .control = 0x48, .pan = 2}},
+      {{.start_20_9 = At(0x1FF80), .end_20_9 = At(0x1FFFF) + 0x1E0, .position_20_9 = At(0x1FFFF) + 0x100,
+        .frequency_control = 0x0500, .control = 0x4C, .pan = 13}},
   };
-  for (uint32_t address = 0x1000; address < 0x2800; ++address) {
-    Poke(address, static_cast<uint8_t>(std::lround(100 * std::sin(address * 0.11))));
-  }
+  auto fill = [](uint32_t first, uint32_t end) {
+    for (uint32_t address = first; address < end; ++address) {
+      Poke(address, static_cast<uint8_t>(std::lround(100 * std::sin(address * 0.11 + 1))));
+    }
+  };
+  fill(0, 0x10);
+  fill(0x1000, 0x2800);
+  fill(0x3FF00, 0x40000);
+  fill(0xFFF80, 0x100000);
   struct Run {
     std::vector<int16_t> samples;
     std::vector<uint32_t> positions;
@@ -433,7 +446,8 @@ TEST_F(Gf1Output, OutputDoesNotDependOnHowTimeIsSliced) {
     }
     sink_.samples.clear();
     if (sliced) {
-      constexpr size_t kSlices[] = {1, 2, 3, 5, 8, 13, 21, 34, 55, 89, 144, 233, 377, 610};
+      // Fewer than eight frames at a time: the mixer takes them one by one.
+      constexpr size_t kSlices[] = {1, 2, 3, 5, 7, 4, 6};
       for (size_t done = 0, index = 0; done < kFrames; ++index) {
         const size_t frames = std::min(kSlices[index % std::size(kSlices)], kFrames - done);
         AdvanceFrames(frames);
