@@ -109,15 +109,19 @@ AliasBasis MakeAliasBasis(std::string_view host_name) {
     return out;
   };
   AliasBasis basis{clean(base_text, 8), clean(extension_text, 3)};
-  if (basis.base.empty()) basis.base = "_";
+  if (basis.base.empty()) basis.base.assign(1, '_');
   return basis;
 }
 
 std::string MakeAlias(const AliasBasis& basis, unsigned number) {
-  const std::string tail = "~" + std::to_string(number);
+  std::string tail(1, '~');
+  tail += std::to_string(number);
   const size_t keep = tail.size() >= 8 ? 0 : std::min(basis.base.size(), 8 - tail.size());
   std::string alias = basis.base.substr(0, keep) + tail;
-  if (!basis.extension.empty()) alias += "." + basis.extension;
+  if (!basis.extension.empty()) {
+    alias += '.';
+    alias += basis.extension;
+  }
   return alias;
 }
 
