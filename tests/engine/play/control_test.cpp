@@ -68,6 +68,7 @@ INSTANTIATE_TEST_SUITE_P(Table, TickRateTest,
                                            RateCase{"CardTimerWithoutIrqUsesThePcTimer", 'M', 125, 0, 1, 500},
                                            RateCase{"S3mTempo150", 'S', 150, 11, 1, 600},
                                            RateCase{"S3mTempo33", 'S', 33, 11, 1, 130},
+                                           RateCase{"XmStartTempoBelow32PlaysAt32", 'X', 20, 11, 1, 120},
                                            RateCase{"XmTempo150", 'X', 150, 11, 1, 600},
                                            RateCase{"XmTempo255PcTimer", 'X', 255, 7, 0, 1020}),
                          [](const ::testing::TestParamInfo<RateCase>& info) { return std::string(info.param.name); });
