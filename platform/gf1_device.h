@@ -191,13 +191,13 @@ class Device final : public PortDevice, public ClockClient, public ClockStream {
   uint32_t dram_installed_bytes_ = kDramBytes;
 
   // Output.
-  static constexpr size_t kChunkFrames = 256;
+  static constexpr size_t kChunkFrames = kMaxMixFrames;
   uint64_t rendered_slots_ = 0;
   // SlotsAt of the last time brought up to: port accesses ask again and again
   // for the same time.
   MachineTime slots_time_ = 0;
   uint64_t slots_at_time_ = 0;
-  std::array<int32_t, 2 * kChunkFrames> accumulator_{};
+  std::array<int32_t, 2 * (kChunkFrames + kMixPaddingFrames)> accumulator_{};
   std::array<int16_t, 2 * kChunkFrames> output_{};
   std::array<uint8_t, 4096> dma_buffer_{};
 

@@ -2,6 +2,10 @@
 // with saturation, sent to the machine's AudioSink at the card's rate.
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/audio.h"
 #include "platform/gf1_device.h"
 #include "platform/machine.h"
@@ -48,7 +52,18 @@ void Device::RenderChunk(size_t frames) {
   }
   const bool audible = (reset_ & kResetDacEnable) && !(mix_control_ & kMixLineOutDisabled);
   if (audible) {
-    for (size_t index = 0; index < samples; index += 2) {
+    size_t index = 0;
+#if defined(__SSE2__)
+    // Four frames at a time; packing to 16 bits saturates as the clamp does.
+    const __m128i held_pairs = _mm_setr_epi32(held[0], held[1], held[0], held[1]);
+    for (; index + 8 <= samples; index += 8) {
+      const __m128i first = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&accumulator_[index])), held_pairs);
+      const __m128i second =
+          _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&accumulator_[index + 4])), held_pairs);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(&output_[index]), _mm_packs_epi32(first, second));
+    }
+#endif
+    for (; index < samples; index += 2) {
       output_[index] = static_cast<int16_t>(std::clamp(accumulator_[index] + held[0], -32768, 32767));
       output_[index + 1] = static_cast<int16_t>(std::clamp(accumulator_[index + 1] + held[1], -32768, 32767));
     }

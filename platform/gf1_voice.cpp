@@ -153,10 +153,14 @@ inline size_t FramesClearOfBoundary(uint32_t position_20_9, uint32_t step, uint3
   if (kDecreasing ? position_20_9 <= boundary_20_9 : position_20_9 >= boundary_20_9) return 0;
   if (step == 0) return frames;
   const uint32_t room = kDecreasing ? position_20_9 - boundary_20_9 - 1 : boundary_20_9 - position_20_9 - 1;
-  return std::min<size_t>(frames, room / step);
+  if (room >= uint64_t{step} * frames) return frames;
+  return room / step;
 }
 
 #ifdef ORBANDEL_GF1_AVX2
+// Shorter runs cost less one frame at a time.
+constexpr size_t kMinBlockRun = 4;
+
 bool HasAvx2() {
   static const bool has_avx2 = [] {
     __builtin_cpu_init();
@@ -181,9 +185,11 @@ bool BlocksFit(uint32_t lowest_20_9, uint32_t highest_20_9) {
 }
 
 // Eight frames at a time of a run clear of the boundary, as MixFrame does
-// them one by one; returns the frames mixed (a multiple of eight).
+// them one by one. The last block may reach past the run: its extra lanes
+// fetch samples (at positions BlocksFit was asked about) but add nothing, and
+// the accumulator has room for the block.
 template <bool kSixteenBit>
-__attribute__((target("avx2"))) size_t MixBlocks(const uint8_t* dram, uint32_t position_20_9, int32_t step,
+__attribute__((target("avx2"))) void MixBlocks(const uint8_t* dram, uint32_t position_20_9, int32_t step,
                                                   Gains gains, int32_t* accumulator, size_t frames) {
   __m256i position = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(position_20_9)),
                                       _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
@@ -193,8 +199,8 @@ __attribute__((target("avx2"))) size_t MixBlocks(const uint8_t* dram, uint32_t p
   const __m256i right_gain = _mm256_set1_epi32(gains.right);
   const __m256i fraction_mask = _mm256_set1_epi32(0x1FF);
   const auto* base = reinterpret_cast<const int*>(dram);
-  size_t frame = 0;
-  for (; frame + 8 <= frames; frame += 8) {
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  for (size_t frame = 0; frame < frames; frame += 8) {
     const __m256i index = _mm256_srli_epi32(position, 9);
     const __m256i fraction = _mm256_and_si256(position, fraction_mask);
     __m256i current;
@@ -212,8 +218,9 @@ __attribute__((target("avx2"))) size_t MixBlocks(const uint8_t* dram, uint32_t p
     }
     const __m256i sample =
         _mm256_add_epi32(current, _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(next, current), fraction), 9));
-    const __m256i left = _mm256_srai_epi32(_mm256_mullo_epi32(sample, left_gain), kMixShift);
-    const __m256i right = _mm256_srai_epi32(_mm256_mullo_epi32(sample, right_gain), kMixShift);
+    const __m256i in_run = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int32_t>(frames - frame)), lanes);
+    const __m256i left = _mm256_and_si256(_mm256_srai_epi32(_mm256_mullo_epi32(sample, left_gain), kMixShift), in_run);
+    const __m256i right = _mm256_and_si256(_mm256_srai_epi32(_mm256_mullo_epi32(sample, right_gain), kMixShift), in_run);
     const __m256i low_pairs = _mm256_unpacklo_epi32(left, right);
     const __m256i high_pairs = _mm256_unpackhi_epi32(left, right);
     auto* target = reinterpret_cast<__m256i*>(accumulator + 2 * frame);
@@ -223,7 +230,6 @@ __attribute__((target("avx2"))) size_t MixBlocks(const uint8_t* dram, uint32_t p
                                                      _mm256_permute2x128_si256(low_pairs, high_pairs, 0x31)));
     position = _mm256_add_epi32(position, advance);
   }
-  return frame;
 }
 #endif
 
@@ -239,13 +245,16 @@ size_t MixPlaying(Voice& voice, const uint8_t* dram, int32_t* accumulator, size_
   const size_t clear = FramesClearOfBoundary<kDecreasing>(position, step, boundary, frames);
   size_t frame = 0;
 #ifdef ORBANDEL_GF1_AVX2
-  if (clear >= 8 && HasAvx2()) {
-    const auto span = static_cast<uint32_t>((clear - 1) * step);
-    const uint32_t lowest = kDecreasing ? position - span : position;
-    if (BlocksFit<kSixteenBit>(lowest, lowest + span)) {
-      frame = MixBlocks<kSixteenBit>(dram, position, kDecreasing ? -static_cast<int32_t>(step) : static_cast<int32_t>(step),
-                                     gains, accumulator, clear);
-      const auto moved = static_cast<uint32_t>(frame * step);
+  if (clear >= kMinBlockRun && HasAvx2()) {
+    // The positions the blocks fetch at, extra lanes of the last one included.
+    const auto span = static_cast<uint32_t>(((clear + 7) / 8 * 8 - 1) * step);
+    const bool fits = kDecreasing ? position >= span && BlocksFit<kSixteenBit>(position - span, position)
+                                  : BlocksFit<kSixteenBit>(position, position + span);
+    if (fits) {
+      MixBlocks<kSixteenBit>(dram, position, kDecreasing ? -static_cast<int32_t>(step) : static_cast<int32_t>(step),
+                             gains, accumulator, clear);
+      frame = clear;
+      const auto moved = static_cast<uint32_t>(clear * step);
       position = kDecreasing ? position - moved : position + moved;
     }
   }

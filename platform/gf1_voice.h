@@ -16,6 +16,10 @@ constexpr uint32_t kDramBytes = kDramAddressMask + 1;
 constexpr uint32_t kPositionMask = (1u << 29) - 1;
 // Zero bytes after DRAM, so that the mixer may load a few bytes at once at its last address.
 constexpr uint32_t kDramPaddingBytes = 4;
+// Frames mixed in one call at most, and the room after them the mixer may
+// touch (eight frames' pairs, adding zero).
+constexpr size_t kMaxMixFrames = 256;
+constexpr size_t kMixPaddingFrames = 8;
 constexpr int kVolumeMax = 4095;
 
 // Left-channel attenuation per pan position in 12-bit volume steps; the right
@@ -127,9 +131,10 @@ struct Voice {
   // the boundary of its direction.
   void ReraiseBoundaryIrq();
 
-  // Adds frames of this voice into left/right pairs of accumulator and
-  // advances it by as many frames. A voice that holds one value for all the
-  // frames adds it once to held (a left/right pair added to every frame).
+  // Adds frames (at most kMaxMixFrames) of this voice into left/right pairs
+  // of accumulator, which has room for kMixPaddingFrames more, and advances
+  // it by as many frames. A voice that holds one value for all the frames
+  // adds it once to held (a left/right pair added to every frame).
   void Mix(const uint8_t* dram, int32_t* accumulator, int32_t* held, size_t frames);
 };
 

@@ -334,8 +334,10 @@ TEST_F(Gf1Output, SumSaturatesInsteadOfWrappingAround) {
     for (int voice = 0; voice < entry.voices; ++voice) {
       SetUpVoice(static_cast<uint8_t>(voice), {.position_20_9 = At(0x200), .control = 0x01});
     }
-    AdvanceFrames(1);
-    EXPECT_NEAR(sink_.left(0), entry.left, 1.0) << int{entry.sample} << " x " << entry.voices;
+    AdvanceFrames(8);
+    for (size_t frame = 0; frame < 8; ++frame) {
+      EXPECT_NEAR(sink_.left(frame), entry.left, 1.0) << int{entry.sample} << " x " << entry.voices << " frame " << frame;
+    }
   }
 }
 
