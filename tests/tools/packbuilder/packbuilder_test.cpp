@@ -36,7 +36,7 @@ TEST(PackBuilder, LayoutAndStoredCrc) {
   EXPECT_EQ(Longint(bytes, 32), 2u);
   EXPECT_EQ(std::string(bytes.begin() + 36, bytes.end()), "abcde");
 
-  // The stored CRC: data region, then the offsets table, then the sizes table, from the seed.
+  // The stored CRC: data region, then the offsets table, then the sizes table, starting from PackCrcSeed.
   uint32_t crc = Crc32UpdateBytes(PackCrcSeed, std::span(bytes).subspan(36));
   crc = Crc32UpdateBytes(crc, std::span(bytes).subspan(12, 12));
   crc = Crc32UpdateBytes(crc, std::span(bytes).subspan(24, 12));
