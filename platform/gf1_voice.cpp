@@ -160,6 +160,8 @@ inline size_t FramesClearOfBoundary(uint32_t position_20_9, uint32_t step, uint3
 #ifdef ORBANDEL_GF1_AVX2
 // Shorter runs cost less one frame at a time.
 constexpr size_t kMinBlockRun = 4;
+// Eight frames of a step below two samples span at most 15 bytes.
+constexpr uint32_t kNarrowStep = 1024;
 
 bool HasAvx2() {
   static const bool has_avx2 = [] {
@@ -187,8 +189,10 @@ bool BlocksFit(uint32_t lowest_20_9, uint32_t highest_20_9) {
 // Eight frames at a time of a run clear of the boundary, as MixFrame does
 // them one by one. The last block may reach past the run: its extra lanes
 // fetch samples (at positions BlocksFit was asked about) but add nothing, and
-// the accumulator has room for the block.
-template <bool kSixteenBit>
+// the accumulator has room for the block. A narrow 8-bit voice (under two
+// samples a frame) finds a block's samples in 16 bytes of DRAM from its lowest
+// index, and picks them with a shuffle instead of gathering them.
+template <bool kSixteenBit, bool kNarrow>
 __attribute__((target("avx2"))) void MixBlocks(const uint8_t* dram, uint32_t position_20_9, int32_t step,
                                                   Gains gains, int32_t* accumulator, size_t frames) {
   __m256i position = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(position_20_9)),
@@ -200,6 +204,10 @@ __attribute__((target("avx2"))) void MixBlocks(const uint8_t* dram, uint32_t pos
   const __m256i fraction_mask = _mm256_set1_epi32(0x1FF);
   const auto* base = reinterpret_cast<const int*>(dram);
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  // Byte 0 of each 32-bit lane, to the bottom of its 128-bit half.
+  const __m256i low_bytes = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,  //
+                                             0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  uint32_t lowest_20_9 = step < 0 ? position_20_9 + static_cast<uint32_t>(7 * step) : position_20_9;
   for (size_t frame = 0; frame < frames; frame += 8) {
     const __m256i index = _mm256_srli_epi32(position, 9);
     const __m256i fraction = _mm256_and_si256(position, fraction_mask);
@@ -211,6 +219,17 @@ __attribute__((target("avx2"))) void MixBlocks(const uint8_t* dram, uint32_t pos
       const __m256i words = _mm256_i32gather_epi32(base, address, 1);
       current = _mm256_srai_epi32(_mm256_slli_epi32(words, 16), 16);
       next = _mm256_srai_epi32(words, 16);
+    } else if constexpr (kNarrow) {
+      const uint32_t lowest = lowest_20_9 >> 9;
+      const __m256i offsets = _mm256_shuffle_epi8(_mm256_sub_epi32(index, _mm256_set1_epi32(static_cast<int32_t>(lowest))),
+                                                  low_bytes);
+      const __m128i current_offsets =
+          _mm_unpacklo_epi32(_mm256_castsi256_si128(offsets), _mm256_extracti128_si256(offsets, 1));
+      const __m128i picks = _mm_unpacklo_epi64(current_offsets, _mm_add_epi8(current_offsets, _mm_set1_epi8(1)));
+      const __m128i bytes =
+          _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dram + lowest)), picks);
+      current = _mm256_slli_epi32(_mm256_cvtepi8_epi32(bytes), 8);
+      next = _mm256_slli_epi32(_mm256_cvtepi8_epi32(_mm_srli_si128(bytes, 8)), 8);
     } else {
       const __m256i bytes = _mm256_i32gather_epi32(base, index, 1);
       current = _mm256_srai_epi32(_mm256_slli_epi32(bytes, 24), 16);
@@ -229,6 +248,7 @@ __attribute__((target("avx2"))) void MixBlocks(const uint8_t* dram, uint32_t pos
     _mm256_storeu_si256(target + 1, _mm256_add_epi32(_mm256_loadu_si256(target + 1),
                                                      _mm256_permute2x128_si256(low_pairs, high_pairs, 0x31)));
     position = _mm256_add_epi32(position, advance);
+    lowest_20_9 += static_cast<uint32_t>(8 * step);
   }
 }
 #endif
@@ -251,8 +271,12 @@ size_t MixPlaying(Voice& voice, const uint8_t* dram, int32_t* accumulator, size_
     const bool fits = kDecreasing ? position >= span && BlocksFit<kSixteenBit>(position - span, position)
                                   : BlocksFit<kSixteenBit>(position, position + span);
     if (fits) {
-      MixBlocks<kSixteenBit>(dram, position, kDecreasing ? -static_cast<int32_t>(step) : static_cast<int32_t>(step),
-                             gains, accumulator, clear);
+      const int32_t signed_step = kDecreasing ? -static_cast<int32_t>(step) : static_cast<int32_t>(step);
+      if (!kSixteenBit && step < kNarrowStep) {
+        MixBlocks<kSixteenBit, true>(dram, position, signed_step, gains, accumulator, clear);
+      } else {
+        MixBlocks<kSixteenBit, false>(dram, position, signed_step, gains, accumulator, clear);
+      }
       frame = clear;
       const auto moved = static_cast<uint32_t>(clear * step);
       position = kDecreasing ? position - moved : position + moved;

@@ -15,7 +15,7 @@ constexpr uint32_t kDramAddressMask = 0xFFFFF;
 constexpr uint32_t kDramBytes = kDramAddressMask + 1;
 constexpr uint32_t kPositionMask = (1u << 29) - 1;
 // Zero bytes after DRAM, so that the mixer may load a few bytes at once at its last address.
-constexpr uint32_t kDramPaddingBytes = 4;
+constexpr uint32_t kDramPaddingBytes = 16;
 // Frames mixed in one call at most, and the room after them the mixer may
 // touch (eight frames' pairs, adding zero).
 constexpr size_t kMaxMixFrames = 256;
