@@ -159,7 +159,7 @@ class Device final : public PortDevice, public ClockClient, public ClockStream {
   uint8_t midi_control_ = 0x03;
   uint8_t midi_received_ = 0;
   bool midi_receive_full_ = false;
-  std::array<uint8_t, 2> raised_lines_{};  // IRQ lines the card drives now (0 = none)
+  uint32_t raised_lines_ = 0;  // bit n: the card drives IRQ line n now
 
   // GF1 register access.
   uint8_t voice_select_ = 0;

@@ -57,10 +57,7 @@ void Device::UpdateIrqLines() {
   uint32_t wanted = 0;
   if (enabled && synth_pending && synth_line != 0) wanted |= 1u << synth_line;
   if (enabled && midi_pending && midi_line != 0) wanted |= 1u << midi_line;
-  uint32_t raised = 0;
-  for (uint8_t line : raised_lines_) {
-    if (line != 0) raised |= 1u << line;
-  }
+  const uint32_t raised = raised_lines_;
   if (wanted == raised) return;
 
   // Lines that go low first, then those that go high, each from line 1 up.
@@ -71,11 +68,7 @@ void Device::UpdateIrqLines() {
   for (uint32_t rising = wanted & ~raised; rising != 0; rising &= rising - 1) {
     pic.RaiseIrq(static_cast<uint8_t>(std::countr_zero(rising)));
   }
-  raised_lines_ = {};
-  size_t slot = 0;
-  for (uint8_t line = 1; line < 16 && slot < raised_lines_.size(); ++line) {
-    if (wanted & (1u << line)) raised_lines_[slot++] = line;
-  }
+  raised_lines_ = wanted;
 }
 
 // A timer counts up from its preload once per tick and expires as it passes

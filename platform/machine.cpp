@@ -58,7 +58,7 @@ void Machine::set_interrupt_flag(bool enabled) {
   if (enabled) ServiceInterrupts();
 }
 
-void Machine::ServiceInterrupts() {
+void Machine::DeliverInterrupts() {
   if (!devices_ || !devices_->pic) return;
   InterruptControllers& controllers = *devices_->pic;
   while (interrupt_flag_ && controllers.HasPendingInterrupt()) {
@@ -83,8 +83,7 @@ void Machine::AcquireProcessor() { processor_.lock(); }
 
 void Machine::ReleaseProcessor() { processor_.unlock(); }
 
-void Machine::ForegroundYield() {
-  if (!clock_wants_processor_.load(std::memory_order_acquire) || interrupt_depth_ > 0) return;
+void Machine::YieldToClockThread() {
   ReleaseProcessor();
   {
     // Wait until the clock thread has actually taken the processor, so the

@@ -52,13 +52,19 @@ class Machine {
   void set_interrupt_flag(bool enabled);
   bool in_interrupt() const { return interrupt_depth_ > 0; }
   // Delivers pending hardware interrupts while the flag allows; the caller holds the processor.
-  void ServiceInterrupts();
+  // Inline, as every port access asks, mostly with the flag clear (inside a handler).
+  void ServiceInterrupts() {
+    if (interrupt_flag_) DeliverInterrupts();
+  }
   void RunHandler(InterruptHandler handler);
 
   // The processor lock (see platform/README.md).
   void AcquireProcessor();   // foreground: take it back after a wait
   void ReleaseProcessor();   // foreground: give it up before a wait
-  void ForegroundYield();    // give it up briefly if the clock thread waits for it
+  // Give it up briefly if the clock thread waits for it (never inside a handler).
+  void ForegroundYield() {
+    if (clock_wants_processor_.load(std::memory_order_acquire) && interrupt_depth_ == 0) YieldToClockThread();
+  }
   // Clock thread side.
   void ClockThreadAcquire();
   void ClockThreadRelease();
@@ -83,6 +89,9 @@ class Machine {
   DeviceSet& devices() { return *devices_; }
 
  private:
+  void DeliverInterrupts();
+  void YieldToClockThread();
+
   MachineSettings settings_;
   ClockMode clock_mode_ = ClockMode::kStepped;
   std::vector<uint8_t> memory_;
