@@ -44,7 +44,7 @@ void Device::RenderChunk(size_t frames) {
     uint8_t voice_irqs = 0;
     for (uint32_t number = 0; number < serviced; ++number) {
       Voice& voice = voices_[number];
-      voice.Mix(dram_.data(), accumulator_.data(), held, frames);
+      if (!voice.Idle()) voice.Mix(dram_.data(), accumulator_.data(), held, frames);
       if (voice.wave_irq_pending) voice_irqs |= kStatusWave;
       if (voice.ramp_irq_pending) voice_irqs |= kStatusRamp;
     }

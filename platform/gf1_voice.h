@@ -104,6 +104,9 @@ struct Voice {
 
   bool AddressRunning() const { return !stopped && !stop_requested; }
   bool RampRunning() const { return !ramp_stopped && !ramp_stop_requested; }
+  // Both engines stopped at volume 0 without a wavetable IRQ to raise again:
+  // mixing it adds nothing and changes nothing.
+  bool Idle() const { return !AddressRunning() && !RampRunning() && volume_12 == 0 && !wave_irq_enabled; }
 
   uint8_t ControlByte() const;
   void SetControlByte(uint8_t value);
