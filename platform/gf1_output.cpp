@@ -15,7 +15,7 @@ namespace pc::gf1 {
 void Device::CatchUp() { AdvanceTo(machine_.clock().Now()); }
 
 void Device::AdvanceTo(MachineTime time) {
-  ServiceDma();
+  if (dma_active_) ServiceDma();
   if (time != slots_time_) {
     slots_time_ = time;
     slots_at_time_ = SlotsAt(time);
