@@ -195,15 +195,16 @@ bool BlocksFit(uint32_t lowest_20_9, uint32_t highest_20_9) {
 template <bool kSixteenBit, bool kNarrow>
 __attribute__((target("avx2"))) void MixBlocks(const uint8_t* dram, uint32_t position_20_9, int32_t step,
                                                   Gains gains, int32_t* accumulator, size_t frames) {
+  // Lanes hold frames 0, 1, 4, 5 | 2, 3, 6, 7, so that interleaving left and
+  // right in each 128-bit half gives frames 0-3 and 4-7 in order.
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
   __m256i position = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(position_20_9)),
-                                      _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
-                                                         _mm256_set1_epi32(step)));
+                                      _mm256_mullo_epi32(lanes, _mm256_set1_epi32(step)));
   const __m256i advance = _mm256_set1_epi32(8 * step);
   const __m256i left_gain = _mm256_set1_epi32(gains.left);
   const __m256i right_gain = _mm256_set1_epi32(gains.right);
   const __m256i fraction_mask = _mm256_set1_epi32(0x1FF);
   const auto* base = reinterpret_cast<const int*>(dram);
-  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   // Byte 0 of each 32-bit lane, to the bottom of its 128-bit half.
   const __m256i low_bytes = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,  //
                                              0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
@@ -240,13 +241,10 @@ __attribute__((target("avx2"))) void MixBlocks(const uint8_t* dram, uint32_t pos
     const __m256i in_run = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int32_t>(frames - frame)), lanes);
     const __m256i left = _mm256_and_si256(_mm256_srai_epi32(_mm256_mullo_epi32(sample, left_gain), kMixShift), in_run);
     const __m256i right = _mm256_and_si256(_mm256_srai_epi32(_mm256_mullo_epi32(sample, right_gain), kMixShift), in_run);
-    const __m256i low_pairs = _mm256_unpacklo_epi32(left, right);
-    const __m256i high_pairs = _mm256_unpackhi_epi32(left, right);
     auto* target = reinterpret_cast<__m256i*>(accumulator + 2 * frame);
-    _mm256_storeu_si256(target, _mm256_add_epi32(_mm256_loadu_si256(target),
-                                                 _mm256_permute2x128_si256(low_pairs, high_pairs, 0x20)));
-    _mm256_storeu_si256(target + 1, _mm256_add_epi32(_mm256_loadu_si256(target + 1),
-                                                     _mm256_permute2x128_si256(low_pairs, high_pairs, 0x31)));
+    _mm256_storeu_si256(target, _mm256_add_epi32(_mm256_loadu_si256(target), _mm256_unpacklo_epi32(left, right)));
+    _mm256_storeu_si256(target + 1,
+                        _mm256_add_epi32(_mm256_loadu_si256(target + 1), _mm256_unpackhi_epi32(left, right)));
     position = _mm256_add_epi32(position, advance);
     lowest_20_9 += static_cast<uint32_t>(8 * step);
   }
