@@ -9,7 +9,6 @@
 namespace pc {
 
 namespace {
-Machine* current_machine = nullptr;
 constexpr MachineTime kIdleSlice = kNanosecondsPerMillisecond;
 }  // namespace
 
@@ -17,8 +16,8 @@ Machine::Machine(const MachineSettings& settings)
     : settings_(settings),
       clock_mode_(settings.stepped_clock ? ClockMode::kStepped : ClockMode::kRealTime),
       memory_(kAddressSpaceBytes, 0) {
-  assert(current_machine == nullptr && "one machine at a time");
-  current_machine = this;
+  assert(current_ == nullptr && "one machine at a time");
+  current_ = this;
   // The thread that builds the machine is its foreground and holds the processor.
   processor_.lock();
   devices_ = std::make_unique<DeviceSet>(*this);
@@ -27,15 +26,9 @@ Machine::Machine(const MachineSettings& settings)
 Machine::~Machine() {
   devices_.reset();
   processor_.unlock();
-  current_machine = nullptr;
+  current_ = nullptr;
 }
 
-Machine& Machine::Current() {
-  assert(current_machine != nullptr && "no machine is running");
-  return *current_machine;
-}
-
-bool Machine::Exists() { return current_machine != nullptr; }
 
 uint8_t* Machine::ResolvePhysical(uint32_t address) {
   address &= kAddressSpaceBytes - 1;

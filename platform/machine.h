@@ -3,6 +3,7 @@
 // devices on it. Exactly one machine exists at a time; the platform services
 // (PortOut8, DosOpen, VideoSetMode, ...) act on it.
 #include <array>
+#include <cassert>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -29,8 +30,12 @@ class Machine {
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
 
-  static Machine& Current();
-  static bool Exists();
+  // Inline: every port access and service call asks.
+  static Machine& Current() {
+    assert(current_ != nullptr && "no machine is running");
+    return *current_;
+  }
+  static bool Exists() { return current_ != nullptr; }
 
   const MachineSettings& settings() const { return settings_; }
 
@@ -89,6 +94,8 @@ class Machine {
   DeviceSet& devices() { return *devices_; }
 
  private:
+  static inline Machine* current_ = nullptr;
+
   void DeliverInterrupts();
   void YieldToClockThread();
 
