@@ -57,9 +57,9 @@ void Device::RenderChunk(size_t frames) {
     // Four frames at a time; packing to 16 bits saturates as the clamp does.
     const __m128i held_pairs = _mm_setr_epi32(held[0], held[1], held[0], held[1]);
     for (; index + 8 <= samples; index += 8) {
-      const __m128i first = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&accumulator_[index])), held_pairs);
-      const __m128i second =
-          _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&accumulator_[index + 4])), held_pairs);
+      const auto* sums = reinterpret_cast<const __m128i*>(&accumulator_[index]);
+      const __m128i first = _mm_add_epi32(_mm_loadu_si128(sums), held_pairs);
+      const __m128i second = _mm_add_epi32(_mm_loadu_si128(sums + 1), held_pairs);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(&output_[index]), _mm_packs_epi32(first, second));
     }
 #endif

@@ -215,15 +215,16 @@ __attribute__((target("avx2"))) void MixBlocks(const uint8_t* dram, uint32_t pos
     __m256i current;
     __m256i next;
     if constexpr (kSixteenBit) {
-      const __m256i address = _mm256_or_si256(_mm256_and_si256(index, _mm256_set1_epi32(0xC0000)),
-                                              _mm256_slli_epi32(_mm256_and_si256(index, _mm256_set1_epi32(0x1FFFF)), 1));
+      const __m256i bank = _mm256_and_si256(index, _mm256_set1_epi32(0xC0000));
+      const __m256i word = _mm256_and_si256(index, _mm256_set1_epi32(0x1FFFF));
+      const __m256i address = _mm256_or_si256(bank, _mm256_slli_epi32(word, 1));
       const __m256i words = _mm256_i32gather_epi32(base, address, 1);
       current = _mm256_srai_epi32(_mm256_slli_epi32(words, 16), 16);
       next = _mm256_srai_epi32(words, 16);
     } else if constexpr (kNarrow) {
       const uint32_t lowest = lowest_20_9 >> 9;
-      const __m256i offsets = _mm256_shuffle_epi8(_mm256_sub_epi32(index, _mm256_set1_epi32(static_cast<int32_t>(lowest))),
-                                                  low_bytes);
+      const __m256i lowest_index = _mm256_set1_epi32(static_cast<int32_t>(lowest));
+      const __m256i offsets = _mm256_shuffle_epi8(_mm256_sub_epi32(index, lowest_index), low_bytes);
       const __m128i current_offsets =
           _mm_unpacklo_epi32(_mm256_castsi256_si128(offsets), _mm256_extracti128_si256(offsets, 1));
       const __m128i picks = _mm_unpacklo_epi64(current_offsets, _mm_add_epi8(current_offsets, _mm_set1_epi8(1)));
@@ -239,8 +240,10 @@ __attribute__((target("avx2"))) void MixBlocks(const uint8_t* dram, uint32_t pos
     const __m256i sample =
         _mm256_add_epi32(current, _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(next, current), fraction), 9));
     const __m256i in_run = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int32_t>(frames - frame)), lanes);
-    const __m256i left = _mm256_and_si256(_mm256_srai_epi32(_mm256_mullo_epi32(sample, left_gain), kMixShift), in_run);
-    const __m256i right = _mm256_and_si256(_mm256_srai_epi32(_mm256_mullo_epi32(sample, right_gain), kMixShift), in_run);
+    const __m256i left =
+        _mm256_and_si256(_mm256_srai_epi32(_mm256_mullo_epi32(sample, left_gain), kMixShift), in_run);
+    const __m256i right =
+        _mm256_and_si256(_mm256_srai_epi32(_mm256_mullo_epi32(sample, right_gain), kMixShift), in_run);
     auto* target = reinterpret_cast<__m256i*>(accumulator + 2 * frame);
     _mm256_storeu_si256(target, _mm256_add_epi32(_mm256_loadu_si256(target), _mm256_unpacklo_epi32(left, right)));
     _mm256_storeu_si256(target + 1,

@@ -336,7 +336,8 @@ TEST_F(Gf1Output, SumSaturatesInsteadOfWrappingAround) {
     }
     AdvanceFrames(8);
     for (size_t frame = 0; frame < 8; ++frame) {
-      EXPECT_NEAR(sink_.left(frame), entry.left, 1.0) << int{entry.sample} << " x " << entry.voices << " frame " << frame;
+      EXPECT_NEAR(sink_.left(frame), entry.left, 1.0)
+          << int{entry.sample} << " x " << entry.voices << " frame " << frame;
     }
   }
 }
