@@ -8,6 +8,7 @@
 // the active voices. The device keeps the slot count it has rendered up to, so
 // frame times stay exact whatever the voice count, and renders up to "now"
 // before every port access, so polled registers are current.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -122,9 +123,21 @@ class Device final : public PortDevice, public ClockClient, public ClockStream {
   // IRQ lines and timers (gf1_timers.cpp).
   uint8_t IrqStatus() const;
   void UpdateIrqLines();
-  // Looks at every serviced voice's pending flags again; called whenever
-  // they or the voice count may have changed outside the mixer.
-  void RescanVoiceIrqs();
+  // Voices (bit n for voice n) serviced at the current voice count.
+  uint32_t ServicedVoiceMask() const {
+    const uint32_t serviced = std::min(ServicedVoices(), kVoiceCount);
+    return serviced >= 32 ? ~0u : (1u << serviced) - 1;
+  }
+  // Takes voice `number`'s pending flags into the masks below; called
+  // wherever they change outside the mixer.
+  void NoteVoiceIrqs(uint32_t number);
+  // kStatusWave and kStatusRamp as the serviced voices' flags stand (before
+  // the master IRQ enable).
+  uint8_t VoiceIrqs() const {
+    const uint32_t serviced = ServicedVoiceMask();
+    return static_cast<uint8_t>(((wave_irq_voices_ & serviced) ? kStatusWave : 0) |
+                                ((ramp_irq_voices_ & serviced) ? kStatusRamp : 0));
+  }
   void SetTimerRunning(int index, bool run);
   void StopTimers();
   void WriteTimerControl(uint8_t value);
@@ -184,9 +197,10 @@ class Device final : public PortDevice, public ClockClient, public ClockStream {
   uint8_t joystick_trim_ = 0x1D;
 
   std::array<Voice, kVoiceCount> voices_{};
-  // kStatusWave and kStatusRamp as the serviced voices' flags stand (before
-  // the master IRQ enable), kept current so that IRQ status reads are cheap.
-  uint8_t voice_irqs_ = 0;
+  // Bit n: voice n's wavetable or ramp IRQ is pending. Kept with the
+  // voices' flags, so that IRQ status reads need not look at every voice.
+  uint32_t wave_irq_voices_ = 0;
+  uint32_t ramp_irq_voices_ = 0;
   std::vector<uint8_t> dram_;
   uint32_t dram_installed_bytes_ = kDramBytes;
 

@@ -41,14 +41,17 @@ void Device::RenderChunk(size_t frames) {
   int32_t held[2] = {0, 0};
   if (reset_ & kResetRun) {
     const uint32_t serviced = std::min(ServicedVoices(), kVoiceCount);
-    uint8_t voice_irqs = 0;
+    uint32_t wave_irqs = 0;
+    uint32_t ramp_irqs = 0;
     for (uint32_t number = 0; number < serviced; ++number) {
       Voice& voice = voices_[number];
       if (!voice.Idle()) voice.Mix(dram_.data(), accumulator_.data(), held, frames);
-      if (voice.wave_irq_pending) voice_irqs |= kStatusWave;
-      if (voice.ramp_irq_pending) voice_irqs |= kStatusRamp;
+      wave_irqs |= uint32_t{voice.wave_irq_pending} << number;
+      ramp_irqs |= uint32_t{voice.ramp_irq_pending} << number;
     }
-    voice_irqs_ = voice_irqs;
+    const uint32_t mixed = ServicedVoiceMask();
+    wave_irq_voices_ = (wave_irq_voices_ & ~mixed) | wave_irqs;
+    ramp_irq_voices_ = (ramp_irq_voices_ & ~mixed) | ramp_irqs;
   }
   const bool audible = (reset_ & kResetDacEnable) && !(mix_control_ & kMixLineOutDisabled);
   if (audible) {

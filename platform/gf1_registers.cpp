@@ -1,5 +1,7 @@
 // GF1 registers: voice registers 0x00-0x0D (read as 0x80-0x8D) on the voice
 // selected at base + 102h, and the globals 0x0E/0x8E, 0x8F and 0x41-0x4C.
+#include <bit>
+
 #include "platform/gf1_device.h"
 
 namespace pc::gf1 {
@@ -60,7 +62,7 @@ void Device::WriteRegister8(uint8_t number, uint8_t value) {
   switch (number) {
     case 0x00:
       voice.SetControlByte(value);
-      RescanVoiceIrqs();
+      NoteVoiceIrqs(voice_select_);
       UpdateIrqLines();
       break;
     case 0x06:
@@ -77,14 +79,13 @@ void Device::WriteRegister8(uint8_t number, uint8_t value) {
       break;
     case 0x0D:
       voice.SetRampControlByte(value);
-      RescanVoiceIrqs();
+      NoteVoiceIrqs(voice_select_);
       UpdateIrqLines();
       break;
     case 0x0E:
       // Only bits 4-0 exist. The write also lands in the register-select latch.
       active_voices_code_ = value & 0x1F;
       register_select_ = value;
-      RescanVoiceIrqs();
       UpdateIrqLines();
       break;
     case 0x41:
@@ -211,7 +212,8 @@ void Device::EnterReset() {
   StopTimers();
   active_voices_code_ = 13;
   reset_ = 0;
-  RescanVoiceIrqs();
+  wave_irq_voices_ = 0;  // SetControlByte and SetRampControlByte cleared every flag
+  ramp_irq_voices_ = 0;
   UpdateIrqLines();
 }
 
@@ -219,20 +221,18 @@ void Device::EnterReset() {
 // first) and, when the read is taken, acknowledges both of its IRQs. Bits 7
 // and 6 are active low; 0xE0 means nothing is pending.
 uint8_t Device::ReadIrqSource(bool acknowledge) {
-  if (voice_irqs_ == 0) return 0xE0;
-  for (uint32_t number = 0; number < ServicedVoices() && number < kVoiceCount; ++number) {
-    Voice& voice = voices_[number];
-    if (!voice.wave_irq_pending && !voice.ramp_irq_pending) continue;
-    const uint8_t value = static_cast<uint8_t>(0x20 | number | (voice.wave_irq_pending ? 0 : 0x80) |
-                                               (voice.ramp_irq_pending ? 0 : 0x40));
-    if (!acknowledge) return value;
-    voice.wave_irq_pending = false;
-    voice.ramp_irq_pending = false;
-    RescanVoiceIrqs();
-    UpdateIrqLines();
-    return value;
-  }
-  return 0xE0;
+  const uint32_t pending = (wave_irq_voices_ | ramp_irq_voices_) & ServicedVoiceMask();
+  if (pending == 0) return 0xE0;
+  const auto number = static_cast<uint32_t>(std::countr_zero(pending));
+  Voice& voice = voices_[number];
+  const uint8_t value = static_cast<uint8_t>(0x20 | number | (voice.wave_irq_pending ? 0 : 0x80) |
+                                             (voice.ramp_irq_pending ? 0 : 0x40));
+  if (!acknowledge) return value;
+  voice.wave_irq_pending = false;
+  voice.ramp_irq_pending = false;
+  NoteVoiceIrqs(number);
+  UpdateIrqLines();
+  return value;
 }
 
 // DRAM beyond the installed banks keeps nothing and reads 0.

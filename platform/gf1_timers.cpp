@@ -27,19 +27,15 @@ uint8_t Device::IrqStatus() const {
   if ((midi_control_ & 0x80) && midi_receive_full_) status |= kStatusMidiReceive;
   if (timers_[0].irq_pending && (timer_control_ & kTimer1IrqEnable)) status |= kStatusTimer1;
   if (timers_[1].irq_pending && (timer_control_ & kTimer2IrqEnable)) status |= kStatusTimer2;
-  if (reset_ & kResetMasterIrqEnable) status |= voice_irqs_;
+  if (reset_ & kResetMasterIrqEnable) status |= VoiceIrqs();
   if (dma_terminal_count_ && (dma_control_ & kDmaIrqEnable)) status |= kStatusDma;
   return status;
 }
 
-void Device::RescanVoiceIrqs() {
-  uint8_t status = 0;
-  const uint32_t serviced = std::min(ServicedVoices(), kVoiceCount);
-  for (uint32_t number = 0; number < serviced; ++number) {
-    if (voices_[number].wave_irq_pending) status |= kStatusWave;
-    if (voices_[number].ramp_irq_pending) status |= kStatusRamp;
-  }
-  voice_irqs_ = status;
+void Device::NoteVoiceIrqs(uint32_t number) {
+  const uint32_t bit = 1u << number;
+  wave_irq_voices_ = voices_[number].wave_irq_pending ? wave_irq_voices_ | bit : wave_irq_voices_ & ~bit;
+  ramp_irq_voices_ = voices_[number].ramp_irq_pending ? ramp_irq_voices_ | bit : ramp_irq_voices_ & ~bit;
 }
 
 // The card drives a line as a level while a source is pending and its latches
