@@ -163,13 +163,12 @@ constexpr size_t kMinBlockRun = 4;
 // Eight frames of a step below two samples span at most 15 bytes.
 constexpr uint32_t kNarrowStep = 1024;
 
-bool HasAvx2() {
-  static const bool has_avx2 = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return has_avx2;
+bool DetectAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
 }
+// Settled before main, so the mixer's test is a plain load.
+const bool has_avx2 = DetectAvx2();
 
 // Whether eight-frame blocks may fetch a sample and the one after it with a
 // single 32-bit load for every position of a run between the lowest and
@@ -266,7 +265,7 @@ size_t MixPlaying(Voice& voice, const uint8_t* dram, int32_t* accumulator, size_
   const size_t clear = FramesClearOfBoundary<kDecreasing>(position, step, boundary, frames);
   size_t frame = 0;
 #ifdef ORBANDEL_GF1_AVX2
-  if (clear >= kMinBlockRun && HasAvx2()) {
+  if (clear >= kMinBlockRun && has_avx2) {
     // The positions the blocks fetch at, extra lanes of the last one included.
     const auto span = static_cast<uint32_t>(((clear + 7) / 8 * 8 - 1) * step);
     const bool fits = kDecreasing ? position >= span && BlocksFit<kSixteenBit>(position - span, position)
