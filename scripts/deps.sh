@@ -4,8 +4,7 @@ set -euo pipefail
 packages=(
   cmake g++ ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libpng-dev libfreetype-dev
-  fonts-pc fonts-dejavu-core
+  libsdl2-dev libpng-dev
 )
 missing=()
 for package in "${packages[@]}"; do
