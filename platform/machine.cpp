@@ -29,7 +29,6 @@ Machine::~Machine() {
   current_ = nullptr;
 }
 
-
 uint8_t* Machine::ResolvePhysical(uint32_t address) {
   address &= kAddressSpaceBytes - 1;
   if (video_window_ != nullptr && address >= kVideoWindowBase && address < kVideoWindowBase + kVideoWindowBytes) {
