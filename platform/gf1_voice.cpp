@@ -132,6 +132,20 @@ struct Gains {
   int32_t right = 0;
 };
 
+// The gains of each frame of a ramping run, with room for the extra lanes
+// of a last block.
+struct RampGains {
+  int32_t left[kMaxMixFrames + 8];
+  int32_t right[kMaxMixFrames + 8];
+};
+
+// The gains of a ramping run from one of its frames on.
+struct RampView {
+  const int32_t* left = nullptr;
+  const int32_t* right = nullptr;
+  Gains At(size_t frame) const { return {left[frame], right[frame]}; }
+};
+
 inline Gains GainsOf(const Voice& voice) {
   return {kAmplitudes.Attenuated(voice.volume_12, kPanAttenuation[voice.pan & 15]),
           kAmplitudes.Attenuated(voice.volume_12, kPanAttenuation[15 - (voice.pan & 15)])};
@@ -191,17 +205,18 @@ bool BlocksFit(uint32_t lowest_20_9, uint32_t highest_20_9) {
 // the accumulator has room for the block. A narrow 8-bit voice (under two
 // samples a frame) finds a block's samples in 16 bytes of DRAM from its lowest
 // index, and picks them with a shuffle instead of gathering them.
-template <bool kSixteenBit, bool kNarrow>
+template <bool kSixteenBit, bool kNarrow, bool kRamping>
 __attribute__((target("avx2"))) void MixBlocks(const uint8_t* dram, uint32_t position_20_9, int32_t step,
-                                                  Gains gains, int32_t* accumulator, size_t frames) {
+                                                  Gains gains, const RampView* ramp, int32_t* accumulator,
+                                                  size_t frames) {
   // Lanes hold frames 0, 1, 4, 5 | 2, 3, 6, 7, so that interleaving left and
   // right in each 128-bit half gives frames 0-3 and 4-7 in order.
   const __m256i lanes = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
   __m256i position = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(position_20_9)),
                                       _mm256_mullo_epi32(lanes, _mm256_set1_epi32(step)));
   const __m256i advance = _mm256_set1_epi32(8 * step);
-  const __m256i left_gain = _mm256_set1_epi32(gains.left);
-  const __m256i right_gain = _mm256_set1_epi32(gains.right);
+  __m256i left_gain = _mm256_set1_epi32(gains.left);
+  __m256i right_gain = _mm256_set1_epi32(gains.right);
   const __m256i fraction_mask = _mm256_set1_epi32(0x1FF);
   const auto* base = reinterpret_cast<const int*>(dram);
   // Byte 0 of each 32-bit lane, to the bottom of its 128-bit half.
@@ -238,6 +253,12 @@ __attribute__((target("avx2"))) void MixBlocks(const uint8_t* dram, uint32_t pos
     }
     const __m256i sample =
         _mm256_add_epi32(current, _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(next, current), fraction), 9));
+    if constexpr (kRamping) {
+      left_gain = _mm256_permutevar8x32_epi32(
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ramp->left + frame)), lanes);
+      right_gain = _mm256_permutevar8x32_epi32(
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ramp->right + frame)), lanes);
+    }
     const __m256i in_run = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int32_t>(frames - frame)), lanes);
     const __m256i left =
         _mm256_and_si256(_mm256_srai_epi32(_mm256_mullo_epi32(sample, left_gain), kMixShift), in_run);
@@ -253,12 +274,14 @@ __attribute__((target("avx2"))) void MixBlocks(const uint8_t* dram, uint32_t pos
 }
 #endif
 
-// The common case: the address engine runs at a fixed volume. Runs until the
+// The common case: the address engine runs at a fixed volume, or (kRamping)
+// at the gains of ramp (from this run's first frame on). Runs until the
 // frames are done or just past a boundary (whatever the boundary changed is
 // picked up by the caller); returns the frames mixed.
-template <bool kSixteenBit, bool kDecreasing>
-size_t MixPlaying(Voice& voice, const uint8_t* dram, int32_t* accumulator, size_t frames) {
-  const Gains gains = GainsOf(voice);
+template <bool kSixteenBit, bool kDecreasing, bool kRamping>
+size_t MixPlaying(Voice& voice, const uint8_t* dram, int32_t* accumulator, const RampView* ramp, size_t frames) {
+  const Gains gains = kRamping ? Gains{} : GainsOf(voice);
+  auto gains_at = [&](size_t frame) { return kRamping ? ramp->At(frame) : gains; };
   const uint32_t step = voice.frequency_control >> 1;
   const uint32_t boundary = kDecreasing ? voice.start_20_9 : voice.end_20_9;
   uint32_t position = voice.position_20_9;
@@ -273,9 +296,9 @@ size_t MixPlaying(Voice& voice, const uint8_t* dram, int32_t* accumulator, size_
     if (fits) {
       const int32_t signed_step = kDecreasing ? -static_cast<int32_t>(step) : static_cast<int32_t>(step);
       if (!kSixteenBit && step < kNarrowStep) {
-        MixBlocks<kSixteenBit, true>(dram, position, signed_step, gains, accumulator, clear);
+        MixBlocks<kSixteenBit, true, kRamping>(dram, position, signed_step, gains, ramp, accumulator, clear);
       } else {
-        MixBlocks<kSixteenBit, false>(dram, position, signed_step, gains, accumulator, clear);
+        MixBlocks<kSixteenBit, false, kRamping>(dram, position, signed_step, gains, ramp, accumulator, clear);
       }
       frame = clear;
       const auto moved = static_cast<uint32_t>(clear * step);
@@ -284,12 +307,12 @@ size_t MixPlaying(Voice& voice, const uint8_t* dram, int32_t* accumulator, size_
   }
 #endif
   for (; frame < clear; ++frame) {
-    MixFrame<kSixteenBit>(dram, position, gains, accumulator + 2 * frame);
+    MixFrame<kSixteenBit>(dram, position, gains_at(frame), accumulator + 2 * frame);
     position = kDecreasing ? position - step : position + step;
   }
   uint32_t overshoot = 0;
   for (size_t frame = clear; frame < frames; ++frame) {
-    MixFrame<kSixteenBit>(dram, position, gains, accumulator + 2 * frame);
+    MixFrame<kSixteenBit>(dram, position, gains_at(frame), accumulator + 2 * frame);
     if (kDecreasing ? StepBackward(position, step, boundary, overshoot)
                     : StepForward(position, step, boundary, overshoot)) {
       voice.position_20_9 = position;
@@ -301,21 +324,82 @@ size_t MixPlaying(Voice& voice, const uint8_t* dram, int32_t* accumulator, size_
   return frames;
 }
 
-// A running ramp changes the gains every frame. Runs until the frames are
-// done or the ramp stops.
-template <bool kSixteenBit>
-size_t MixRamping(Voice& voice, const uint8_t* dram, int32_t* accumulator, size_t frames) {
+// Steps the ramp through up to frames frames, writing the gains each frame
+// mixes at (the volume before that frame's step), and stops after the frame
+// whose step stops the ramp. Returns the frames stepped. The ramp moves every
+// 8^n frames, so the gains hold between its steps. The extra lanes after the
+// frames get zero gains.
+size_t StepRampAhead(Voice& voice, RampGains& ramp, size_t frames) {
   const int left_attenuation = kPanAttenuation[voice.pan & 15];
   const int right_attenuation = kPanAttenuation[15 - (voice.pan & 15)];
-  for (size_t frame = 0; frame < frames; ++frame) {
-    const Gains gains{kAmplitudes.Attenuated(voice.volume_12, left_attenuation),
-                      kAmplitudes.Attenuated(voice.volume_12, right_attenuation)};
-    MixFrame<kSixteenBit>(dram, voice.position_20_9, gains, accumulator + 2 * frame);
-    if (voice.AddressRunning()) voice.StepAddress();
-    voice.StepRamp();
-    if (!voice.RampRunning()) return frame + 1;
+  size_t frame = 0;
+  while (frame < frames) {
+    const uint32_t period = 1u << (3 * (voice.ramp_rate >> 6));
+    if (period == 1) {
+      // A step every frame: the steps that stay short of the limit just move
+      // the volume (limits are at most 0xFF0, so no clamp applies there).
+      const int step = voice.ramp_rate & 63;
+      int volume = voice.volume_12;
+      const int limit = voice.ramp_decreasing ? voice.ramp_start << 4 : voice.ramp_end << 4;
+      const int room = voice.ramp_decreasing ? volume - limit - 1 : limit - volume - 1;
+      size_t safe = 0;
+      if (room >= 0) safe = step == 0 ? frames : static_cast<size_t>(room / step);
+      const size_t count = std::min(safe, frames - frame);
+      const int move = voice.ramp_decreasing ? -step : step;
+      for (size_t end = frame + count; frame < end; ++frame, volume += move) {
+        ramp.left[frame] = kAmplitudes.Attenuated(volume, left_attenuation);
+        ramp.right[frame] = kAmplitudes.Attenuated(volume, right_attenuation);
+      }
+      voice.volume_12 = static_cast<uint16_t>(volume);
+      voice.ramp_frames = 0;
+      if (frame == frames) break;
+    }
+    // The frame of the next step, counted from 1: the counter may already
+    // be at or past a shorter period than the one it counted for.
+    const size_t until = voice.ramp_frames + 1u >= period ? 1 : period - voice.ramp_frames;
+    const int32_t left = kAmplitudes.Attenuated(voice.volume_12, left_attenuation);
+    const int32_t right = kAmplitudes.Attenuated(voice.volume_12, right_attenuation);
+    const size_t count = std::min(until, frames - frame);
+    std::fill_n(ramp.left + frame, count, left);
+    std::fill_n(ramp.right + frame, count, right);
+    frame += count;
+    if (count < until) {
+      voice.ramp_frames = static_cast<uint16_t>(voice.ramp_frames + count);
+      break;
+    }
+    voice.ramp_frames = 0;
+    voice.ApplyRampStep();
+    if (!voice.RampRunning()) break;
   }
-  return frames;
+  std::fill_n(ramp.left + frame, 8, 0);
+  std::fill_n(ramp.right + frame, 8, 0);
+  return frame;
+}
+
+// A running ramp changes the gains as it steps. The two engines do not act
+// on each other, so the ramp's steps are taken ahead and the address engine
+// mixes at their gains. Runs until the frames are done or the ramp stops.
+template <bool kSixteenBit>
+size_t MixRamping(Voice& voice, const uint8_t* dram, int32_t* accumulator, size_t frames) {
+  RampGains ramp;
+  const size_t ramped = StepRampAhead(voice, ramp, frames);
+  size_t done = 0;
+  while (done < ramped) {
+    if (!voice.AddressRunning()) {
+      // The voice holds its sample while the volume moves.
+      const int32_t sample = SampleAt<kSixteenBit>(dram, voice.position_20_9);
+      for (size_t frame = done; frame < ramped; ++frame) {
+        accumulator[2 * frame] += (sample * ramp.left[frame]) >> kMixShift;
+        accumulator[2 * frame + 1] += (sample * ramp.right[frame]) >> kMixShift;
+      }
+      break;
+    }
+    const RampView view{ramp.left + done, ramp.right + done};
+    int32_t* const rest = accumulator + 2 * done;
+    done += voice.decreasing ? MixPlaying<kSixteenBit, true, true>(voice, dram, rest, &view, ramped - done)
+                             : MixPlaying<kSixteenBit, false, true>(voice, dram, rest, &view, ramped - done);
+  }
+  return ramped;
 }
 
 // Both engines stopped: the voice holds the sample at its position at its
@@ -352,9 +436,9 @@ void MixVoice(Voice& voice, const uint8_t* dram, int32_t* accumulator, int32_t* 
       MixHeld<kSixteenBit>(voice, dram, rest, done == 0 ? held : nullptr, remaining);
       return;
     } else if (voice.decreasing) {
-      done += MixPlaying<kSixteenBit, true>(voice, dram, rest, remaining);
+      done += MixPlaying<kSixteenBit, true, false>(voice, dram, rest, nullptr, remaining);
     } else {
-      done += MixPlaying<kSixteenBit, false>(voice, dram, rest, remaining);
+      done += MixPlaying<kSixteenBit, false, false>(voice, dram, rest, nullptr, remaining);
     }
   }
 }
