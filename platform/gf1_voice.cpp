@@ -272,6 +272,31 @@ __attribute__((target("avx2"))) void MixBlocks(const uint8_t* dram, uint32_t pos
     lowest_20_9 += static_cast<uint32_t>(8 * step);
   }
 }
+
+// AmplitudeTable::Attenuated of eight volumes at once: (256 + m) << e
+// rounded down by 8 bits, zero where the level is not above 0.
+__attribute__((target("avx2"))) inline __m256i AttenuatedAmplitudes(__m256i volumes, int attenuation) {
+  const __m256i level = _mm256_sub_epi32(volumes, _mm256_set1_epi32(attenuation));
+  const __m256i mantissa = _mm256_add_epi32(_mm256_and_si256(level, _mm256_set1_epi32(0xFF)), _mm256_set1_epi32(256));
+  const __m256i shifted = _mm256_sllv_epi32(mantissa, _mm256_srai_epi32(level, 8));
+  const __m256i amplitude = _mm256_srli_epi32(_mm256_add_epi32(shifted, _mm256_set1_epi32(128)), 8);
+  return _mm256_and_si256(amplitude, _mm256_cmpgt_epi32(level, _mm256_setzero_si256()));
+}
+
+// The amplitudes of frames (a multiple of eight) of a volume moving by move
+// each frame, for both sides.
+__attribute__((target("avx2"))) void RampAmplitudes(int volume, int move, int left_attenuation,
+                                                     int right_attenuation, int32_t* left, int32_t* right,
+                                                     size_t frames) {
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  __m256i volumes = _mm256_add_epi32(_mm256_set1_epi32(volume), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(move)));
+  const __m256i advance = _mm256_set1_epi32(8 * move);
+  for (size_t frame = 0; frame < frames; frame += 8) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(left + frame), AttenuatedAmplitudes(volumes, left_attenuation));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(right + frame), AttenuatedAmplitudes(volumes, right_attenuation));
+    volumes = _mm256_add_epi32(volumes, advance);
+  }
+}
 #endif
 
 // The common case: the address engine runs at a fixed volume, or (kRamping)
@@ -346,7 +371,17 @@ size_t StepRampAhead(Voice& voice, RampGains& ramp, size_t frames) {
       if (room >= 0) safe = step == 0 ? frames : static_cast<size_t>(room / step);
       const size_t count = std::min(safe, frames - frame);
       const int move = voice.ramp_decreasing ? -step : step;
-      for (size_t end = frame + count; frame < end; ++frame, volume += move) {
+      const size_t end = frame + count;
+#ifdef ORBANDEL_GF1_AVX2
+      if (count >= 8 && has_avx2) {
+        const size_t blocks = count / 8 * 8;
+        RampAmplitudes(volume, move, left_attenuation, right_attenuation, ramp.left + frame, ramp.right + frame,
+                       blocks);
+        frame += blocks;
+        volume += static_cast<int>(blocks) * move;
+      }
+#endif
+      for (; frame < end; ++frame, volume += move) {
         ramp.left[frame] = kAmplitudes.Attenuated(volume, left_attenuation);
         ramp.right[frame] = kAmplitudes.Attenuated(volume, right_attenuation);
       }
