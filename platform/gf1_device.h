@@ -203,6 +203,8 @@ class Device final : public PortDevice, public ClockClient, public ClockStream {
   uint32_t ramp_irq_voices_ = 0;
   std::vector<uint8_t> dram_;
   uint32_t dram_installed_bytes_ = kDramBytes;
+  // Counts DRAM stores, so that a voice's held value knows when its sample may have changed.
+  uint64_t dram_stores_ = 0;
 
   // Output.
   static constexpr size_t kChunkFrames = kMaxMixFrames;

@@ -45,7 +45,7 @@ void Device::RenderChunk(size_t frames) {
     uint32_t ramp_irqs = 0;
     for (uint32_t number = 0; number < serviced; ++number) {
       Voice& voice = voices_[number];
-      if (!voice.Idle()) voice.Mix(dram_.data(), accumulator_.data(), held, frames);
+      if (!voice.Idle()) voice.Mix(dram_.data(), dram_stores_, accumulator_.data(), held, frames);
       wave_irqs |= uint32_t{voice.wave_irq_pending} << number;
       ramp_irqs |= uint32_t{voice.ramp_irq_pending} << number;
     }

@@ -238,7 +238,10 @@ uint8_t Device::ReadIrqSource(bool acknowledge) {
 // DRAM beyond the installed banks keeps nothing and reads 0.
 void Device::StoreDram(uint32_t address, uint8_t value) {
   address &= kDramAddressMask;
-  if (address < dram_installed_bytes_) dram_[address] = value;
+  if (address < dram_installed_bytes_) {
+    dram_[address] = value;
+    ++dram_stores_;
+  }
 }
 
 }  // namespace pc::gf1

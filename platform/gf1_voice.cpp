@@ -440,13 +440,24 @@ size_t MixRamping(Voice& voice, const uint8_t* dram, int32_t* accumulator, size_
 // Both engines stopped: the voice holds the sample at its position at its
 // volume, the same value every frame. Held from the first frame of the run,
 // it goes once into held (left, right), which the output adds to every frame.
+// A voice often holds for many runs, so its value is kept until what it
+// depends on changes.
 template <bool kSixteenBit>
-void MixHeld(const Voice& voice, const uint8_t* dram, int32_t* accumulator, int32_t* held, size_t frames) {
+void MixHeld(Voice& voice, const uint8_t* dram, uint64_t dram_stores, int32_t* accumulator, int32_t* held,
+             size_t frames) {
   if (voice.volume_12 == 0) return;
-  const Gains gains = GainsOf(voice);
-  const int32_t sample = SampleAt<kSixteenBit>(dram, voice.position_20_9);
-  const int32_t left = (sample * gains.left) >> kMixShift;
-  const int32_t right = (sample * gains.right) >> kMixShift;
+  const uint64_t key = uint64_t{voice.position_20_9} | uint64_t{voice.volume_12} << 29 |
+                       uint64_t{voice.pan & 15u} << 41 | uint64_t{kSixteenBit} << 45;
+  if (key != voice.held_key || dram_stores != voice.held_dram_stores) {
+    const Gains gains = GainsOf(voice);
+    const int32_t sample = SampleAt<kSixteenBit>(dram, voice.position_20_9);
+    voice.held_left = (sample * gains.left) >> kMixShift;
+    voice.held_right = (sample * gains.right) >> kMixShift;
+    voice.held_key = key;
+    voice.held_dram_stores = dram_stores;
+  }
+  const int32_t left = voice.held_left;
+  const int32_t right = voice.held_right;
   if (held != nullptr) {
     held[0] += left;
     held[1] += right;
@@ -460,7 +471,8 @@ void MixHeld(const Voice& voice, const uint8_t* dram, int32_t* accumulator, int3
 }
 
 template <bool kSixteenBit>
-void MixVoice(Voice& voice, const uint8_t* dram, int32_t* accumulator, int32_t* held, size_t frames) {
+void MixVoice(Voice& voice, const uint8_t* dram, uint64_t dram_stores, int32_t* accumulator, int32_t* held,
+              size_t frames) {
   size_t done = 0;
   while (done < frames) {
     int32_t* const rest = accumulator + 2 * done;
@@ -468,7 +480,7 @@ void MixVoice(Voice& voice, const uint8_t* dram, int32_t* accumulator, int32_t* 
     if (voice.RampRunning()) {
       done += MixRamping<kSixteenBit>(voice, dram, rest, remaining);
     } else if (!voice.AddressRunning()) {
-      MixHeld<kSixteenBit>(voice, dram, rest, done == 0 ? held : nullptr, remaining);
+      MixHeld<kSixteenBit>(voice, dram, dram_stores, rest, done == 0 ? held : nullptr, remaining);
       return;
     } else if (voice.decreasing) {
       done += MixPlaying<kSixteenBit, true, false>(voice, dram, rest, nullptr, remaining);
@@ -483,12 +495,12 @@ void MixVoice(Voice& voice, const uint8_t* dram, int32_t* accumulator, int32_t* 
 // A stopped voice still sounds. One whose IRQ is enabled raises it again
 // while it sits on its boundary; pending flags only clear between runs, so
 // looking once per run is enough.
-void Voice::Mix(const uint8_t* dram, int32_t* accumulator, int32_t* held, size_t frames) {
+void Voice::Mix(const uint8_t* dram, uint64_t dram_stores, int32_t* accumulator, int32_t* held, size_t frames) {
   if (!AddressRunning()) ReraiseBoundaryIrq();
   if (sixteen_bit) {
-    MixVoice<true>(*this, dram, accumulator, held, frames);
+    MixVoice<true>(*this, dram, dram_stores, accumulator, held, frames);
   } else {
-    MixVoice<false>(*this, dram, accumulator, held, frames);
+    MixVoice<false>(*this, dram, dram_stores, accumulator, held, frames);
   }
 }
 

@@ -138,7 +138,16 @@ struct Voice {
   // of accumulator, which has room for kMixPaddingFrames more, and advances
   // it by as many frames. A voice that holds one value for all the frames
   // adds it once to held (a left/right pair added to every frame).
-  void Mix(const uint8_t* dram, int32_t* accumulator, int32_t* held, size_t frames);
+  // dram_stores counts the stores to DRAM so far.
+  void Mix(const uint8_t* dram, uint64_t dram_stores, int32_t* accumulator, int32_t* held, size_t frames);
+
+  // A held voice's value (left, right) and what it was worked out from:
+  // position, volume, pan and width packed into held_key, and the DRAM
+  // store count then.
+  uint64_t held_key = ~uint64_t{0};
+  uint64_t held_dram_stores = 0;
+  int32_t held_left = 0;
+  int32_t held_right = 0;
 };
 
 }  // namespace pc::gf1
