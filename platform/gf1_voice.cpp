@@ -207,16 +207,16 @@ bool BlocksFit(uint32_t lowest_20_9, uint32_t highest_20_9) {
 // index, and picks them with a shuffle instead of gathering them.
 template <bool kSixteenBit, bool kNarrow, bool kRamping>
 __attribute__((target("avx2"))) void MixBlocks(const uint8_t* dram, uint32_t position_20_9, int32_t step,
-                                                  Gains gains, const RampView* ramp, int32_t* accumulator,
-                                                  size_t frames) {
+                                                  int32_t left_level, int32_t right_level, const RampView* ramp,
+                                                  int32_t* accumulator, size_t frames) {
   // Lanes hold frames 0, 1, 4, 5 | 2, 3, 6, 7, so that interleaving left and
   // right in each 128-bit half gives frames 0-3 and 4-7 in order.
   const __m256i lanes = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
   __m256i position = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(position_20_9)),
                                       _mm256_mullo_epi32(lanes, _mm256_set1_epi32(step)));
   const __m256i advance = _mm256_set1_epi32(8 * step);
-  __m256i left_gain = _mm256_set1_epi32(gains.left);
-  __m256i right_gain = _mm256_set1_epi32(gains.right);
+  __m256i left_gain = _mm256_set1_epi32(left_level);
+  __m256i right_gain = _mm256_set1_epi32(right_level);
   const __m256i fraction_mask = _mm256_set1_epi32(0x1FF);
   const auto* base = reinterpret_cast<const int*>(dram);
   // Byte 0 of each 32-bit lane, to the bottom of its 128-bit half.
@@ -305,8 +305,11 @@ __attribute__((target("avx2"))) void RampAmplitudes(int volume, int move, int le
 // picked up by the caller); returns the frames mixed.
 template <bool kSixteenBit, bool kDecreasing, bool kRamping>
 size_t MixPlaying(Voice& voice, const uint8_t* dram, int32_t* accumulator, const RampView* ramp, size_t frames) {
-  const Gains gains = kRamping ? Gains{} : GainsOf(voice);
-  auto gains_at = [&](size_t frame) { return kRamping ? ramp->At(frame) : gains; };
+  // Kept as two values: a packed pair is built on the stack, and reading it back stalls.
+  const int32_t left_gain = kRamping ? 0 : kAmplitudes.Attenuated(voice.volume_12, kPanAttenuation[voice.pan & 15]);
+  const int32_t right_gain =
+      kRamping ? 0 : kAmplitudes.Attenuated(voice.volume_12, kPanAttenuation[15 - (voice.pan & 15)]);
+  auto gains_at = [&](size_t frame) { return kRamping ? ramp->At(frame) : Gains{left_gain, right_gain}; };
   const uint32_t step = voice.frequency_control >> 1;
   const uint32_t boundary = kDecreasing ? voice.start_20_9 : voice.end_20_9;
   uint32_t position = voice.position_20_9;
@@ -321,9 +324,11 @@ size_t MixPlaying(Voice& voice, const uint8_t* dram, int32_t* accumulator, const
     if (fits) {
       const int32_t signed_step = kDecreasing ? -static_cast<int32_t>(step) : static_cast<int32_t>(step);
       if (!kSixteenBit && step < kNarrowStep) {
-        MixBlocks<kSixteenBit, true, kRamping>(dram, position, signed_step, gains, ramp, accumulator, clear);
+        MixBlocks<kSixteenBit, true, kRamping>(dram, position, signed_step, left_gain, right_gain, ramp,
+                                                accumulator, clear);
       } else {
-        MixBlocks<kSixteenBit, false, kRamping>(dram, position, signed_step, gains, ramp, accumulator, clear);
+        MixBlocks<kSixteenBit, false, kRamping>(dram, position, signed_step, left_gain, right_gain, ramp,
+                                                accumulator, clear);
       }
       frame = clear;
       const auto moved = static_cast<uint32_t>(clear * step);
