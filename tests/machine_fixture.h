@@ -2,8 +2,8 @@
 // The machine most tests run on: headless, stepped clock, no sound card, no audio.
 #include <cstdint>
 
-#include "platform/machine.h"
-#include "platform/memory.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/memory.h"
 
 namespace machine_test {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/audio.h"
+#include "platform/machine/audio.h"
 
 namespace pc::host {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/machine.h"
-#include "platform/video_card.h"
+#include "platform/machine/machine.h"
+#include "platform/video/video_card.h"
 
 namespace pc::host {
 

@@ -11,8 +11,8 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/clock.h"
-#include "platform/video.h"
+#include "platform/machine/clock.h"
+#include "platform/video/video.h"
 
 namespace pc {
 class Machine;

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/cp437.h"
+#include "platform/dos/cp437.h"
 
 namespace pc::host {
 

@@ -15,14 +15,14 @@
 #include <string>
 #include <thread>
 
-#include "platform/audio.h"
-#include "platform/dos.h"
+#include "platform/machine/audio.h"
+#include "platform/dos/dos.h"
 #include "platform/host/audio_stream.h"
 #include "platform/host/clock_thread.h"
 #include "platform/host/sdl_window.h"
 #include "platform/host/wav_writer.h"
-#include "platform/machine.h"
-#include "platform/multiplex.h"
+#include "platform/machine/machine.h"
+#include "platform/dos/multiplex.h"
 
 namespace pc::host {
 

@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "platform/host/cp437.h"
-#include "platform/host_events.h"
-#include "platform/keyboard.h"
-#include "platform/mouse.h"
+#include "platform/machine/host_events.h"
+#include "platform/input/keyboard.h"
+#include "platform/input/mouse.h"
 
 namespace pc::host {
 

@@ -12,8 +12,8 @@
 
 #include "platform/host/audio_stream.h"
 #include "platform/host/clock_thread.h"
-#include "platform/settings.h"
-#include "platform/video.h"
+#include "platform/machine/settings.h"
+#include "platform/video/video.h"
 
 struct SDL_Window;
 struct SDL_Renderer;

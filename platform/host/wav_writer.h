@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio.h"
+#include "platform/machine/audio.h"
 #include "platform/host/audio_stream.h"
 
 namespace pc::host {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos.h"
-#include "platform/machine.h"
+#include "platform/dos/dos.h"
+#include "platform/machine/machine.h"
 
 // An unexpected end of the program fails the test instead of ending the test binary.
 struct ProgramEnded {

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "packs/crc32.h"
-#include "platform/dos.h"
-#include "platform/console.h"
-#include "platform/machine.h"
-#include "platform/memory.h"
-#include "platform/video.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/console.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/memory.h"
+#include "platform/video/video.h"
 #include "support/textout.h"
 #include "tools/packbuilder/packbuilder.h"
 

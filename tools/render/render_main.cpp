@@ -14,9 +14,9 @@
 
 #include "engine/engine.h"
 #include "engine/voice.h"
-#include "platform/dos.h"
-#include "platform/dos_services.h"
-#include "platform/machine.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_services.h"
+#include "platform/machine/machine.h"
 #include "tools/render/wav_writer.h"
 
 namespace {

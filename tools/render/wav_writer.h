@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/audio.h"
+#include "platform/machine/audio.h"
 
 namespace render {
 

@@ -11,7 +11,7 @@
 #include "engine/engine.h"
 #include "engine/song.h"
 #include "engine/voice.h"
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "tests/engine/module_writer.h"
 
 class LoaderTest : public ::testing::Test {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "platform/audio.h"
-#include "platform/dos_services.h"
-#include "platform/machine.h"
+#include "platform/machine/audio.h"
+#include "platform/dos/dos_services.h"
+#include "platform/machine/machine.h"
 
 namespace {
 

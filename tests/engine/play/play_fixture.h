@@ -12,8 +12,8 @@
 #include "engine/player.h"
 #include "engine/song.h"
 #include "engine/voice.h"
-#include "platform/machine.h"
-#include "platform/ports.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/ports.h"
 #include "tests/engine/module_writer.h"
 
 // Sequencer ticks without the interrupt; each tick's commit follows it.

@@ -9,7 +9,7 @@
 #include "engine/engine.h"
 #include "engine/player.h"
 #include "engine/voice.h"
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "tests/engine/module_writer.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <map>
 #include <vector>
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "tests/platform/dos/dos_test_tree.h"
 
 namespace {

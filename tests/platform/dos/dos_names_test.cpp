@@ -1,10 +1,10 @@
-#include "platform/dos_names.h"
+#include "platform/dos/dos_names.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 
-#include "platform/cp437.h"
+#include "platform/dos/cp437.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "tests/platform/dos/dos_test_tree.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"
-#include "platform/memory.h"
-#include "platform/multiplex.h"
-#include "platform/xms.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/memory.h"
+#include "platform/dos/multiplex.h"
+#include "platform/dos/xms.h"
 
 namespace {
 

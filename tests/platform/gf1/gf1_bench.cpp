@@ -5,9 +5,9 @@
 #include <cmath>
 #include <numbers>
 
-#include "platform/audio.h"
-#include "platform/machine.h"
-#include "platform/ports.h"
+#include "platform/machine/audio.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/ports.h"
 
 namespace {
 

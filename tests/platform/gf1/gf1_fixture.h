@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/audio.h"
-#include "platform/machine.h"
-#include "platform/ports.h"
+#include "platform/machine/audio.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/ports.h"
 
 namespace gf1test {
 

@@ -2,8 +2,8 @@
 // DMA through the 8237.
 #include <string>
 
-#include "platform/cpu.h"
-#include "platform/memory.h"
+#include "platform/machine/cpu.h"
+#include "platform/machine/memory.h"
 #include "tests/platform/gf1/gf1_fixture.h"
 
 namespace gf1test {

@@ -6,8 +6,8 @@
 #include "platform/host/audio_stream.h"
 #include "platform/host/clock_thread.h"
 #include "platform/host/cp437.h"
-#include "platform/machine.h"
-#include "platform/video.h"
+#include "platform/machine/machine.h"
+#include "platform/video/video.h"
 #include "tests/machine_fixture.h"
 
 namespace {

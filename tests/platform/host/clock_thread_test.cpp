@@ -2,10 +2,10 @@
 // machine clock goes exactly as far as the played frames plus the lead.
 #include <gtest/gtest.h>
 
-#include "platform/clock.h"
+#include "platform/machine/clock.h"
 #include "platform/host/clock_thread.h"
-#include "platform/machine.h"
-#include "platform/video.h"
+#include "platform/machine/machine.h"
+#include "platform/video/video.h"
 #include "tests/machine_fixture.h"
 
 namespace {

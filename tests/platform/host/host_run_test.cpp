@@ -8,10 +8,10 @@
 #include <iterator>
 #include <vector>
 
-#include "platform/audio.h"
+#include "platform/machine/audio.h"
 #include "platform/host/host.h"
-#include "platform/machine.h"
-#include "platform/video.h"
+#include "platform/machine/machine.h"
+#include "platform/video/video.h"
 
 namespace {
 

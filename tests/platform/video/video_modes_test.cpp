@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/video.h"
-#include "platform/video_card.h"
+#include "platform/video/video.h"
+#include "platform/video/video_card.h"
 #include "tests/machine_fixture.h"
 
 namespace {

@@ -1,10 +1,10 @@
 // The DAC and the input status register as a program sees them on the ports.
 #include <gtest/gtest.h>
 
-#include "platform/clock.h"
-#include "platform/ports.h"
-#include "platform/video.h"
-#include "platform/video_card.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/ports.h"
+#include "platform/video/video.h"
+#include "platform/video/video_card.h"
 #include "tests/machine_fixture.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // The frame renderer: known cells and pixels in, host colours out.
 #include <gtest/gtest.h>
 
-#include "platform/ports.h"
-#include "platform/video.h"
-#include "platform/video_card.h"
+#include "platform/machine/ports.h"
+#include "platform/video/video.h"
+#include "platform/video/video_card.h"
 #include "tests/machine_fixture.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/dos.h"
-#include "platform/machine.h"
-#include "platform/memory.h"
-#include "platform/video.h"
+#include "platform/dos/dos.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/memory.h"
+#include "platform/video/video.h"
 #include "support/textout.h"
 
 namespace {

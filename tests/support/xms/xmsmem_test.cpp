@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/dos.h"
-#include "platform/machine.h"
-#include "platform/memory.h"
+#include "platform/dos/console.h"
+#include "platform/dos/dos.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/memory.h"
 
 namespace {
 

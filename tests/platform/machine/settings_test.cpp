@@ -1,0 +1,86 @@
+// Machine settings from ORBANDEL_MACHINE_* variables.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/machine/settings.h"
+
+namespace {
+
+// Sets variables for one test and removes them afterwards.
+class Environment {
+ public:
+  Environment(std::initializer_list<std::pair<const char*, const char*>> variables) {
+    for (const auto& [name, value] : variables) {
+      setenv(name, value, 1);
+      names_.push_back(name);
+    }
+  }
+  ~Environment() {
+    for (const std::string& name : names_) unsetenv(name.c_str());
+  }
+
+ private:
+  std::vector<std::string> names_;
+};
+
+TEST(MachineSettings, ReadFromTheEnvironment) {
+  Environment environment({{"ORBANDEL_MACHINE_FRONTEND", "headless"},
+                           {"ORBANDEL_MACHINE_SCALE", "3"},
+                           {"ORBANDEL_MACHINE_WAV", "/tmp/out.wav"},
+                           {"ORBANDEL_MACHINE_AUDIO", "off"},
+                           {"ORBANDEL_MACHINE_DRIVE_D", "/srv/music"},
+                           {"ORBANDEL_MACHINE_CARD", "240,5,3,7"},
+                           {"ORBANDEL_MACHINE_CARD_DRAM", "512"},
+                           {"ORBANDEL_MACHINE_XMS", "8192"}});
+  const pc::MachineSettings settings = pc::MachineSettingsFromEnvironment();
+  EXPECT_EQ(settings.front_end, pc::FrontEnd::kHeadless);
+  EXPECT_EQ(settings.window_scale, 3);
+  EXPECT_EQ(settings.wav_capture_path, "/tmp/out.wav");
+  EXPECT_FALSE(settings.audio_enabled);
+  EXPECT_EQ(settings.drives.at('D'), "/srv/music");
+  EXPECT_TRUE(settings.card_installed);
+  EXPECT_EQ(settings.card_port, 0x240);
+  EXPECT_EQ(settings.card_irq, 5);
+  EXPECT_EQ(settings.card_dma, 3);
+  EXPECT_EQ(settings.card_midi_irq, 7);
+  EXPECT_EQ(settings.card_dram_bytes, 512u * 1024);
+  EXPECT_EQ(settings.xms_total_bytes, 8192u * 1024);
+}
+
+TEST(MachineSettings, BadValuesKeepTheDefaults) {
+  const pc::MachineSettings defaults;
+  struct Case {
+    const char* name;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"ORBANDEL_MACHINE_FRONTEND", "terminalx"}, {"ORBANDEL_MACHINE_SCALE", "0"},
+      {"ORBANDEL_MACHINE_SCALE", "2x"},           {"ORBANDEL_MACHINE_CARD", "225,11,1"},
+      {"ORBANDEL_MACHINE_CARD", "220,11"},        {"ORBANDEL_MACHINE_CARD", "220,11,4"},
+      {"ORBANDEL_MACHINE_CARD", "220,x,1"},       {"ORBANDEL_MACHINE_CARD_DRAM", "300"},
+      {"ORBANDEL_MACHINE_AUDIO", "loud"},
+  };
+  for (const Case& c : cases) {
+    Environment environment({{c.name, c.value}});
+    const pc::MachineSettings settings = pc::MachineSettingsFromEnvironment();
+    EXPECT_EQ(settings.front_end, defaults.front_end) << c.name << "=" << c.value;
+    EXPECT_EQ(settings.window_scale, defaults.window_scale) << c.name << "=" << c.value;
+    EXPECT_EQ(settings.card_port, defaults.card_port) << c.name << "=" << c.value;
+    EXPECT_EQ(settings.card_irq, defaults.card_irq) << c.name << "=" << c.value;
+    EXPECT_EQ(settings.card_dma, defaults.card_dma) << c.name << "=" << c.value;
+    EXPECT_EQ(settings.card_dram_bytes, defaults.card_dram_bytes) << c.name << "=" << c.value;
+    EXPECT_EQ(settings.audio_enabled, defaults.audio_enabled) << c.name << "=" << c.value;
+  }
+}
+
+TEST(MachineSettings, CardOffAndNoXms) {
+  Environment environment({{"ORBANDEL_MACHINE_CARD", "off"}, {"ORBANDEL_MACHINE_XMS", "0"}});
+  const pc::MachineSettings settings = pc::MachineSettingsFromEnvironment();
+  EXPECT_FALSE(settings.card_installed);
+  EXPECT_FALSE(settings.xms_installed);
+}
+
+}  // namespace
