@@ -39,7 +39,8 @@ uint32_t TicksSinceMidnight() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  const uint64_t seconds = uint64_t(local.tm_hour) * 3600 + uint64_t(local.tm_min) * 60 + uint64_t(local.tm_sec);
+  const uint64_t seconds =
+      uint64_t(local.tm_hour) * 3600 + uint64_t(local.tm_min) * 60 + uint64_t(local.tm_sec);
   return static_cast<uint32_t>(seconds * 1193182 / 65536) % kTicksPerDay;
 }
 
@@ -47,7 +48,8 @@ uint32_t TicksSinceMidnight() {
 
 uint8_t BdaRead8(uint16_t offset) { return *BdaPointer(offset); }
 uint16_t BdaRead16(uint16_t offset) {
-  return static_cast<uint16_t>(BdaRead8(offset) | (BdaRead8(static_cast<uint16_t>(offset + 1)) << 8));
+  return static_cast<uint16_t>(BdaRead8(offset) |
+                               (BdaRead8(static_cast<uint16_t>(offset + 1)) << 8));
 }
 uint32_t BdaRead32(uint16_t offset) {
   return BdaRead16(offset) | (uint32_t{BdaRead16(static_cast<uint16_t>(offset + 2))} << 16);
@@ -82,7 +84,8 @@ Bios::Bios(Machine& machine) {
   const uint8_t icw[2][5] = {{0x20, 0x11, 0x08, 0x04, 0x01}, {0xA0, 0x11, 0x70, 0x02, 0x01}};
   for (const auto& chip : icw) {
     PowerOnOut(machine, chip[0], chip[1]);
-    for (int step = 2; step < 5; ++step) PowerOnOut(machine, static_cast<uint16_t>(chip[0] + 1), chip[step]);
+    for (int step = 2; step < 5; ++step)
+      PowerOnOut(machine, static_cast<uint16_t>(chip[0] + 1), chip[step]);
   }
   PowerOnOut(machine, 0x21, 0xF8);
   PowerOnOut(machine, 0xA1, 0xFF);
@@ -92,10 +95,13 @@ Bios::Bios(Machine& machine) {
   PowerOnOut(machine, 0x40, 0x00);
   PowerOnOut(machine, 0x40, 0x00);
 
-  for (int vector = 0; vector < 256; ++vector) machine.set_vector(static_cast<uint8_t>(vector), BiosReturn);
+  for (int vector = 0; vector < 256; ++vector)
+    machine.set_vector(static_cast<uint8_t>(vector), BiosReturn);
   machine.set_vector(0x08, BiosTimerInterrupt);
-  for (uint8_t vector = 0x09; vector <= 0x0F; ++vector) machine.set_vector(vector, EndMasterInterrupt);
-  for (uint8_t vector = 0x70; vector <= 0x77; ++vector) machine.set_vector(vector, EndSlaveInterrupt);
+  for (uint8_t vector = 0x09; vector <= 0x0F; ++vector)
+    machine.set_vector(vector, EndMasterInterrupt);
+  for (uint8_t vector = 0x70; vector <= 0x77; ++vector)
+    machine.set_vector(vector, EndSlaveInterrupt);
   machine.set_vector(0x71, BiosIrq9);
   machine.set_vector(0x1C, BiosUserTick);
 

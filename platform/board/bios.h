@@ -11,31 +11,31 @@ class Machine;
 // Offsets in the BIOS data area (segment 0040h).
 namespace bda {
 constexpr uint16_t kSegment = 0x0040;
-constexpr uint16_t kEquipment = 0x10;          // word: installed hardware
-constexpr uint16_t kMemoryKib = 0x13;          // word: conventional memory in KiB
-constexpr uint16_t kKeyboardFlags = 0x17;      // byte: shift and lock states
-constexpr uint16_t kKeyboardFlags2 = 0x18;     // byte: left Ctrl/Alt and keys held
-constexpr uint16_t kKeyboardHead = 0x1A;       // word: next keystroke to read
-constexpr uint16_t kKeyboardTail = 0x1C;       // word: where the next keystroke goes
-constexpr uint16_t kKeyboardBuffer = 0x1E;     // 16 words
-constexpr uint16_t kVideoMode = 0x49;          // byte
-constexpr uint16_t kColumns = 0x4A;            // word
-constexpr uint16_t kPageBytes = 0x4C;          // word
-constexpr uint16_t kPageOffset = 0x4E;         // word: start of the active page
-constexpr uint16_t kCursorPositions = 0x50;    // 8 words, column low, row high
-constexpr uint16_t kCursorShape = 0x60;        // word: end line low, start line high
-constexpr uint16_t kActivePage = 0x62;         // byte
-constexpr uint16_t kCrtcPort = 0x63;           // word
-constexpr uint16_t kTickCount = 0x6C;          // dword: ticks since midnight
-constexpr uint16_t kMidnight = 0x70;           // byte: the tick count passed midnight
-constexpr uint16_t kBreak = 0x71;              // byte: bit 7 after Ctrl+Break
-constexpr uint16_t kHardDiskCount = 0x75;      // byte
+constexpr uint16_t kEquipment = 0x10;            // word: installed hardware
+constexpr uint16_t kMemoryKib = 0x13;            // word: conventional memory in KiB
+constexpr uint16_t kKeyboardFlags = 0x17;        // byte: shift and lock states
+constexpr uint16_t kKeyboardFlags2 = 0x18;       // byte: left Ctrl/Alt and keys held
+constexpr uint16_t kKeyboardHead = 0x1A;         // word: next keystroke to read
+constexpr uint16_t kKeyboardTail = 0x1C;         // word: where the next keystroke goes
+constexpr uint16_t kKeyboardBuffer = 0x1E;       // 16 words
+constexpr uint16_t kVideoMode = 0x49;            // byte
+constexpr uint16_t kColumns = 0x4A;              // word
+constexpr uint16_t kPageBytes = 0x4C;            // word
+constexpr uint16_t kPageOffset = 0x4E;           // word: start of the active page
+constexpr uint16_t kCursorPositions = 0x50;      // 8 words, column low, row high
+constexpr uint16_t kCursorShape = 0x60;          // word: end line low, start line high
+constexpr uint16_t kActivePage = 0x62;           // byte
+constexpr uint16_t kCrtcPort = 0x63;             // word
+constexpr uint16_t kTickCount = 0x6C;            // dword: ticks since midnight
+constexpr uint16_t kMidnight = 0x70;             // byte: the tick count passed midnight
+constexpr uint16_t kBreak = 0x71;                // byte: bit 7 after Ctrl+Break
+constexpr uint16_t kHardDiskCount = 0x75;        // byte
 constexpr uint16_t kKeyboardBufferStart = 0x80;  // word
 constexpr uint16_t kKeyboardBufferEnd = 0x82;    // word
-constexpr uint16_t kRowsMinusOne = 0x84;       // byte
-constexpr uint16_t kCharacterHeight = 0x85;    // word
-constexpr uint16_t kKeyboardFlags3 = 0x96;     // byte: enhanced keyboard, right Ctrl/Alt
-constexpr uint16_t kKeyboardLeds = 0x97;       // byte
+constexpr uint16_t kRowsMinusOne = 0x84;         // byte
+constexpr uint16_t kCharacterHeight = 0x85;      // word
+constexpr uint16_t kKeyboardFlags3 = 0x96;       // byte: enhanced keyboard, right Ctrl/Alt
+constexpr uint16_t kKeyboardLeds = 0x97;         // byte
 }  // namespace bda
 
 uint8_t BdaRead8(uint16_t offset);

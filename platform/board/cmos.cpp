@@ -1,7 +1,8 @@
+#include "platform/board/cmos.h"
+
 #include <algorithm>
 #include <ctime>
 
-#include "platform/board/cmos.h"
 #include "platform/machine/machine.h"
 
 namespace pc {
@@ -49,7 +50,8 @@ CmosRam::CmosRam(Machine& machine) : ports_(0x70, 0x71, *this) {
   const uint16_t base_kib = kConventionalTopBytes / 1024;
   // Extended memory is what the XMS driver manages; the CMOS word holds at
   // most 65535 KiB, as BIOSes of the time did.
-  const uint32_t extended_kib = std::min<uint32_t>(machine.settings().xms_total_bytes / 1024, 0xFFFF);
+  const uint32_t extended_kib =
+      std::min<uint32_t>(machine.settings().xms_total_bytes / 1024, 0xFFFF);
   ram_[kBaseLow] = static_cast<uint8_t>(base_kib);
   ram_[kBaseHigh] = static_cast<uint8_t>(base_kib >> 8);
   ram_[kExtendedLow] = ram_[kExtendedCopyLow] = static_cast<uint8_t>(extended_kib);
@@ -72,15 +74,24 @@ uint8_t CmosRam::Read(uint8_t index) const {
     std::tm local{};
     localtime_r(&now, &local);
     switch (index) {
-      case kSeconds: return Bcd(local.tm_sec);
-      case kMinutes: return Bcd(local.tm_min);
-      case kHours: return Bcd(local.tm_hour);
-      case kWeekday: return Bcd(local.tm_wday + 1);
-      case kDay: return Bcd(local.tm_mday);
-      case kMonth: return Bcd(local.tm_mon + 1);
-      case kYear: return Bcd(local.tm_year % 100);
-      case kCentury: return Bcd((local.tm_year + 1900) / 100);
-      default: return ram_[index];  // the alarm registers
+      case kSeconds:
+        return Bcd(local.tm_sec);
+      case kMinutes:
+        return Bcd(local.tm_min);
+      case kHours:
+        return Bcd(local.tm_hour);
+      case kWeekday:
+        return Bcd(local.tm_wday + 1);
+      case kDay:
+        return Bcd(local.tm_mday);
+      case kMonth:
+        return Bcd(local.tm_mon + 1);
+      case kYear:
+        return Bcd(local.tm_year % 100);
+      case kCentury:
+        return Bcd((local.tm_year + 1900) / 100);
+      default:
+        return ram_[index];  // the alarm registers
     }
   }
   return ram_[index];

@@ -74,7 +74,8 @@ struct Controller8237 {
       return ReadWord((reg & 1) ? channel.current_count : channel.current_address);
     }
     switch (reg) {
-      case 0x8: return Status();
+      case 0x8:
+        return Status();
       case 0xF: {  // all-mask register (readable on later chip sets)
         uint8_t mask = 0xF0;
         for (int index = 0; index < 4; ++index) {
@@ -82,7 +83,8 @@ struct Controller8237 {
         }
         return mask;
       }
-      default: return 0xFF;
+      default:
+        return 0xFF;
     }
   }
 
@@ -119,15 +121,20 @@ struct Controller8237 {
         channel.mode.mode = static_cast<uint8_t>(value >> 6);
         break;
       }
-      case 0xC: flip_flop_high = false; break;
-      case 0xD: MasterClear(); break;
+      case 0xC:
+        flip_flop_high = false;
+        break;
+      case 0xD:
+        MasterClear();
+        break;
       case 0xE:
         for (Channel& channel : channels) channel.masked = false;
         break;
       case 0xF:
         for (int index = 0; index < 4; ++index) channels[index].masked = (value >> index) & 1;
         break;
-      default: break;
+      default:
+        break;
     }
   }
 };
@@ -139,7 +146,9 @@ constexpr std::array<uint8_t, 8> kPagePort = {0x87, 0x83, 0x81, 0x82, 0x8F, 0x8B
 
 struct DmaControllers::State : PortDevice {
   explicit State(Machine& owner)
-      : machine(owner), first_ports(0x00, 0x0F, *this), page_ports(0x80, 0x8F, *this),
+      : machine(owner),
+        first_ports(0x00, 0x0F, *this),
+        page_ports(0x80, 0x8F, *this),
         second_ports(0xC0, 0xDF, *this) {}
 
   uint8_t ReadPort8(uint16_t port) override {
@@ -167,7 +176,9 @@ struct DmaControllers::State : PortDevice {
 
   Controller8237& ControllerOf(uint8_t channel) { return channel < 4 ? first : second; }
   const Controller8237& ControllerOf(uint8_t channel) const { return channel < 4 ? first : second; }
-  Channel& ChannelAt(int channel) { return ControllerOf(static_cast<uint8_t>(channel)).channels[channel & 3]; }
+  Channel& ChannelAt(int channel) {
+    return ControllerOf(static_cast<uint8_t>(channel)).channels[channel & 3];
+  }
 
   bool Ready(uint8_t channel) const {
     if (channel >= 8) return false;
@@ -186,7 +197,8 @@ struct DmaControllers::State : PortDevice {
 
   // Moves one unit (byte or word) and steps the channel; true at terminal count.
   static bool Step(Channel& state) {
-    state.current_address = static_cast<uint16_t>(state.current_address + (state.mode.decrement ? -1 : 1));
+    state.current_address =
+        static_cast<uint16_t>(state.current_address + (state.mode.decrement ? -1 : 1));
     const bool reached = state.current_count == 0;
     state.current_count = static_cast<uint16_t>(state.current_count - 1);
     if (!reached) return false;
@@ -217,7 +229,8 @@ struct DmaControllers::State : PortDevice {
     size_t moved = 0;
     while (moved + unit <= bytes) {
       const uint32_t address = PhysicalAddress(channel, state);
-      for (size_t part = 0; part < unit; ++part) move(MemoryAt(address + static_cast<uint32_t>(part)), moved + part);
+      for (size_t part = 0; part < unit; ++part)
+        move(MemoryAt(address + static_cast<uint32_t>(part)), moved + part);
       moved += unit;
       if (Step(state)) break;
     }

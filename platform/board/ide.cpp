@@ -1,3 +1,5 @@
+#include "platform/board/ide.h"
+
 #include <dirent.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -7,7 +9,6 @@
 #include <fstream>
 #include <string>
 
-#include "platform/board/ide.h"
 #include "platform/machine/machine.h"
 
 namespace pc {
@@ -31,7 +32,8 @@ std::string ReadSysText(const std::string& path) {
 
 // Words of an ATA string: two characters per word, the first in the high
 // byte, padded with spaces.
-void PutAtaString(std::array<uint16_t, 256>& words, int first_word, int word_count, const std::string& text) {
+void PutAtaString(std::array<uint16_t, 256>& words, int first_word, int word_count,
+                  const std::string& text) {
   for (int index = 0; index < word_count; ++index) {
     const size_t at = size_t(index) * 2;
     const uint8_t high = at < text.size() ? static_cast<uint8_t>(text[at]) : ' ';
@@ -44,8 +46,8 @@ void PutAtaString(std::array<uint16_t, 256>& words, int first_word, int word_cou
 std::string SysBlockDirectory(const std::string& host_path) {
   struct stat info {};
   if (stat(host_path.c_str(), &info) != 0 || major(info.st_dev) == 0) return {};
-  std::string directory =
-      "/sys/dev/block/" + std::to_string(major(info.st_dev)) + ":" + std::to_string(minor(info.st_dev));
+  std::string directory = "/sys/dev/block/" + std::to_string(major(info.st_dev)) + ":" +
+                          std::to_string(minor(info.st_dev));
   struct stat partition {};
   // A partition has a "partition" file; its disk is the parent folder.
   if (stat((directory + "/partition").c_str(), &partition) == 0) directory += "/..";
@@ -124,7 +126,8 @@ std::array<uint16_t, 256> IdentifyData(const DiskIdentity& disk) {
   std::array<uint16_t, 256> words{};
   constexpr uint64_t kHeads = 16;
   constexpr uint64_t kSectorsPerTrack = 63;
-  const uint64_t cylinders = std::clamp<uint64_t>(disk.sectors / (kHeads * kSectorsPerTrack), 1, 16383);
+  const uint64_t cylinders =
+      std::clamp<uint64_t>(disk.sectors / (kHeads * kSectorsPerTrack), 1, 16383);
   const uint32_t lba_sectors = static_cast<uint32_t>(std::min<uint64_t>(disk.sectors, 0x0FFFFFFF));
   const uint32_t chs_sectors = static_cast<uint32_t>(cylinders * kHeads * kSectorsPerTrack);
   words[0] = 0x0040;  // fixed disk
@@ -148,7 +151,10 @@ std::array<uint16_t, 256> IdentifyData(const DiskIdentity& disk) {
 }
 
 IdeController::IdeController(Machine& machine, const DiskIdentity& disk)
-    : machine_(machine), identify_(IdentifyData(disk)), ports_(0x1F0, 0x1F7, *this), control_ports_(0x3F6, 0x3F6, *this) {}
+    : machine_(machine),
+      identify_(IdentifyData(disk)),
+      ports_(0x1F0, 0x1F7, *this),
+      control_ports_(0x3F6, 0x3F6, *this) {}
 
 uint8_t IdeController::Status() const {
   if (slave_selected_) return 0x00;  // nobody answers for an absent slave
@@ -173,11 +179,15 @@ uint16_t IdeController::ReadPort16(uint16_t port) {
 
 uint8_t IdeController::ReadPort8(uint16_t port) {
   switch (port) {
-    case 0x1F0: return static_cast<uint8_t>(NextDataWord());  // 8-bit reads take the low byte of each word
-    case 0x1F1: return slave_selected_ ? 0 : error_register_;
+    case 0x1F0:
+      return static_cast<uint8_t>(NextDataWord());  // 8-bit reads take the low byte of each word
+    case 0x1F1:
+      return slave_selected_ ? 0 : error_register_;
     case 0x1F7:
-    case 0x3F6: return Status();
-    default: return task_file_[port - 0x1F0];
+    case 0x3F6:
+      return Status();
+    default:
+      return task_file_[port - 0x1F0];
   }
 }
 

@@ -13,10 +13,10 @@ namespace {
 // service), IMR (mask). Priorities rotate from lowest_priority + 1 (IR0 after
 // a reset).
 struct Controller8259 {
-  uint8_t request = 0;       // IRR
-  uint8_t in_service = 0;    // ISR
-  uint8_t mask = 0xFF;       // IMR
-  uint8_t line_levels = 0;   // current input levels, for edge detection
+  uint8_t request = 0;      // IRR
+  uint8_t in_service = 0;   // ISR
+  uint8_t mask = 0xFF;      // IMR
+  uint8_t line_levels = 0;  // current input levels, for edge detection
   uint8_t vector_base = 0x08;
   uint8_t lowest_priority = 7;
   bool auto_eoi = false;
@@ -106,14 +106,29 @@ void Controller8259::WriteCommand(uint8_t value) {
   // OCW2: end of interrupt and priority commands.
   const int level = value & 0x07;
   switch (value >> 5) {
-    case 0: rotate_in_auto_eoi = false; break;  // rotate in auto-EOI mode off
-    case 4: rotate_in_auto_eoi = true; break;   // rotate in auto-EOI mode on
-    case 1: EndOfInterrupt(HighestInService(), false); break;  // non-specific EOI
-    case 5: EndOfInterrupt(HighestInService(), true); break;   // rotate on non-specific EOI
-    case 3: EndOfInterrupt(level, false); break;                // specific EOI
-    case 7: EndOfInterrupt(level, true); break;                 // rotate on specific EOI
-    case 6: lowest_priority = static_cast<uint8_t>(level); break;  // set priority
-    default: break;  // 2: no operation
+    case 0:
+      rotate_in_auto_eoi = false;
+      break;  // rotate in auto-EOI mode off
+    case 4:
+      rotate_in_auto_eoi = true;
+      break;  // rotate in auto-EOI mode on
+    case 1:
+      EndOfInterrupt(HighestInService(), false);
+      break;  // non-specific EOI
+    case 5:
+      EndOfInterrupt(HighestInService(), true);
+      break;  // rotate on non-specific EOI
+    case 3:
+      EndOfInterrupt(level, false);
+      break;  // specific EOI
+    case 7:
+      EndOfInterrupt(level, true);
+      break;  // rotate on specific EOI
+    case 6:
+      lowest_priority = static_cast<uint8_t>(level);
+      break;  // set priority
+    default:
+      break;  // 2: no operation
   }
 }
 

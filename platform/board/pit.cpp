@@ -1,7 +1,7 @@
 #include "platform/board/pit.h"
 
-#include "platform/machine/machine.h"
 #include "platform/board/pic.h"
+#include "platform/machine/machine.h"
 
 namespace pc {
 
@@ -17,7 +17,8 @@ MachineTime ClocksToTime(uint64_t clocks) {
 }
 
 uint64_t TimeToClocks(MachineTime time) {
-  return static_cast<uint64_t>(static_cast<unsigned __int128>(time) * kPitInputHz / kNanosecondsPerSecond);
+  return static_cast<uint64_t>(static_cast<unsigned __int128>(time) * kPitInputHz /
+                               kNanosecondsPerSecond);
 }
 
 // The memory refresh request toggles port 61h bit 4 every 15 microseconds.
@@ -88,13 +89,15 @@ void IntervalTimer::ScheduleChannel0() {
     case 3:
       // Periodic: one rising edge of the output per period. Times are
       // measured from the start, so no rounding error accumulates.
-      clock.Schedule(channel.start + ClocksToTime((channel0_periods_ + 1) * channel.reload), *this, kChannel0Tag);
+      clock.Schedule(channel.start + ClocksToTime((channel0_periods_ + 1) * channel.reload), *this,
+                     kChannel0Tag);
       break;
     case 0:
     case 4:
       if (channel0_periods_ == 0) {
         const uint64_t clocks = channel.reload + (channel.mode == 4 ? 1 : 0);
-        const uint64_t remaining = clocks > channel.elapsed_before ? clocks - channel.elapsed_before : 0;
+        const uint64_t remaining =
+            clocks > channel.elapsed_before ? clocks - channel.elapsed_before : 0;
         clock.Schedule(channel.start + ClocksToTime(remaining), *this, kChannel0Tag);
       } else {
         clock.Cancel(*this, kChannel0Tag);
@@ -164,9 +167,10 @@ void IntervalTimer::WriteControl(uint8_t value) {
       }
       if (!(value & 0x10) && !channel.status_latched) {
         channel.status_latched = true;
-        channel.latched_status = static_cast<uint8_t>((OutputFor(channel) ? 0x80 : 0) | (channel.counting ? 0 : 0x40) |
-                                                      (static_cast<uint8_t>(channel.access) << 4) |
-                                                      (channel.mode << 1) | (channel.bcd ? 1 : 0));
+        channel.latched_status =
+            static_cast<uint8_t>((OutputFor(channel) ? 0x80 : 0) | (channel.counting ? 0 : 0x40) |
+                                 (static_cast<uint8_t>(channel.access) << 4) | (channel.mode << 1) |
+                                 (channel.bcd ? 1 : 0));
       }
     }
     return;
@@ -222,7 +226,8 @@ uint8_t IntervalTimer::ReadCount(int index) {
     channel.status_latched = false;
     return channel.latched_status;
   }
-  const uint16_t count = channel.latched ? channel.latched_count : static_cast<uint16_t>(CountFor(channel));
+  const uint16_t count =
+      channel.latched ? channel.latched_count : static_cast<uint16_t>(CountFor(channel));
   uint8_t byte = 0;
   switch (channel.access) {
     case Access::kLow:
@@ -262,7 +267,8 @@ void IntervalTimer::SetGate2(bool gate) {
 uint8_t IntervalTimer::ReadPort8(uint16_t port) {
   if (port == 0x61) {
     const bool refresh = (machine_.clock().Now() / kRefreshToggle) & 1;
-    return static_cast<uint8_t>((port_b_ & 0x0F) | (refresh ? 0x10 : 0) | (OutputFor(channels_[2]) ? 0x20 : 0));
+    return static_cast<uint8_t>((port_b_ & 0x0F) | (refresh ? 0x10 : 0) |
+                                (OutputFor(channels_[2]) ? 0x20 : 0));
   }
   if (port == 0x43) return 0xFF;  // the control register cannot be read
   return ReadCount(port - 0x40);

@@ -32,18 +32,18 @@ class IntervalTimer : public PortDevice, public ClockClient {
     uint8_t mode = 3;
     bool bcd = false;
     Access access = Access::kLowHigh;
-    uint32_t reload = 0x10000;   // the written count; 0 stands for 65536
-    uint16_t write_latch = 0;    // low byte waiting for the high byte
+    uint32_t reload = 0x10000;  // the written count; 0 stands for 65536
+    uint16_t write_latch = 0;   // low byte waiting for the high byte
     bool write_high_next = false;
     bool read_high_next = false;
     bool latched = false;
     uint16_t latched_count = 0;
     bool status_latched = false;
     uint8_t latched_status = 0;
-    bool counting = false;       // a count has been written since the control word
+    bool counting = false;  // a count has been written since the control word
     bool gate = true;
-    MachineTime start = 0;       // when counting started from reload
-    uint32_t pending_reload = 0; // modes 2 and 3: a new count for the next period
+    MachineTime start = 0;        // when counting started from reload
+    uint32_t pending_reload = 0;  // modes 2 and 3: a new count for the next period
     // Clocks counted before start (a gate that went low in mode 0 or 4
     // holds the count: counting then resumes from here).
     uint64_t elapsed_before = 0;

@@ -51,7 +51,8 @@ struct Screen {
         Put(static_cast<uint16_t>(row - 1), column, from[0], from[1]);
       }
     }
-    for (uint16_t column = 0; column < columns; ++column) Put(static_cast<uint16_t>(rows - 1), column, ' ', attribute);
+    for (uint16_t column = 0; column < columns; ++column)
+      Put(static_cast<uint16_t>(rows - 1), column, ' ', attribute);
   }
 };
 
@@ -92,7 +93,8 @@ void WriteToScreen(std::string_view text, uint8_t attribute) {
   for (const char c : text) {
     const auto byte = static_cast<uint8_t>(c);
     switch (byte) {
-      case 0x07: break;  // the bell only sounds
+      case 0x07:
+        break;  // the bell only sounds
       case 0x08:
         if (column > 0) --column;
         break;
@@ -100,9 +102,15 @@ void WriteToScreen(std::string_view text, uint8_t attribute) {
         do put(' ');
         while (column % 8 != 0);
         break;
-      case 0x0A: line_feed(); break;
-      case 0x0D: column = 0; break;
-      default: put(byte); break;
+      case 0x0A:
+        line_feed();
+        break;
+      case 0x0D:
+        column = 0;
+        break;
+      default:
+        put(byte);
+        break;
     }
   }
   // Through the video BIOS, so the hardware cursor follows as after a teletype write.

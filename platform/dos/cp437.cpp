@@ -48,7 +48,9 @@ Utf8Sequence ReadUtf8(std::string_view text) {
 
 }  // namespace
 
-char16_t Cp437HighCharacter(uint8_t byte) { return byte < 0x80 ? char16_t{byte} : kCp437High[byte - 0x80]; }
+char16_t Cp437HighCharacter(uint8_t byte) {
+  return byte < 0x80 ? char16_t{byte} : kCp437High[byte - 0x80];
+}
 
 void AppendUtf8(std::string& out, char32_t code_point) {
   if (code_point < 0x80) {
@@ -81,7 +83,8 @@ std::string HostToCp437(std::string_view host_text) {
     }
     // Only the upper half is looked up, so an overlong form never turns into ASCII.
     const auto found = std::find(kCp437High.begin(), kCp437High.end(), sequence.code_point);
-    out.push_back(found == kCp437High.end() ? '?' : static_cast<char>(0x80 + (found - kCp437High.begin())));
+    out.push_back(
+        found == kCp437High.end() ? '?' : static_cast<char>(0x80 + (found - kCp437High.begin())));
     host_text.remove_prefix(sequence.length);
   }
   return out;

@@ -68,7 +68,7 @@ struct DosFindData {
   uint16_t time = 0;  // DOS packed
   uint16_t date = 0;  // DOS packed
   uint32_t size = 0;
-  std::string name;   // 8.3, upper case, as DOS shows it
+  std::string name;  // 8.3, upper case, as DOS shows it
   // Search state, private to the platform.
   uint32_t search_id = 0;
   uint32_t next_index = 0;
@@ -98,9 +98,11 @@ uint16_t DosGetDeviceParameters(uint8_t drive);  // drive: 0 default, 1 = A:
 // control data, so these fail with kDosInvalidFunction for every handle or
 // drive that exists (kDosInvalidHandle, kDosInvalidDrive otherwise).
 uint16_t DosIoctlReadHandle(uint16_t handle, void* buffer, uint16_t count, uint16_t& bytes_read);
-uint16_t DosIoctlWriteHandle(uint16_t handle, const void* buffer, uint16_t count, uint16_t& bytes_written);
+uint16_t DosIoctlWriteHandle(uint16_t handle, const void* buffer, uint16_t count,
+                             uint16_t& bytes_written);
 uint16_t DosIoctlReadDrive(uint8_t drive, void* buffer, uint16_t count, uint16_t& bytes_read);
-uint16_t DosIoctlWriteDrive(uint8_t drive, const void* buffer, uint16_t count, uint16_t& bytes_written);
+uint16_t DosIoctlWriteDrive(uint8_t drive, const void* buffer, uint16_t count,
+                            uint16_t& bytes_written);
 // Function 36h.
 uint16_t DosGetFreeSpace(uint8_t drive, uint64_t& free_bytes, uint64_t& total_bytes);
 // Long-file-name function 7160h subfunction 2: the long path of a short one.
@@ -131,12 +133,12 @@ DosTime DosGetTime();
 
 // Extended country information (function 6501h / 38h).
 struct DosCountryInfo {
-  uint16_t date_order = 0;        // 0 month-day-year, 1 day-month-year, 2 year-month-day
+  uint16_t date_order = 0;  // 0 month-day-year, 1 day-month-year, 2 year-month-day
   char thousands_separator = ',';
   char decimal_separator = '.';
   char date_separator = '-';
   char time_separator = ':';
-  uint8_t time_format = 0;        // 0 12-hour, 1 24-hour
+  uint8_t time_format = 0;  // 0 12-hour, 1 24-hour
 };
 DosCountryInfo DosGetCountryInfo();
 

@@ -16,8 +16,8 @@ namespace {
 // A separator DOS can show: printable ASCII punctuation (a multibyte
 // character of the host locale keeps the default).
 bool IsSeparator(char c) {
-  return c > ' ' && c < 0x7F && !(c >= '0' && c <= '9') && !(c >= 'A' && c <= 'Z') && !(c >= 'a' && c <= 'z') &&
-         c != '%';
+  return c > ' ' && c < 0x7F && !(c >= '0' && c <= '9') && !(c >= 'A' && c <= 'Z') &&
+         !(c >= 'a' && c <= 'z') && c != '%';
 }
 
 // Expands the shorthands of a host date or time format.
@@ -26,11 +26,31 @@ std::string ExpandFormat(std::string_view format) {
   for (size_t i = 0; i < format.size(); ++i) {
     if (format[i] == '%' && i + 1 < format.size()) {
       const char conversion = format[i + 1];
-      if (conversion == 'D') { out += "%m/%d/%y"; ++i; continue; }
-      if (conversion == 'F') { out += "%Y-%m-%d"; ++i; continue; }
-      if (conversion == 'T') { out += "%H:%M:%S"; ++i; continue; }
-      if (conversion == 'R') { out += "%H:%M"; ++i; continue; }
-      if (conversion == 'r') { out += "%I:%M:%S %p"; ++i; continue; }
+      if (conversion == 'D') {
+        out += "%m/%d/%y";
+        ++i;
+        continue;
+      }
+      if (conversion == 'F') {
+        out += "%Y-%m-%d";
+        ++i;
+        continue;
+      }
+      if (conversion == 'T') {
+        out += "%H:%M:%S";
+        ++i;
+        continue;
+      }
+      if (conversion == 'R') {
+        out += "%H:%M";
+        ++i;
+        continue;
+      }
+      if (conversion == 'r') {
+        out += "%I:%M:%S %p";
+        ++i;
+        continue;
+      }
     }
     out += format[i];
   }
@@ -69,12 +89,14 @@ void ReadTimeFormat(std::string_view format, DosCountryInfo& info) {
   const size_t hour = expanded.find_first_of("HIkl", expanded.find('%'));
   if (hour == std::string::npos) return;
   info.time_format = (expanded[hour] == 'H' || expanded[hour] == 'k') ? 1 : 0;
-  if (hour + 1 < expanded.size() && IsSeparator(expanded[hour + 1])) info.time_separator = expanded[hour + 1];
+  if (hour + 1 < expanded.size() && IsSeparator(expanded[hour + 1]))
+    info.time_separator = expanded[hour + 1];
 }
 
 }  // namespace
 
-void ReadCountryFormats(std::string_view date_format, std::string_view time_format, DosCountryInfo& info) {
+void ReadCountryFormats(std::string_view date_format, std::string_view time_format,
+                        DosCountryInfo& info) {
   ReadDateFormat(date_format, info);
   ReadTimeFormat(time_format, info);
 }
@@ -88,7 +110,8 @@ void DosServices::SetUpCountry() {
       const std::string_view decimal = nl_langinfo_l(RADIXCHAR, host);
       const std::string_view thousands = nl_langinfo_l(THOUSEP, host);
       if (decimal.size() == 1) country_.decimal_separator = decimal[0];
-      if (thousands.size() == 1 && thousands[0] != decimal[0]) country_.thousands_separator = thousands[0];
+      if (thousands.size() == 1 && thousands[0] != decimal[0])
+        country_.thousands_separator = thousands[0];
       freelocale(host);
     }
   }

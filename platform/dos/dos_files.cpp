@@ -9,9 +9,9 @@
 
 #include "platform/dos/console.h"
 #include "platform/dos/cp437.h"
-#include "platform/machine/cpu.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_services.h"
+#include "platform/machine/cpu.h"
 
 using pc::DosServices;
 using pc::ResolvedPath;
@@ -20,13 +20,19 @@ namespace {
 
 uint16_t ErrorFromErrno(int error, uint16_t missing = kDosFileNotFound) {
   switch (error) {
-    case ENOENT: return missing;
-    case ENOTDIR: return kDosPathNotFound;
+    case ENOENT:
+      return missing;
+    case ENOTDIR:
+      return kDosPathNotFound;
     case EMFILE:
-    case ENFILE: return kDosTooManyOpenFiles;
-    case EBADF: return kDosInvalidHandle;
-    case EEXIST: return kDosAccessDenied;
-    default: return kDosAccessDenied;
+    case ENFILE:
+      return kDosTooManyOpenFiles;
+    case EBADF:
+      return kDosInvalidHandle;
+    case EEXIST:
+      return kDosAccessDenied;
+    default:
+      return kDosAccessDenied;
   }
 }
 
@@ -37,11 +43,13 @@ uint16_t CheckFolderWritable(const std::string& host_folder) {
   return pc::HostWritable(info) ? kDosOk : kDosAccessDenied;
 }
 
-DosFindData FoundEntry(const std::string& dos_name, const std::string& host_name, const struct stat& info) {
+DosFindData FoundEntry(const std::string& dos_name, const std::string& host_name,
+                       const struct stat& info) {
   DosFindData data;
   data.name = dos_name;
   data.attributes = pc::DosAttributesOf(host_name, info);
-  data.size = S_ISDIR(info.st_mode) ? 0 : static_cast<uint32_t>(std::min<off_t>(info.st_size, UINT32_MAX));
+  data.size =
+      S_ISDIR(info.st_mode) ? 0 : static_cast<uint32_t>(std::min<off_t>(info.st_size, UINT32_MAX));
   pc::PackDosDateTime(info.st_mtime, data.date, data.time);
   return data;
 }
@@ -49,9 +57,11 @@ DosFindData FoundEntry(const std::string& dos_name, const std::string& host_name
 // Opens a host file that DOS can use as a file. FIFOs, sockets and devices
 // are refused: a read or even the open itself could wait forever. The open
 // does not wait, and the type is checked on what was really opened.
-uint16_t OpenRegularFile(const std::string& host_path, int flags, mode_t create_mode, int& descriptor) {
+uint16_t OpenRegularFile(const std::string& host_path, int flags, mode_t create_mode,
+                         int& descriptor) {
   descriptor = open(host_path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, create_mode);
-  if (descriptor < 0) return ErrorFromErrno(errno, (flags & O_CREAT) != 0 ? kDosPathNotFound : kDosFileNotFound);
+  if (descriptor < 0)
+    return ErrorFromErrno(errno, (flags & O_CREAT) != 0 ? kDosPathNotFound : kDosFileNotFound);
   struct stat info {};
   if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) ||
       fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0) {
@@ -83,7 +93,8 @@ uint16_t DosOpen(std::string_view path, uint8_t mode, uint16_t& handle) {
   if (access != kDosReadOnly && !pc::HostWritable(resolved.info)) return kDosAccessDenied;
   const int flags = access == kDosReadOnly ? O_RDONLY : access == kDosWriteOnly ? O_WRONLY : O_RDWR;
   int descriptor = -1;
-  if (const uint16_t error = OpenRegularFile(resolved.host_path, flags, 0, descriptor)) return error;
+  if (const uint16_t error = OpenRegularFile(resolved.host_path, flags, 0, descriptor))
+    return error;
   const uint16_t error = dos.AddFile(descriptor, access, handle);
   if (error != kDosOk) close(descriptor);
   return error;
@@ -98,12 +109,15 @@ uint16_t DosCreate(std::string_view path, uint8_t attributes, uint16_t& handle) 
   if (const uint16_t error = dos.ResolvePath(path, true, resolved)) return error;
   if (resolved.dos_components.empty() || resolved.is_directory) return kDosAccessDenied;
   if (resolved.exists) {
-    if (!S_ISREG(resolved.info.st_mode) || !pc::HostWritable(resolved.info)) return kDosAccessDenied;
+    if (!S_ISREG(resolved.info.st_mode) || !pc::HostWritable(resolved.info))
+      return kDosAccessDenied;
   } else if (const uint16_t error = CheckFolderWritable(resolved.host_parent)) {
     return error;
   }
   int descriptor = -1;
-  if (const uint16_t error = OpenRegularFile(resolved.host_path, O_RDWR | O_CREAT, 0666, descriptor)) return error;
+  if (const uint16_t error =
+          OpenRegularFile(resolved.host_path, O_RDWR | O_CREAT, 0666, descriptor))
+    return error;
   dos.ForgetTable(resolved.host_parent);
   if (ftruncate(descriptor, 0) != 0) {
     close(descriptor);
@@ -112,7 +126,8 @@ uint16_t DosCreate(std::string_view path, uint8_t attributes, uint16_t& handle) 
   // The handle stays writable; only later opens see the read-only bit.
   if ((attributes & kDosAttrReadOnly) != 0) {
     struct stat info {};
-    if (fstat(descriptor, &info) == 0) fchmod(descriptor, info.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH));
+    if (fstat(descriptor, &info) == 0)
+      fchmod(descriptor, info.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH));
   }
   const uint16_t error = dos.AddFile(descriptor, kDosReadWrite, handle);
   if (error != kDosOk) close(descriptor);
@@ -133,7 +148,8 @@ uint16_t DosClose(uint16_t handle) {
 uint16_t DosRead(uint16_t handle, void* buffer, uint32_t count, uint32_t& bytes_read) {
   pc::DosYield();
   bytes_read = 0;
-  if (handle < DosServices::kFirstFileHandle) return handle <= kDosStderr ? kDosOk : kDosInvalidHandle;
+  if (handle < DosServices::kFirstFileHandle)
+    return handle <= kDosStderr ? kDosOk : kDosInvalidHandle;
   DosServices::OpenFile* file = DosServices::Current().File(handle);
   if (file == nullptr) return kDosInvalidHandle;
   if (file->access == kDosWriteOnly) return kDosAccessDenied;
@@ -187,7 +203,9 @@ uint16_t DosSeek(uint16_t handle, int32_t offset, uint8_t origin, uint32_t& new_
   if (handle < DosServices::kFirstFileHandle) return handle <= 4 ? kDosOk : kDosInvalidHandle;
   DosServices::OpenFile* file = DosServices::Current().File(handle);
   if (file == nullptr) return kDosInvalidHandle;
-  const int whence = origin == kDosSeekStart ? SEEK_SET : origin == kDosSeekCurrent ? SEEK_CUR : SEEK_END;
+  const int whence = origin == kDosSeekStart     ? SEEK_SET
+                     : origin == kDosSeekCurrent ? SEEK_CUR
+                                                 : SEEK_END;
   const off_t base = whence == SEEK_SET ? 0 : lseek(file->descriptor, 0, whence);
   const off_t target = base + offset;
   if (base < 0 || target < 0 || target > static_cast<off_t>(UINT32_MAX)) return kDosSeekError;
@@ -223,9 +241,10 @@ uint16_t DosGetAttributes(std::string_view path, uint8_t& attributes) {
   pc::DosYield();
   attributes = 0;
   ResolvedPath resolved;
-  if (const uint16_t error = DosServices::Current().ResolvePath(path, false, resolved)) return error;
-  attributes = pc::DosAttributesOf(resolved.host_components.empty() ? "" : resolved.host_components.back(),
-                                   resolved.info);
+  if (const uint16_t error = DosServices::Current().ResolvePath(path, false, resolved))
+    return error;
+  attributes = pc::DosAttributesOf(
+      resolved.host_components.empty() ? "" : resolved.host_components.back(), resolved.info);
   return kDosOk;
 }
 
@@ -233,7 +252,8 @@ uint16_t DosSetAttributes(std::string_view path, uint8_t attributes) {
   pc::DosYield();
   if ((attributes & (kDosAttrVolume | kDosAttrDirectory)) != 0) return kDosAccessDenied;
   ResolvedPath resolved;
-  if (const uint16_t error = DosServices::Current().ResolvePath(path, false, resolved)) return error;
+  if (const uint16_t error = DosServices::Current().ResolvePath(path, false, resolved))
+    return error;
   if (resolved.is_directory) return kDosOk;  // DOS keeps a folder's bits; ours come from the host
   // Only the read-only bit has a host meaning: the write permission bits.
   mode_t mode = resolved.info.st_mode & 07777;
@@ -299,7 +319,8 @@ uint16_t DosFindFirst(std::string_view pattern, uint8_t attributes, DosFindData&
   if (table == nullptr) return kDosPathNotFound;
 
   std::vector<DosFindData> results;
-  auto consider = [&](const std::string& dos_name, const std::string& host_name, const std::string& host_path) {
+  auto consider = [&](const std::string& dos_name, const std::string& host_name,
+                      const std::string& host_path) {
     if (!pc::DosWildcardMatch(name_pattern, dos_name)) return;
     struct stat info {};
     if (!dos.InsideDrive(parts.drive, host_path) || stat(host_path.c_str(), &info) != 0) return;
@@ -314,7 +335,8 @@ uint16_t DosFindFirst(std::string_view pattern, uint8_t attributes, DosFindData&
   }
   const std::string& base = folder.host_path;
   for (const pc::NamedEntry& entry : table->entries) {
-    consider(entry.dos_name, entry.host_name, base == "/" ? "/" + entry.host_name : base + "/" + entry.host_name);
+    consider(entry.dos_name, entry.host_name,
+             base == "/" ? "/" + entry.host_name : base + "/" + entry.host_name);
   }
   if (results.empty()) return kDosNoMoreFiles;
 
@@ -385,7 +407,8 @@ uint16_t DosSetCurrentDirectory(std::string_view path) {
   if (path.empty()) return kDosPathNotFound;
   if (const uint16_t error = dos.ParsePath(path, parts)) return error;
   ResolvedPath resolved;
-  if (dos.Resolve(parts, false, resolved) != kDosOk || !resolved.is_directory) return kDosPathNotFound;
+  if (dos.Resolve(parts, false, resolved) != kDosOk || !resolved.is_directory)
+    return kDosPathNotFound;
   dos.SetCurrentDirectory(parts.drive, resolved.dos_components);
   return kDosOk;
 }
@@ -394,9 +417,11 @@ uint16_t DosGetLongName(std::string_view short_path, std::string& long_path) {
   pc::DosYield();
   long_path.clear();
   ResolvedPath resolved;
-  if (const uint16_t error = DosServices::Current().ResolvePath(short_path, false, resolved)) return error;
+  if (const uint16_t error = DosServices::Current().ResolvePath(short_path, false, resolved))
+    return error;
   std::vector<std::string> long_components;
-  for (const std::string& host_name : resolved.host_components) long_components.push_back(pc::HostToCp437(host_name));
+  for (const std::string& host_name : resolved.host_components)
+    long_components.push_back(pc::HostToCp437(host_name));
   long_path = DosServices::FormatDosPath(resolved.drive, long_components);
   return kDosOk;
 }

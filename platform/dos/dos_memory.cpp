@@ -23,8 +23,9 @@ DosMemoryArena::DosMemoryArena() {
 }
 
 std::list<DosMemoryArena::Block>::iterator DosMemoryArena::FindOwned(uint16_t segment) {
-  return std::find_if(blocks_.begin(), blocks_.end(),
-                      [segment](const Block& block) { return !block.free && block.header + 1 == segment; });
+  return std::find_if(blocks_.begin(), blocks_.end(), [segment](const Block& block) {
+    return !block.free && block.header + 1 == segment;
+  });
 }
 
 void DosMemoryArena::MergeFree() {
@@ -56,14 +57,16 @@ uint32_t DosMemoryArena::TotalFreeBytes() const {
 }
 
 // First fit, as DOS does by default.
-uint16_t DosMemoryArena::Allocate(uint16_t paragraphs, uint16_t& segment, uint16_t& largest_available) {
+uint16_t DosMemoryArena::Allocate(uint16_t paragraphs, uint16_t& segment,
+                                  uint16_t& largest_available) {
   segment = 0;
   largest_available = 0;
   for (auto it = blocks_.begin(); it != blocks_.end(); ++it) {
     if (!it->free || it->paragraphs < paragraphs) continue;
     if (it->paragraphs > paragraphs) {
       const uint16_t rest_header = static_cast<uint16_t>(it->header + 1 + paragraphs);
-      blocks_.insert(std::next(it), {rest_header, static_cast<uint16_t>(it->paragraphs - paragraphs - 1), true});
+      blocks_.insert(std::next(it),
+                     {rest_header, static_cast<uint16_t>(it->paragraphs - paragraphs - 1), true});
       it->paragraphs = paragraphs;
     }
     it->free = false;
@@ -75,7 +78,8 @@ uint16_t DosMemoryArena::Allocate(uint16_t paragraphs, uint16_t& segment, uint16
   return kDosInsufficientMemory;
 }
 
-uint16_t DosMemoryArena::Resize(uint16_t segment, uint16_t paragraphs, uint16_t& largest_available) {
+uint16_t DosMemoryArena::Resize(uint16_t segment, uint16_t paragraphs,
+                                uint16_t& largest_available) {
   largest_available = 0;
   auto it = FindOwned(segment);
   if (it == blocks_.end()) return kDosInvalidBlock;
@@ -93,7 +97,8 @@ uint16_t DosMemoryArena::Resize(uint16_t segment, uint16_t paragraphs, uint16_t&
   }
   if (it->paragraphs > paragraphs) {
     const uint16_t rest_header = static_cast<uint16_t>(it->header + 1 + paragraphs);
-    blocks_.insert(std::next(it), {rest_header, static_cast<uint16_t>(it->paragraphs - paragraphs - 1), true});
+    blocks_.insert(std::next(it),
+                   {rest_header, static_cast<uint16_t>(it->paragraphs - paragraphs - 1), true});
     it->paragraphs = paragraphs;
     MergeFree();
   }

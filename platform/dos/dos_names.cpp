@@ -18,7 +18,8 @@ std::string Spread(std::string_view text) {
   }
   const size_t dot = text.find('.');
   const std::string_view base = text.substr(0, dot);
-  const std::string_view extension = dot == std::string_view::npos ? std::string_view{} : text.substr(dot + 1);
+  const std::string_view extension =
+      dot == std::string_view::npos ? std::string_view{} : text.substr(dot + 1);
   auto fill = [&](std::string_view part, size_t start, size_t width) {
     for (size_t i = 0; i < width && i < part.size(); ++i) {
       if (part[i] == '*') {
@@ -72,7 +73,8 @@ std::string TruncateToShortName(std::string_view name) {
   while (!name.empty() && name.back() == '.') name.remove_suffix(1);
   const size_t dot = name.find('.');
   std::string_view base = name.substr(0, dot);
-  std::string_view extension = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
+  std::string_view extension =
+      dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
   if (base.empty()) return {};
   if (!std::all_of(base.begin(), base.end(), IsDosNameCharacter) ||
       !std::all_of(extension.begin(), extension.end(), IsDosNameCharacter)) {
@@ -163,7 +165,8 @@ std::vector<NamedEntry> AssignDosNames(std::vector<std::string> host_names,
     const AliasBasis basis = MakeAliasBasis(entry.host_name);
     const unsigned preferred = PreferredAliasNumber(entry.host_name);
     for (unsigned attempt = 0;; ++attempt) {
-      const unsigned number = attempt < kAliasSlots ? (preferred - 1 + attempt) % kAliasSlots + 1 : attempt + 1;
+      const unsigned number =
+          attempt < kAliasSlots ? (preferred - 1 + attempt) % kAliasSlots + 1 : attempt + 1;
       std::string alias = MakeAlias(basis, number);
       if (taken.insert(alias).second) {
         entry.dos_name = std::move(alias);
@@ -183,6 +186,8 @@ bool DosWildcardMatch(std::string_view pattern, std::string_view name) {
   return true;
 }
 
-bool HasWildcards(std::string_view text) { return text.find_first_of("*?") != std::string_view::npos; }
+bool HasWildcards(std::string_view text) {
+  return text.find_first_of("*?") != std::string_view::npos;
+}
 
 }  // namespace pc

@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/dos/private/xms_driver.h"
 #include "platform/machine/cpu.h"
 #include "platform/machine/machine.h"
-#include "platform/dos/private/xms_driver.h"
 
 extern char** environ;
 
@@ -41,7 +41,8 @@ std::string JoinHost(const std::string& folder, const std::string& name) {
 
 bool IsWithin(const std::string& root, const std::string& path) {
   if (root == "/" || path == root) return true;
-  return path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/';
+  return path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+         path[root.size()] == '/';
 }
 
 bool SameTime(const struct timespec& a, const struct timespec& b) {
@@ -54,7 +55,8 @@ bool SameTime(const struct timespec& a, const struct timespec& b) {
 
 DosServices::DosServices(const MachineSettings& settings)
     : settings_(settings),
-      xms_(std::make_unique<XmsDriver>(settings.xms_installed, settings.xms_total_bytes, settings.xms_handles)) {
+      xms_(std::make_unique<XmsDriver>(settings.xms_installed, settings.xms_total_bytes,
+                                       settings.xms_handles)) {
   SetUpDrives();
   SetUpCurrentDirectory();
   SetUpProgramPath();
@@ -84,7 +86,8 @@ DosServices& DosServices::Current() {
 void DosServices::SetUpDrives() {
   drive_roots_[2] = "/";
   for (const auto& [letter, folder] : settings_.drives) {
-    const char upper = static_cast<char>(letter >= 'a' && letter <= 'z' ? letter - 'a' + 'A' : letter);
+    const char upper =
+        static_cast<char>(letter >= 'a' && letter <= 'z' ? letter - 'a' + 'A' : letter);
     if (upper < 'A' || upper > 'Z') continue;
     const std::optional<std::string> real = RealFolder(folder);
     drive_roots_[upper - 'A'] = real.value_or("");
@@ -123,7 +126,8 @@ uint16_t DosServices::ParsePath(std::string_view path, DosPathParts& parts) cons
   parts.drive = current_drive_;
   if (path.size() >= 2 && path[1] == ':') {
     const char letter = path[0];
-    const char upper = static_cast<char>(letter >= 'a' && letter <= 'z' ? letter - 'a' + 'A' : letter);
+    const char upper =
+        static_cast<char>(letter >= 'a' && letter <= 'z' ? letter - 'a' + 'A' : letter);
     if (upper < 'A' || upper > 'Z') return kDosPathNotFound;
     parts.drive = static_cast<uint8_t>(upper - 'A');
     path.remove_prefix(2);
@@ -184,7 +188,8 @@ const DirectoryTable* DosServices::Table(const std::string& host_folder) {
   return &(tables_[host_folder] = std::move(table));
 }
 
-uint16_t DosServices::Resolve(const DosPathParts& parts, bool allow_new_last, ResolvedPath& resolved) {
+uint16_t DosServices::Resolve(const DosPathParts& parts, bool allow_new_last,
+                              ResolvedPath& resolved) {
   resolved = {};
   resolved.drive = parts.drive;
   std::string host = drive_roots_[parts.drive];
@@ -245,7 +250,8 @@ uint16_t DosServices::Resolve(const DosPathParts& parts, bool allow_new_last, Re
   return kDosOk;
 }
 
-uint16_t DosServices::ResolvePath(std::string_view path, bool allow_new_last, ResolvedPath& resolved) {
+uint16_t DosServices::ResolvePath(std::string_view path, bool allow_new_last,
+                                  ResolvedPath& resolved) {
   DosPathParts parts;
   if (path.empty()) return kDosPathNotFound;
   if (const uint16_t error = ParsePath(path, parts)) return error;
@@ -287,7 +293,8 @@ std::optional<DosPathParts> DosServices::HostToDosParts(const std::string& host_
       start = end + 1;
       if (name.empty()) continue;
       const DirectoryTable* table = Table(folder);
-      const auto it = table == nullptr ? std::nullopt : std::optional(table->by_host_name.find(name));
+      const auto it =
+          table == nullptr ? std::nullopt : std::optional(table->by_host_name.find(name));
       if (!it || *it == table->by_host_name.end()) {
         found_all = false;
         break;
@@ -320,7 +327,8 @@ uint16_t DosServices::AddFile(int descriptor, uint8_t access, uint16_t& handle) 
 }
 
 DosServices::OpenFile* DosServices::File(uint16_t handle) {
-  if (handle < kFirstFileHandle || handle >= kHandleCount || files_[handle].descriptor < 0) return nullptr;
+  if (handle < kFirstFileHandle || handle >= kHandleCount || files_[handle].descriptor < 0)
+    return nullptr;
   return &files_[handle];
 }
 
@@ -364,9 +372,11 @@ void DosServices::SetUpProgramPath() {
   // A program file that is not there (yet) still lies in its folder; off
   // every drive, the root of C: stands in for the folder.
   const size_t slash = host.rfind('/');
-  const std::string name = DosUpper(TruncateToShortName(host.substr(slash == std::string::npos ? 0 : slash + 1)));
-  std::optional<std::string> folder =
-      slash == std::string::npos ? std::nullopt : HostToDosPath(slash == 0 ? "/" : host.substr(0, slash));
+  const std::string name =
+      DosUpper(TruncateToShortName(host.substr(slash == std::string::npos ? 0 : slash + 1)));
+  std::optional<std::string> folder = slash == std::string::npos
+                                          ? std::nullopt
+                                          : HostToDosPath(slash == 0 ? "/" : host.substr(0, slash));
   std::string path = folder.value_or("C:\\");
   if (path.back() != '\\') path += '\\';
   program_path_ = path + (name.empty() ? std::string("ORBANDEL.EXE") : name);
@@ -375,13 +385,15 @@ void DosServices::SetUpProgramPath() {
 void DosServices::SetUpEnvironment() {
   auto has = [&](std::string_view name) {
     return std::any_of(environment_.begin(), environment_.end(), [&](const std::string& entry) {
-      return entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 && entry[name.size()] == '=';
+      return entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 &&
+             entry[name.size()] == '=';
     });
   };
   auto set = [&](const std::string& name, const std::string& value) {
-    environment_.erase(std::remove_if(environment_.begin(), environment_.end(),
-                                      [&](const std::string& entry) { return entry.rfind(name + "=", 0) == 0; }),
-                       environment_.end());
+    environment_.erase(
+        std::remove_if(environment_.begin(), environment_.end(),
+                       [&](const std::string& entry) { return entry.rfind(name + "=", 0) == 0; }),
+        environment_.end());
     environment_.push_back(name + "=" + value);
   };
 
@@ -398,13 +410,14 @@ void DosServices::SetUpEnvironment() {
   // The card's set-up program leaves ULTRASND behind; a value of the user's own wins.
   if (settings_.card_installed && !has("ULTRASND")) {
     char text[64];
-    std::snprintf(text, sizeof text, "%X,%u,%u,%u,%u", settings_.card_port, settings_.card_dma, settings_.card_dma,
-                  settings_.card_irq, settings_.card_midi_irq);
+    std::snprintf(text, sizeof text, "%X,%u,%u,%u,%u", settings_.card_port, settings_.card_dma,
+                  settings_.card_dma, settings_.card_irq, settings_.card_midi_irq);
     set("ULTRASND", text);
   }
 
   const char* shell = std::getenv("SHELL");
-  std::optional<std::string> comspec = HostToDosPath(shell != nullptr && *shell != '\0' ? shell : "/bin/sh");
+  std::optional<std::string> comspec =
+      HostToDosPath(shell != nullptr && *shell != '\0' ? shell : "/bin/sh");
   if (!comspec) comspec = HostToDosPath("/bin/sh");
   set("COMSPEC", comspec.value_or("C:\\COMMAND.COM"));
 

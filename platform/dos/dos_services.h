@@ -50,11 +50,12 @@ struct ResolvedPath {
 // The DOS names of one host folder, refreshed when the folder changes.
 struct DirectoryTable {
   struct timespec modified {};
-  off_t size_bytes = 0;  // with the time, tells a changed folder on coarse clocks
+  off_t size_bytes = 0;             // with the time, tells a changed folder on coarse clocks
   std::vector<NamedEntry> entries;  // in DOS name order
   std::unordered_map<std::string, size_t> by_dos_name;
   std::unordered_map<std::string, size_t> by_host_name;
-  std::unordered_map<std::string, size_t> by_upper_host_name;  // the first of names that meet in capitals
+  std::unordered_map<std::string, size_t>
+      by_upper_host_name;  // the first of names that meet in capitals
 };
 
 // Conventional memory blocks with an MCB-like arena: each block has one
@@ -91,11 +92,15 @@ class DosServices {
   static DosServices& Current();
 
   // --- drives and paths -------------------------------------------------------
-  bool DriveExists(uint8_t drive) const { return drive < kDosDriveCount && !drive_roots_[drive].empty(); }
+  bool DriveExists(uint8_t drive) const {
+    return drive < kDosDriveCount && !drive_roots_[drive].empty();
+  }
   const std::string& DriveRoot(uint8_t drive) const { return drive_roots_[drive]; }
   uint8_t current_drive() const { return current_drive_; }
   void set_current_drive(uint8_t drive) { current_drive_ = drive; }
-  const std::vector<std::string>& CurrentDirectory(uint8_t drive) const { return current_dirs_[drive]; }
+  const std::vector<std::string>& CurrentDirectory(uint8_t drive) const {
+    return current_dirs_[drive];
+  }
   void SetCurrentDirectory(uint8_t drive, std::vector<std::string> components) {
     current_dirs_[drive] = std::move(components);
   }
@@ -158,7 +163,8 @@ class DosServices {
   std::array<std::vector<std::string>, kDosDriveCount> current_dirs_;
   uint8_t current_drive_ = 2;
   std::unordered_map<std::string, DirectoryTable> tables_;
-  std::unordered_map<std::string, std::vector<NamedEntry>> given_names_;  // aliases handed out, per folder
+  std::unordered_map<std::string, std::vector<NamedEntry>>
+      given_names_;  // aliases handed out, per folder
 
   std::array<OpenFile, kHandleCount> files_{};
 
@@ -175,7 +181,8 @@ class DosServices {
 
 // Date order, date and time separators and the 12/24-hour clock from host
 // date and time formats such as "%d.%m.%Y" and "%H:%M:%S".
-void ReadCountryFormats(std::string_view date_format, std::string_view time_format, DosCountryInfo& info);
+void ReadCountryFormats(std::string_view date_format, std::string_view time_format,
+                        DosCountryInfo& info);
 
 // Every DOS service is a yield point of the machine, when one runs.
 void DosYield();

@@ -66,7 +66,8 @@ uint16_t DosExec(std::string_view program, std::string_view /*command_tail*/, ui
   pc::DosYield();
   exit_code = 0;
   pc::ResolvedPath resolved;
-  if (const uint16_t error = DosServices::Current().ResolvePath(program, false, resolved)) return error;
+  if (const uint16_t error = DosServices::Current().ResolvePath(program, false, resolved))
+    return error;
   if (resolved.is_directory) return kDosFileNotFound;
 
   const char* shell = std::getenv("SHELL");

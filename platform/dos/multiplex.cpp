@@ -3,9 +3,9 @@
 #include <string>
 
 #include "platform/dos/dos_services.h"
+#include "platform/dos/xms.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/memory.h"
-#include "platform/dos/xms.h"
 
 namespace {
 
@@ -39,7 +39,8 @@ void CallMultiplex(MultiplexRegisters& registers) {
       if (registers.dx == 0 && pc::Machine::Exists()) {
         std::string title;
         for (uint16_t i = 0; i < registers.cx && title.size() < kTitleLength; ++i) {
-          const char c = static_cast<char>(*FarPtr(registers.es, static_cast<uint16_t>(registers.di + i)));
+          const char c =
+              static_cast<char>(*FarPtr(registers.es, static_cast<uint16_t>(registers.di + i)));
           if (c == '\0') break;
           title += c;
         }

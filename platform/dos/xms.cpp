@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "platform/dos/dos_services.h"
+#include "platform/dos/private/xms_driver.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/memory.h"
-#include "platform/dos/private/xms_driver.h"
 
 namespace pc {
 
@@ -32,7 +32,8 @@ void CopyPhysical(uint32_t address, uint8_t* host, uint32_t length, bool to_host
 }
 
 uint32_t FarToLinear(uint32_t far_address) {
-  return LinearAddress(static_cast<uint16_t>(far_address >> 16), static_cast<uint16_t>(far_address & 0xFFFF));
+  return LinearAddress(static_cast<uint16_t>(far_address >> 16),
+                       static_cast<uint16_t>(far_address & 0xFFFF));
 }
 
 }  // namespace
@@ -58,7 +59,8 @@ uint8_t XmsDriver::QueryFree(uint16_t& largest_kib, uint16_t& total_kib) const {
 uint8_t XmsDriver::Allocate(uint16_t size_kib, uint16_t& handle) {
   handle = 0;
   if (size_kib > FreeKib()) return kXmsOutOfMemory;
-  const auto unused = std::find_if(blocks_.begin(), blocks_.end(), [](const Block& block) { return !block.in_use; });
+  const auto unused = std::find_if(blocks_.begin(), blocks_.end(),
+                                   [](const Block& block) { return !block.in_use; });
   if (unused == blocks_.end()) return kXmsOutOfHandles;
   unused->in_use = true;
   unused->bytes.assign(size_t{size_kib} * 1024, 0);
@@ -93,7 +95,8 @@ uint8_t XmsDriver::Move(const XmsMove& move) {
     uint8_t* bytes = nullptr;  // the block's bytes; null for conventional memory
     uint32_t address = 0;      // conventional memory: the linear address
   };
-  auto side = [&](uint16_t handle, uint32_t offset, uint8_t bad_handle, uint8_t bad_offset, Side& out) -> uint8_t {
+  auto side = [&](uint16_t handle, uint32_t offset, uint8_t bad_handle, uint8_t bad_offset,
+                  Side& out) -> uint8_t {
     if (handle == 0) {
       out.address = FarToLinear(offset);
       if (uint64_t{out.address} + move.length > kConventionalLimit) return bad_offset;
@@ -112,8 +115,9 @@ uint8_t XmsDriver::Move(const XmsMove& move) {
                                  kXmsInvalidSourceOffset, source)) {
     return error;
   }
-  if (const uint8_t error = side(move.destination_handle, move.destination_offset, kXmsInvalidDestinationHandle,
-                                 kXmsInvalidDestinationOffset, destination)) {
+  if (const uint8_t error =
+          side(move.destination_handle, move.destination_offset, kXmsInvalidDestinationHandle,
+               kXmsInvalidDestinationOffset, destination)) {
     return error;
   }
   if (move.length == 0) return kXmsOk;

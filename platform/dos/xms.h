@@ -20,11 +20,11 @@ enum XmsError : uint8_t {
   kXmsBlockLocked = 0xAB,
 };
 
-bool XmsInstalled();                                   // 2Fh AX=4300h
-uint8_t XmsQueryFree(uint16_t& largest_kib, uint16_t& total_kib);   // function 08h
-uint8_t XmsAllocate(uint16_t size_kib, uint16_t& handle);           // function 09h
-uint8_t XmsFree(uint16_t handle);                                   // function 0Ah
-uint8_t XmsResize(uint16_t handle, uint16_t size_kib);              // function 0Fh
+bool XmsInstalled();                                               // 2Fh AX=4300h
+uint8_t XmsQueryFree(uint16_t& largest_kib, uint16_t& total_kib);  // function 08h
+uint8_t XmsAllocate(uint16_t size_kib, uint16_t& handle);          // function 09h
+uint8_t XmsFree(uint16_t handle);                                  // function 0Ah
+uint8_t XmsResize(uint16_t handle, uint16_t size_kib);             // function 0Fh
 
 // Function 0Bh. A handle of 0 means the offset is a real-mode segment:offset
 // (segment in the high word) in conventional memory.

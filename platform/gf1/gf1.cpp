@@ -39,7 +39,8 @@ Device::Device(Machine& machine)
       dram_(kDramBytes + kDramPaddingBytes, 0),
       dram_installed_bytes_(InstalledDram(machine.settings().card_dram_bytes)),
       low_ports_(base_port_, static_cast<uint16_t>(base_port_ + 0x0F), *this),
-      high_ports_(static_cast<uint16_t>(base_port_ + 0x100), static_cast<uint16_t>(base_port_ + 0x107), *this) {
+      high_ports_(static_cast<uint16_t>(base_port_ + 0x100),
+                  static_cast<uint16_t>(base_port_ + 0x107), *this) {
   timers_[0].tick_ns = kTimer1TickNs;
   timers_[1].tick_ns = kTimer2TickNs;
   EnterReset();

@@ -34,7 +34,8 @@ void Device::WriteDmaControl(uint8_t value) {
 
 // Bit 6 reads as the terminal-count flag; taking the read clears it.
 uint8_t Device::ReadDmaControl(bool acknowledge) {
-  const uint8_t value = static_cast<uint8_t>(dma_control_ | (dma_terminal_count_ ? kDmaSixteenBitData : 0));
+  const uint8_t value =
+      static_cast<uint8_t>(dma_control_ | (dma_terminal_count_ ? kDmaSixteenBitData : 0));
   if (acknowledge && dma_terminal_count_) {
     dma_terminal_count_ = false;
     UpdateIrqLines();
@@ -74,7 +75,8 @@ void Device::ServiceDma() {
       uint32_t address = dma_pointer_;
       for (uint8_t& byte : dma_buffer_) {
         byte = DmaTransform(DramAt(address), address);
-        address = channel >= 4 ? (address & 0xC0000) | ((address + 1) & 0x3FFFF) : (address + 1) & kDramAddressMask;
+        address = channel >= 4 ? (address & 0xC0000) | ((address + 1) & 0x3FFFF)
+                               : (address + 1) & kDramAddressMask;
       }
       moved = dma.WriteToMemory(channel, dma_buffer_);
       for (size_t index = 0; index < moved; ++index) AdvanceDmaPointer(channel);

@@ -6,8 +6,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "platform/machine/audio.h"
 #include "platform/gf1/private/gf1_device.h"
+#include "platform/machine/audio.h"
 #include "platform/machine/machine.h"
 
 namespace pc::gf1 {
@@ -67,8 +67,10 @@ void Device::RenderChunk(size_t frames) {
     }
 #endif
     for (; index < samples; index += 2) {
-      output_[index] = static_cast<int16_t>(std::clamp(accumulator_[index] + held[0], -32768, 32767));
-      output_[index + 1] = static_cast<int16_t>(std::clamp(accumulator_[index + 1] + held[1], -32768, 32767));
+      output_[index] =
+          static_cast<int16_t>(std::clamp(accumulator_[index] + held[0], -32768, 32767));
+      output_[index + 1] =
+          static_cast<int16_t>(std::clamp(accumulator_[index + 1] + held[1], -32768, 32767));
     }
   } else {
     std::fill_n(output_.begin(), samples, int16_t{0});

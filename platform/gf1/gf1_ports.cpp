@@ -30,12 +30,15 @@ constexpr uint8_t kAdlibTimerControlIndex = 4;
 // high data byte.
 constexpr bool IsSixteenBitRegister(uint8_t number) {
   const uint8_t base = number & 0x7F;
-  return (number < 0x40 || number >= 0x80 ? (base >= 0x01 && base <= 0x05) || (base >= 0x09 && base <= 0x0B)
-                                          : number == 0x42 || number == 0x43);
+  return (number < 0x40 || number >= 0x80
+              ? (base >= 0x01 && base <= 0x05) || (base >= 0x09 && base <= 0x0B)
+              : number == 0x42 || number == 0x43);
 }
 
 // Reads that acknowledge something when the value is taken.
-constexpr bool AcknowledgesOnRead(uint8_t number) { return number == 0x8F || number == 0x41 || number == 0x49; }
+constexpr bool AcknowledgesOnRead(uint8_t number) {
+  return number == 0x8F || number == 0x41 || number == 0x49;
+}
 
 }  // namespace
 
@@ -140,7 +143,8 @@ uint8_t Device::ReadData(bool high_port) {
     const uint16_t value = ReadRegister(register_select_, false);
     return static_cast<uint8_t>(high_port ? value >> 8 : value);
   }
-  return static_cast<uint8_t>(ReadRegister(register_select_, high_port && AcknowledgesOnRead(register_select_)));
+  return static_cast<uint8_t>(
+      ReadRegister(register_select_, high_port && AcknowledgesOnRead(register_select_)));
 }
 
 void Device::WriteBoard(uint16_t offset, uint8_t value) {
@@ -161,7 +165,8 @@ void Device::WriteBoard(uint16_t offset, uint8_t value) {
       register_control_ = value;
       break;
     default:
-      if (offset >= kPortMailboxFirst && offset <= kPortMailboxLast) mailbox_[offset - kPortMailboxFirst] = value;
+      if (offset >= kPortMailboxFirst && offset <= kPortMailboxLast)
+        mailbox_[offset - kPortMailboxFirst] = value;
       break;
   }
 }
@@ -179,7 +184,8 @@ uint8_t Device::ReadBoard(uint16_t offset) {
     case kPortAdlibIndexReadback:
       return adlib_index_;
     default:
-      if (offset >= kPortMailboxFirst && offset <= kPortMailboxLast) return mailbox_[offset - kPortMailboxFirst];
+      if (offset >= kPortMailboxFirst && offset <= kPortMailboxLast)
+        return mailbox_[offset - kPortMailboxFirst];
       return 0xFF;  // write-only or unused
   }
 }

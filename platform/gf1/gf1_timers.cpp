@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <bit>
 
+#include "platform/board/pic.h"
 #include "platform/gf1/private/gf1_device.h"
 #include "platform/machine/machine.h"
-#include "platform/board/pic.h"
 
 namespace pc::gf1 {
 
@@ -34,8 +34,10 @@ uint8_t Device::IrqStatus() const {
 
 void Device::NoteVoiceIrqs(uint32_t number) {
   const uint32_t bit = 1u << number;
-  wave_irq_voices_ = voices_[number].wave_irq_pending ? wave_irq_voices_ | bit : wave_irq_voices_ & ~bit;
-  ramp_irq_voices_ = voices_[number].ramp_irq_pending ? ramp_irq_voices_ | bit : ramp_irq_voices_ & ~bit;
+  wave_irq_voices_ =
+      voices_[number].wave_irq_pending ? wave_irq_voices_ | bit : wave_irq_voices_ & ~bit;
+  ramp_irq_voices_ =
+      voices_[number].ramp_irq_pending ? ramp_irq_voices_ | bit : ramp_irq_voices_ & ~bit;
 }
 
 // The card drives a line as a level while a source is pending and its latches

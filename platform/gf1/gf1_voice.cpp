@@ -29,9 +29,9 @@ void Voice::SetControlByte(uint8_t value) {
 }
 
 uint8_t Voice::RampControlByte() const {
-  return static_cast<uint8_t>(ramp_stopped | ramp_stop_requested << 1 | rollover << 2 | ramp_loop << 3 |
-                              ramp_bidirectional << 4 | ramp_irq_enabled << 5 | ramp_decreasing << 6 |
-                              ramp_irq_pending << 7);
+  return static_cast<uint8_t>(ramp_stopped | ramp_stop_requested << 1 | rollover << 2 |
+                              ramp_loop << 3 | ramp_bidirectional << 4 | ramp_irq_enabled << 5 |
+                              ramp_decreasing << 6 | ramp_irq_pending << 7);
 }
 
 void Voice::SetRampControlByte(uint8_t value) {
@@ -163,10 +163,12 @@ inline void MixFrame(const uint8_t* dram, uint32_t position_20_9, Gains gains, i
 // inside (boundary, position] going down or [position, boundary) going up, so
 // neither the boundary test nor the 29-bit wrap is needed for them.
 template <bool kDecreasing>
-inline size_t FramesClearOfBoundary(uint32_t position_20_9, uint32_t step, uint32_t boundary_20_9, size_t frames) {
+inline size_t FramesClearOfBoundary(uint32_t position_20_9, uint32_t step, uint32_t boundary_20_9,
+                                    size_t frames) {
   if (kDecreasing ? position_20_9 <= boundary_20_9 : position_20_9 >= boundary_20_9) return 0;
   if (step == 0) return frames;
-  const uint32_t room = kDecreasing ? position_20_9 - boundary_20_9 - 1 : boundary_20_9 - position_20_9 - 1;
+  const uint32_t room =
+      kDecreasing ? position_20_9 - boundary_20_9 - 1 : boundary_20_9 - position_20_9 - 1;
   if (room >= uint64_t{step} * frames) return frames;
   return room / step;
 }
@@ -206,9 +208,10 @@ bool BlocksFit(uint32_t lowest_20_9, uint32_t highest_20_9) {
 // samples a frame) finds a block's samples in 16 bytes of DRAM from its lowest
 // index, and picks them with a shuffle instead of gathering them.
 template <bool kSixteenBit, bool kNarrow, bool kRamping>
-__attribute__((target("avx2"))) void MixBlocks(const uint8_t* dram, uint32_t position_20_9, int32_t step,
-                                                  int32_t left_level, int32_t right_level, const RampView* ramp,
-                                                  int32_t* accumulator, size_t frames) {
+__attribute__((target("avx2"))) void MixBlocks(const uint8_t* dram, uint32_t position_20_9,
+                                               int32_t step, int32_t left_level,
+                                               int32_t right_level, const RampView* ramp,
+                                               int32_t* accumulator, size_t frames) {
   // Lanes hold frames 0, 1, 4, 5 | 2, 3, 6, 7, so that interleaving left and
   // right in each 128-bit half gives frames 0-3 and 4-7 in order.
   const __m256i lanes = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
@@ -220,8 +223,9 @@ __attribute__((target("avx2"))) void MixBlocks(const uint8_t* dram, uint32_t pos
   const __m256i fraction_mask = _mm256_set1_epi32(0x1FF);
   const auto* base = reinterpret_cast<const int*>(dram);
   // Byte 0 of each 32-bit lane, to the bottom of its 128-bit half.
-  const __m256i low_bytes = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,  //
-                                             0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m256i low_bytes =
+      _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,  //
+                       0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
   uint32_t lowest_20_9 = step < 0 ? position_20_9 + static_cast<uint32_t>(7 * step) : position_20_9;
   for (size_t frame = 0; frame < frames; frame += 8) {
     const __m256i index = _mm256_srli_epi32(position, 9);
@@ -241,7 +245,8 @@ __attribute__((target("avx2"))) void MixBlocks(const uint8_t* dram, uint32_t pos
       const __m256i offsets = _mm256_shuffle_epi8(_mm256_sub_epi32(index, lowest_index), low_bytes);
       const __m128i current_offsets =
           _mm_unpacklo_epi32(_mm256_castsi256_si128(offsets), _mm256_extracti128_si256(offsets, 1));
-      const __m128i picks = _mm_unpacklo_epi64(current_offsets, _mm_add_epi8(current_offsets, _mm_set1_epi8(1)));
+      const __m128i picks =
+          _mm_unpacklo_epi64(current_offsets, _mm_add_epi8(current_offsets, _mm_set1_epi8(1)));
       const __m128i bytes =
           _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dram + lowest)), picks);
       current = _mm256_slli_epi32(_mm256_cvtepi8_epi32(bytes), 8);
@@ -249,25 +254,29 @@ __attribute__((target("avx2"))) void MixBlocks(const uint8_t* dram, uint32_t pos
     } else {
       const __m256i bytes = _mm256_i32gather_epi32(base, index, 1);
       current = _mm256_srai_epi32(_mm256_slli_epi32(bytes, 24), 16);
-      next = _mm256_and_si256(_mm256_srai_epi32(_mm256_slli_epi32(bytes, 16), 16), _mm256_set1_epi32(~0xFF));
+      next = _mm256_and_si256(_mm256_srai_epi32(_mm256_slli_epi32(bytes, 16), 16),
+                              _mm256_set1_epi32(~0xFF));
     }
-    const __m256i sample =
-        _mm256_add_epi32(current, _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(next, current), fraction), 9));
+    const __m256i sample = _mm256_add_epi32(
+        current,
+        _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(next, current), fraction), 9));
     if constexpr (kRamping) {
       left_gain = _mm256_permutevar8x32_epi32(
           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ramp->left + frame)), lanes);
       right_gain = _mm256_permutevar8x32_epi32(
           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ramp->right + frame)), lanes);
     }
-    const __m256i in_run = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int32_t>(frames - frame)), lanes);
-    const __m256i left =
-        _mm256_and_si256(_mm256_srai_epi32(_mm256_mullo_epi32(sample, left_gain), kMixShift), in_run);
-    const __m256i right =
-        _mm256_and_si256(_mm256_srai_epi32(_mm256_mullo_epi32(sample, right_gain), kMixShift), in_run);
+    const __m256i in_run =
+        _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int32_t>(frames - frame)), lanes);
+    const __m256i left = _mm256_and_si256(
+        _mm256_srai_epi32(_mm256_mullo_epi32(sample, left_gain), kMixShift), in_run);
+    const __m256i right = _mm256_and_si256(
+        _mm256_srai_epi32(_mm256_mullo_epi32(sample, right_gain), kMixShift), in_run);
     auto* target = reinterpret_cast<__m256i*>(accumulator + 2 * frame);
-    _mm256_storeu_si256(target, _mm256_add_epi32(_mm256_loadu_si256(target), _mm256_unpacklo_epi32(left, right)));
-    _mm256_storeu_si256(target + 1,
-                        _mm256_add_epi32(_mm256_loadu_si256(target + 1), _mm256_unpackhi_epi32(left, right)));
+    _mm256_storeu_si256(
+        target, _mm256_add_epi32(_mm256_loadu_si256(target), _mm256_unpacklo_epi32(left, right)));
+    _mm256_storeu_si256(target + 1, _mm256_add_epi32(_mm256_loadu_si256(target + 1),
+                                                     _mm256_unpackhi_epi32(left, right)));
     position = _mm256_add_epi32(position, advance);
     lowest_20_9 += static_cast<uint32_t>(8 * step);
   }
@@ -275,9 +284,11 @@ __attribute__((target("avx2"))) void MixBlocks(const uint8_t* dram, uint32_t pos
 
 // AmplitudeTable::Attenuated of eight volumes at once: (256 + m) << e
 // rounded down by 8 bits, zero where the level is not above 0.
-__attribute__((target("avx2"))) inline __m256i AttenuatedAmplitudes(__m256i volumes, int attenuation) {
+__attribute__((target("avx2"))) inline __m256i AttenuatedAmplitudes(__m256i volumes,
+                                                                    int attenuation) {
   const __m256i level = _mm256_sub_epi32(volumes, _mm256_set1_epi32(attenuation));
-  const __m256i mantissa = _mm256_add_epi32(_mm256_and_si256(level, _mm256_set1_epi32(0xFF)), _mm256_set1_epi32(256));
+  const __m256i mantissa =
+      _mm256_add_epi32(_mm256_and_si256(level, _mm256_set1_epi32(0xFF)), _mm256_set1_epi32(256));
   const __m256i shifted = _mm256_sllv_epi32(mantissa, _mm256_srai_epi32(level, 8));
   const __m256i amplitude = _mm256_srli_epi32(_mm256_add_epi32(shifted, _mm256_set1_epi32(128)), 8);
   return _mm256_and_si256(amplitude, _mm256_cmpgt_epi32(level, _mm256_setzero_si256()));
@@ -286,14 +297,17 @@ __attribute__((target("avx2"))) inline __m256i AttenuatedAmplitudes(__m256i volu
 // The amplitudes of frames (a multiple of eight) of a volume moving by move
 // each frame, for both sides.
 __attribute__((target("avx2"))) void RampAmplitudes(int volume, int move, int left_attenuation,
-                                                     int right_attenuation, int32_t* left, int32_t* right,
-                                                     size_t frames) {
+                                                    int right_attenuation, int32_t* left,
+                                                    int32_t* right, size_t frames) {
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  __m256i volumes = _mm256_add_epi32(_mm256_set1_epi32(volume), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(move)));
+  __m256i volumes = _mm256_add_epi32(_mm256_set1_epi32(volume),
+                                     _mm256_mullo_epi32(lanes, _mm256_set1_epi32(move)));
   const __m256i advance = _mm256_set1_epi32(8 * move);
   for (size_t frame = 0; frame < frames; frame += 8) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(left + frame), AttenuatedAmplitudes(volumes, left_attenuation));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(right + frame), AttenuatedAmplitudes(volumes, right_attenuation));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(left + frame),
+                        AttenuatedAmplitudes(volumes, left_attenuation));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(right + frame),
+                        AttenuatedAmplitudes(volumes, right_attenuation));
     volumes = _mm256_add_epi32(volumes, advance);
   }
 }
@@ -304,12 +318,17 @@ __attribute__((target("avx2"))) void RampAmplitudes(int volume, int move, int le
 // frames are done or just past a boundary (whatever the boundary changed is
 // picked up by the caller); returns the frames mixed.
 template <bool kSixteenBit, bool kDecreasing, bool kRamping>
-size_t MixPlaying(Voice& voice, const uint8_t* dram, int32_t* accumulator, const RampView* ramp, size_t frames) {
+size_t MixPlaying(Voice& voice, const uint8_t* dram, int32_t* accumulator, const RampView* ramp,
+                  size_t frames) {
   // Kept as two values: a packed pair is built on the stack, and reading it back stalls.
-  const int32_t left_gain = kRamping ? 0 : kAmplitudes.Attenuated(voice.volume_12, kPanAttenuation[voice.pan & 15]);
+  const int32_t left_gain =
+      kRamping ? 0 : kAmplitudes.Attenuated(voice.volume_12, kPanAttenuation[voice.pan & 15]);
   const int32_t right_gain =
-      kRamping ? 0 : kAmplitudes.Attenuated(voice.volume_12, kPanAttenuation[15 - (voice.pan & 15)]);
-  auto gains_at = [&](size_t frame) { return kRamping ? ramp->At(frame) : Gains{left_gain, right_gain}; };
+      kRamping ? 0
+               : kAmplitudes.Attenuated(voice.volume_12, kPanAttenuation[15 - (voice.pan & 15)]);
+  auto gains_at = [&](size_t frame) {
+    return kRamping ? ramp->At(frame) : Gains{left_gain, right_gain};
+  };
   const uint32_t step = voice.frequency_control >> 1;
   const uint32_t boundary = kDecreasing ? voice.start_20_9 : voice.end_20_9;
   uint32_t position = voice.position_20_9;
@@ -319,16 +338,18 @@ size_t MixPlaying(Voice& voice, const uint8_t* dram, int32_t* accumulator, const
   if (clear >= kMinBlockRun && has_avx2) {
     // The positions the blocks fetch at, extra lanes of the last one included.
     const auto span = static_cast<uint32_t>(((clear + 7) / 8 * 8 - 1) * step);
-    const bool fits = kDecreasing ? position >= span && BlocksFit<kSixteenBit>(position - span, position)
-                                  : BlocksFit<kSixteenBit>(position, position + span);
+    const bool fits = kDecreasing
+                          ? position >= span && BlocksFit<kSixteenBit>(position - span, position)
+                          : BlocksFit<kSixteenBit>(position, position + span);
     if (fits) {
-      const int32_t signed_step = kDecreasing ? -static_cast<int32_t>(step) : static_cast<int32_t>(step);
+      const int32_t signed_step =
+          kDecreasing ? -static_cast<int32_t>(step) : static_cast<int32_t>(step);
       if (!kSixteenBit && step < kNarrowStep) {
-        MixBlocks<kSixteenBit, true, kRamping>(dram, position, signed_step, left_gain, right_gain, ramp,
-                                                accumulator, clear);
+        MixBlocks<kSixteenBit, true, kRamping>(dram, position, signed_step, left_gain, right_gain,
+                                               ramp, accumulator, clear);
       } else {
-        MixBlocks<kSixteenBit, false, kRamping>(dram, position, signed_step, left_gain, right_gain, ramp,
-                                                accumulator, clear);
+        MixBlocks<kSixteenBit, false, kRamping>(dram, position, signed_step, left_gain, right_gain,
+                                                ramp, accumulator, clear);
       }
       frame = clear;
       const auto moved = static_cast<uint32_t>(clear * step);
@@ -380,8 +401,8 @@ size_t StepRampAhead(Voice& voice, RampGains& ramp, size_t frames) {
 #ifdef ORBANDEL_GF1_AVX2
       if (count >= 8 && has_avx2) {
         const size_t blocks = count / 8 * 8;
-        RampAmplitudes(volume, move, left_attenuation, right_attenuation, ramp.left + frame, ramp.right + frame,
-                       blocks);
+        RampAmplitudes(volume, move, left_attenuation, right_attenuation, ramp.left + frame,
+                       ramp.right + frame, blocks);
         frame += blocks;
         volume += static_cast<int>(blocks) * move;
       }
@@ -436,8 +457,9 @@ size_t MixRamping(Voice& voice, const uint8_t* dram, int32_t* accumulator, size_
     }
     const RampView view{ramp.left + done, ramp.right + done};
     int32_t* const rest = accumulator + 2 * done;
-    done += voice.decreasing ? MixPlaying<kSixteenBit, true, true>(voice, dram, rest, &view, ramped - done)
-                             : MixPlaying<kSixteenBit, false, true>(voice, dram, rest, &view, ramped - done);
+    done += voice.decreasing
+                ? MixPlaying<kSixteenBit, true, true>(voice, dram, rest, &view, ramped - done)
+                : MixPlaying<kSixteenBit, false, true>(voice, dram, rest, &view, ramped - done);
   }
   return ramped;
 }
@@ -448,8 +470,8 @@ size_t MixRamping(Voice& voice, const uint8_t* dram, int32_t* accumulator, size_
 // A voice often holds for many runs, so its value is kept until what it
 // depends on changes.
 template <bool kSixteenBit>
-void MixHeld(Voice& voice, const uint8_t* dram, uint64_t dram_stores, int32_t* accumulator, int32_t* held,
-             size_t frames) {
+void MixHeld(Voice& voice, const uint8_t* dram, uint64_t dram_stores, int32_t* accumulator,
+             int32_t* held, size_t frames) {
   if (voice.volume_12 == 0) return;
   const uint64_t key = uint64_t{voice.position_20_9} | uint64_t{voice.volume_12} << 29 |
                        uint64_t{voice.pan & 15u} << 41 | uint64_t{kSixteenBit} << 45;
@@ -476,8 +498,8 @@ void MixHeld(Voice& voice, const uint8_t* dram, uint64_t dram_stores, int32_t* a
 }
 
 template <bool kSixteenBit>
-void MixVoice(Voice& voice, const uint8_t* dram, uint64_t dram_stores, int32_t* accumulator, int32_t* held,
-              size_t frames) {
+void MixVoice(Voice& voice, const uint8_t* dram, uint64_t dram_stores, int32_t* accumulator,
+              int32_t* held, size_t frames) {
   size_t done = 0;
   while (done < frames) {
     int32_t* const rest = accumulator + 2 * done;
@@ -500,7 +522,8 @@ void MixVoice(Voice& voice, const uint8_t* dram, uint64_t dram_stores, int32_t* 
 // A stopped voice still sounds. One whose IRQ is enabled raises it again
 // while it sits on its boundary; pending flags only clear between runs, so
 // looking once per run is enough.
-void Voice::Mix(const uint8_t* dram, uint64_t dram_stores, int32_t* accumulator, int32_t* held, size_t frames) {
+void Voice::Mix(const uint8_t* dram, uint64_t dram_stores, int32_t* accumulator, int32_t* held,
+                size_t frames) {
   if (!AddressRunning()) ReraiseBoundaryIrq();
   if (sixteen_bit) {
     MixVoice<true>(*this, dram, dram_stores, accumulator, held, frames);

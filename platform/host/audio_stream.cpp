@@ -35,10 +35,12 @@ void LinearResampler::Process(const int16_t* left_right, size_t frames, uint32_t
   }
 }
 
-AudioRing::AudioRing(size_t capacity_frames) : samples_(capacity_frames * 2, 0), capacity_(capacity_frames) {}
+AudioRing::AudioRing(size_t capacity_frames)
+    : samples_(capacity_frames * 2, 0), capacity_(capacity_frames) {}
 
 size_t AudioRing::AvailableFrames() const {
-  return static_cast<size_t>(written_.load(std::memory_order_acquire) - read_.load(std::memory_order_acquire));
+  return static_cast<size_t>(written_.load(std::memory_order_acquire) -
+                             read_.load(std::memory_order_acquire));
 }
 
 size_t AudioRing::Write(const int16_t* left_right, size_t frames) {

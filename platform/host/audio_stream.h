@@ -22,7 +22,8 @@ class LinearResampler {
 
   uint32_t output_rate_hz() const { return output_rate_hz_; }
   // Appends the resampled frames (interleaved left, right) to out.
-  void Process(const int16_t* left_right, size_t frames, uint32_t input_rate_hz, std::vector<int16_t>& out);
+  void Process(const int16_t* left_right, size_t frames, uint32_t input_rate_hz,
+               std::vector<int16_t>& out);
 
  private:
   uint32_t output_rate_hz_;

@@ -25,7 +25,8 @@ class SdlWindow {
  public:
   // Opens the window, and the audio device when want_audio. Returns nullptr
   // with a reason when there is no display.
-  static std::unique_ptr<SdlWindow> Open(const MachineSettings& settings, bool want_audio, std::string& error);
+  static std::unique_ptr<SdlWindow> Open(const MachineSettings& settings, bool want_audio,
+                                         std::string& error);
   ~SdlWindow();
   SdlWindow(const SdlWindow&) = delete;
   SdlWindow& operator=(const SdlWindow&) = delete;

@@ -49,7 +49,8 @@ void WavWriter::WriteHeader() {
   Put16(header.data() + 34, kBitsPerSample);
   std::memcpy(header.data() + 36, "data", 4);
   Put32(header.data() + 40, static_cast<uint32_t>(data_bytes));
-  if (std::fseek(file_, 0, SEEK_SET) != 0 || std::fwrite(header.data(), 1, header.size(), file_) != header.size()) {
+  if (std::fseek(file_, 0, SEEK_SET) != 0 ||
+      std::fwrite(header.data(), 1, header.size(), file_) != header.size()) {
     failed_ = true;
   }
   std::fseek(file_, 0, SEEK_END);

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine/audio.h"
 #include "platform/host/audio_stream.h"
+#include "platform/machine/audio.h"
 
 namespace pc::host {
 

@@ -41,7 +41,8 @@ constexpr uint64_t kIdlePollWindowNs = 4'000'000;
 
 bool MakesKeystroke(const HostEvent& event) {
   return event.kind == HostEvent::Kind::kKeystroke ||
-         (event.kind == HostEvent::Kind::kPress && TranslateHostKey(event.key, event.modifiers) != 0);
+         (event.kind == HostEvent::Kind::kPress &&
+          TranslateHostKey(event.key, event.modifiers) != 0);
 }
 
 }  // namespace
@@ -75,7 +76,8 @@ struct KeyboardDevice::Pressed {
   uint8_t composed = 0;
 };
 
-KeyboardDevice::KeyboardDevice(Machine& machine) : machine_(machine), pressed_(std::make_unique<Pressed>()) {
+KeyboardDevice::KeyboardDevice(Machine& machine)
+    : machine_(machine), pressed_(std::make_unique<Pressed>()) {
   std::lock_guard<std::mutex> lock(inbox_mutex);
   inbox.clear();
 }
@@ -149,6 +151,7 @@ uint16_t KeyboardDevice::TakeKeystroke() {
 void KeyboardDevice::UpdateFlags(HostKey key, bool down, uint8_t modifiers) {
   Pressed& state = *pressed_;
   switch (key) {
+    // clang-format off
     case HostKey::kLeftShift: state.left_shift = down; break;
     case HostKey::kRightShift: state.right_shift = down; break;
     case HostKey::kLeftCtrl: state.left_ctrl = down; break;
@@ -163,6 +166,7 @@ void KeyboardDevice::UpdateFlags(HostKey key, bool down, uint8_t modifiers) {
       state.insert = down;
       break;
     default: break;
+      // clang-format on
   }
   // The host's modifier state is the truth: a release the host never
   // reported (focus lost) must not leave a shift key held.
@@ -178,19 +182,23 @@ void KeyboardDevice::UpdateFlags(HostKey key, bool down, uint8_t modifiers) {
   reconcile(kHostAlt, state.left_alt, state.right_alt);
 
   const uint8_t flags = static_cast<uint8_t>(
-      (state.right_shift ? 0x01 : 0) | (state.left_shift ? 0x02 : 0) | ((state.left_ctrl || state.right_ctrl) ? 0x04 : 0) |
-      ((state.left_alt || state.right_alt) ? 0x08 : 0) | ((modifiers & kHostScrollLock) ? 0x10 : 0) |
-      ((modifiers & kHostNumLock) ? 0x20 : 0) | ((modifiers & kHostCapsLock) ? 0x40 : 0) | (state.insert_on ? 0x80 : 0));
+      (state.right_shift ? 0x01 : 0) | (state.left_shift ? 0x02 : 0) |
+      ((state.left_ctrl || state.right_ctrl) ? 0x04 : 0) |
+      ((state.left_alt || state.right_alt) ? 0x08 : 0) |
+      ((modifiers & kHostScrollLock) ? 0x10 : 0) | ((modifiers & kHostNumLock) ? 0x20 : 0) |
+      ((modifiers & kHostCapsLock) ? 0x40 : 0) | (state.insert_on ? 0x80 : 0));
   const uint8_t flags2 = static_cast<uint8_t>(
-      (BdaRead8(bda::kKeyboardFlags2) & 0x0C) | (state.left_ctrl ? 0x01 : 0) | (state.left_alt ? 0x02 : 0) |
-      (state.scroll_lock ? 0x10 : 0) | (state.num_lock ? 0x20 : 0) | (state.caps_lock ? 0x40 : 0) |
-      (state.insert ? 0x80 : 0));
-  const uint8_t flags3 = static_cast<uint8_t>((BdaRead8(bda::kKeyboardFlags3) & ~0x0C) | (state.right_ctrl ? 0x04 : 0) |
-                                              (state.right_alt ? 0x08 : 0));
+      (BdaRead8(bda::kKeyboardFlags2) & 0x0C) | (state.left_ctrl ? 0x01 : 0) |
+      (state.left_alt ? 0x02 : 0) | (state.scroll_lock ? 0x10 : 0) | (state.num_lock ? 0x20 : 0) |
+      (state.caps_lock ? 0x40 : 0) | (state.insert ? 0x80 : 0));
+  const uint8_t flags3 =
+      static_cast<uint8_t>((BdaRead8(bda::kKeyboardFlags3) & ~0x0C) |
+                           (state.right_ctrl ? 0x04 : 0) | (state.right_alt ? 0x08 : 0));
   BdaWrite8(bda::kKeyboardFlags, flags);
   BdaWrite8(bda::kKeyboardFlags2, flags2);
   BdaWrite8(bda::kKeyboardFlags3, flags3);
-  BdaWrite8(bda::kKeyboardLeds, static_cast<uint8_t>((BdaRead8(bda::kKeyboardLeds) & ~0x07) | ((flags >> 4) & 0x07)));
+  BdaWrite8(bda::kKeyboardLeds,
+            static_cast<uint8_t>((BdaRead8(bda::kKeyboardLeds) & ~0x07) | ((flags >> 4) & 0x07)));
 }
 
 // Ctrl+Break: the buffer is emptied, a 0000h keystroke queued, the break
@@ -239,10 +247,12 @@ void KeyboardDevice::Drain() {
     const KeypadCodes keypad = KeypadOf(event.key);
     if (alt_held && !ctrl && keypad.cursor != 0 && keypad.value >= 0) {
       state.composing = true;
-      state.composed = static_cast<uint8_t>(state.composed * 10 + keypad.value);  // wraps at 256, as the BIOS's byte does
+      state.composed = static_cast<uint8_t>(state.composed * 10 +
+                                            keypad.value);  // wraps at 256, as the BIOS's byte does
       continue;
     }
-    if (const uint16_t keystroke = TranslateHostKey(event.key, event.modifiers)) PutKeystroke(keystroke);
+    if (const uint16_t keystroke = TranslateHostKey(event.key, event.modifiers))
+      PutKeystroke(keystroke);
   }
 }
 

@@ -17,6 +17,7 @@ namespace pc {
 // makes, which depends on Shift). The grey cursor block, the keypad keys and
 // the right-hand Ctrl/Alt are distinct keys, as they are on the PC.
 enum class HostKey : uint8_t {
+  // clang-format off
   kNone = 0,
   // Top row.
   kEscape, kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12,
@@ -36,6 +37,7 @@ enum class HostKey : uint8_t {
   kKeypad7, kKeypad8, kKeypad9, kKeypad4, kKeypad5, kKeypad6, kKeypad1, kKeypad2,
   kKeypad3, kKeypad0, kKeypadPeriod,
   kCount
+  // clang-format on
 };
 
 // Host modifier state at the time of an event (any combination).

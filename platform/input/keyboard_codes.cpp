@@ -35,6 +35,7 @@ constexpr KeyCodes Function(int number) {
 
 constexpr KeyCodes CodesOf(HostKey key) {
   switch (key) {
+    // clang-format off
     case HostKey::kEscape: return {0x011B, 0x011B, 0x011B, 0x0100};
     case HostKey::kF1: return Function(1);
     case HostKey::kF2: return Function(2);
@@ -118,6 +119,7 @@ constexpr KeyCodes CodesOf(HostKey key) {
     case HostKey::kKeypadPlus: return {0x4E2B, 0x4E2B, 0x9000, 0x4E00};
     case HostKey::kKeypadEnter: return {0xE00D, 0xE00D, 0xE00A, 0xA600};
     default: return {};
+      // clang-format on
   }
 }
 
@@ -131,6 +133,7 @@ bool IsLetter(HostKey key) {
 
 KeypadCodes KeypadOf(HostKey key) {
   switch (key) {
+    // clang-format off
     case HostKey::kKeypad7: return {0x4700, 0x4737, 0x7700, 7};
     case HostKey::kKeypad8: return {0x4800, 0x4838, 0x8D00, 8};
     case HostKey::kKeypad9: return {0x4900, 0x4939, 0x8400, 9};
@@ -143,6 +146,7 @@ KeypadCodes KeypadOf(HostKey key) {
     case HostKey::kKeypad0: return {0x5200, 0x5230, 0x9200, 0};
     case HostKey::kKeypadPeriod: return {0x5300, 0x532E, 0x9300, -1};
     default: return {};
+      // clang-format on
   }
 }
 

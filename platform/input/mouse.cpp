@@ -43,8 +43,10 @@ void MouseSetHostPointer(double x_fraction, double y_fraction, uint8_t buttons) 
 
 void MouseMoveHostPointer(int dx_mickeys, int dy_mickeys, uint8_t buttons) {
   std::lock_guard<std::mutex> lock(host_pointer.mutex);
-  host_pointer.dx_mickeys = std::clamp<int64_t>(int64_t{host_pointer.dx_mickeys} + dx_mickeys, -1'000'000, 1'000'000);
-  host_pointer.dy_mickeys = std::clamp<int64_t>(int64_t{host_pointer.dy_mickeys} + dy_mickeys, -1'000'000, 1'000'000);
+  host_pointer.dx_mickeys =
+      std::clamp<int64_t>(int64_t{host_pointer.dx_mickeys} + dx_mickeys, -1'000'000, 1'000'000);
+  host_pointer.dy_mickeys =
+      std::clamp<int64_t>(int64_t{host_pointer.dy_mickeys} + dy_mickeys, -1'000'000, 1'000'000);
   host_pointer.buttons = buttons;
 }
 
@@ -101,8 +103,10 @@ void MouseDriver::Update() {
   if (has_absolute && (sequence != seen_sequence_ || remap_)) {
     seen_sequence_ = sequence;
     if (last_x_fraction_ >= 0) {
-      motion_x += static_cast<int32_t>(std::lround((x_fraction - last_x_fraction_) * kMickeysPerWidth));
-      motion_y += static_cast<int32_t>(std::lround((y_fraction - last_y_fraction_) * kMickeysPerHeight));
+      motion_x +=
+          static_cast<int32_t>(std::lround((x_fraction - last_x_fraction_) * kMickeysPerWidth));
+      motion_y +=
+          static_cast<int32_t>(std::lround((y_fraction - last_y_fraction_) * kMickeysPerHeight));
     }
     last_x_fraction_ = x_fraction;
     last_y_fraction_ = y_fraction;
@@ -141,7 +145,8 @@ int16_t AsCoordinate(uint16_t value) { return static_cast<int16_t>(value); }
 
 // One axis of functions 07h and 08h: the smaller value is the minimum, and
 // the position moves inside the new range.
-void SetRange(uint16_t first, uint16_t second, int16_t& minimum, int16_t& maximum, int16_t& position) {
+void SetRange(uint16_t first, uint16_t second, int16_t& minimum, int16_t& maximum,
+              int16_t& position) {
   minimum = std::min(AsCoordinate(first), AsCoordinate(second));
   maximum = std::max(AsCoordinate(first), AsCoordinate(second));
   position = std::clamp(position, minimum, maximum);

@@ -18,12 +18,14 @@ void Clock::Schedule(MachineTime when, ClockClient& client, uint32_t tag) {
 }
 
 void Clock::Cancel(ClockClient& client, uint32_t tag) {
-  std::erase_if(events_, [&](const Event& event) { return event.client == &client && event.tag == tag; });
+  std::erase_if(events_,
+                [&](const Event& event) { return event.client == &client && event.tag == tag; });
 }
 
 bool Clock::IsScheduled(const ClockClient& client, uint32_t tag) const {
-  return std::any_of(events_.begin(), events_.end(),
-                     [&](const Event& event) { return event.client == &client && event.tag == tag; });
+  return std::any_of(events_.begin(), events_.end(), [&](const Event& event) {
+    return event.client == &client && event.tag == tag;
+  });
 }
 
 void Clock::AddStream(ClockStream& stream) { streams_.push_back(&stream); }
@@ -45,7 +47,8 @@ void Clock::AdvanceTo(MachineTime target) {
     auto due = events_.end();
     for (auto it = events_.begin(); it != events_.end(); ++it) {
       if (it->when > target) continue;
-      if (due == events_.end() || it->when < due->when || (it->when == due->when && it->sequence < due->sequence)) {
+      if (due == events_.end() || it->when < due->when ||
+          (it->when == due->when && it->sequence < due->sequence)) {
         due = it;
       }
     }

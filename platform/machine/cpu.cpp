@@ -4,7 +4,9 @@
 
 InterruptHandler GetVector(uint8_t vector) { return pc::Machine::Current().vector(vector); }
 
-void SetVector(uint8_t vector, InterruptHandler handler) { pc::Machine::Current().set_vector(vector, handler); }
+void SetVector(uint8_t vector, InterruptHandler handler) {
+  pc::Machine::Current().set_vector(vector, handler);
+}
 
 void CallInterruptHandler(InterruptHandler handler) {
   if (handler) handler();

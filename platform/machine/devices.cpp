@@ -2,16 +2,16 @@
 
 #include "platform/board/bios.h"
 #include "platform/board/cmos.h"
-#include "platform/board/ide.h"
-#include "platform/dos/console.h"
 #include "platform/board/dma.h"
+#include "platform/board/ide.h"
+#include "platform/board/pic.h"
+#include "platform/board/pit.h"
+#include "platform/dos/console.h"
 #include "platform/dos/dos_services.h"
 #include "platform/gf1/gf1.h"
 #include "platform/input/keyboard.h"
-#include "platform/machine/machine.h"
 #include "platform/input/mouse.h"
-#include "platform/board/pic.h"
-#include "platform/board/pit.h"
+#include "platform/machine/machine.h"
 #include "platform/video/video_card.h"
 
 namespace pc {
@@ -32,7 +32,8 @@ DeviceSet::DeviceSet(Machine& machine)
       pit(std::make_unique<IntervalTimer>(machine)),
       bios(std::make_unique<Bios>(machine)),
       cmos(std::make_unique<CmosRam>(machine)),
-      ide(std::make_unique<IdeController>(machine, HostDiskIdentity(DriveCHostPath(machine.settings())))),
+      ide(std::make_unique<IdeController>(machine,
+                                          HostDiskIdentity(DriveCHostPath(machine.settings())))),
       keyboard(std::make_unique<KeyboardDevice>(machine)),
       video(std::make_unique<VideoCard>(machine)),
       mouse(std::make_unique<MouseDriver>(machine)),

@@ -38,7 +38,7 @@ class DeviceSet {
   std::unique_ptr<VideoCard> video;
   std::unique_ptr<MouseDriver> mouse;
   std::unique_ptr<ConsoleState> console;
-  std::unique_ptr<Gf1Card> gf1;  // only when settings.card_installed
+  std::unique_ptr<Gf1Card> gf1;      // only when settings.card_installed
   std::unique_ptr<DosServices> dos;  // DOS, XMS driver and their state
 };
 

@@ -3,8 +3,8 @@
 #include <cassert>
 #include <chrono>
 
-#include "platform/machine/devices.h"
 #include "platform/board/pic.h"
+#include "platform/machine/devices.h"
 
 namespace pc {
 
@@ -31,7 +31,8 @@ Machine::~Machine() {
 
 uint8_t* Machine::ResolvePhysical(uint32_t address) {
   address &= kAddressSpaceBytes - 1;
-  if (video_window_ != nullptr && address >= kVideoWindowBase && address < kVideoWindowBase + kVideoWindowBytes) {
+  if (video_window_ != nullptr && address >= kVideoWindowBase &&
+      address < kVideoWindowBase + kVideoWindowBytes) {
     return video_window_ + (address - kVideoWindowBase);
   }
   return memory_.data() + address;
@@ -81,7 +82,8 @@ void Machine::YieldToClockThread() {
     // Wait until the clock thread has actually taken the processor, so the
     // foreground cannot simply take it straight back.
     std::unique_lock<std::mutex> lock(wake_mutex_);
-    processor_free_.wait(lock, [&] { return !clock_wants_processor_.load(std::memory_order_acquire); });
+    processor_free_.wait(lock,
+                         [&] { return !clock_wants_processor_.load(std::memory_order_acquire); });
   }
   AcquireProcessor();
 }

@@ -3,12 +3,12 @@
 // devices on it. Exactly one machine exists at a time; the platform services
 // (PortOut8, DosOpen, VideoSetMode, ...) act on it.
 #include <array>
+#include <atomic>
 #include <cassert>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <atomic>
 #include <vector>
 
 #include "platform/machine/clock.h"
@@ -64,11 +64,12 @@ class Machine {
   void RunHandler(InterruptHandler handler);
 
   // The processor lock (see platform/README.md).
-  void AcquireProcessor();   // foreground: take it back after a wait
-  void ReleaseProcessor();   // foreground: give it up before a wait
+  void AcquireProcessor();  // foreground: take it back after a wait
+  void ReleaseProcessor();  // foreground: give it up before a wait
   // Give it up briefly if the clock thread waits for it (never inside a handler).
   void ForegroundYield() {
-    if (clock_wants_processor_.load(std::memory_order_acquire) && interrupt_depth_ == 0) YieldToClockThread();
+    if (clock_wants_processor_.load(std::memory_order_acquire) && interrupt_depth_ == 0)
+      YieldToClockThread();
   }
   // Clock thread side.
   void ClockThreadAcquire();
@@ -86,7 +87,10 @@ class Machine {
   void WakeForeground();
   // Stepped mode: called on every idle wait, so a test can type keys or stop the program.
   using IdleHook = void (*)(void* context);
-  void SetIdleHook(IdleHook hook, void* context) { idle_hook_ = hook; idle_context_ = context; }
+  void SetIdleHook(IdleHook hook, void* context) {
+    idle_hook_ = hook;
+    idle_context_ = context;
+  }
 
   // --- devices --------------------------------------------------------------
   InterruptControllers& pic();

@@ -6,7 +6,7 @@
 
 namespace pc {
 
-constexpr uint32_t kAddressSpaceBytes = 0x100000;  // 1 MiB, conventional + upper memory
+constexpr uint32_t kAddressSpaceBytes = 0x100000;    // 1 MiB, conventional + upper memory
 constexpr uint32_t kConventionalTopBytes = 0xA0000;  // 640 KiB of conventional memory
 constexpr uint32_t kVideoWindowBase = 0xA0000;
 constexpr uint32_t kVideoWindowBytes = 0x10000;

@@ -15,7 +15,8 @@ void PortDevice::WritePort16(uint16_t port, uint16_t value) {
   WritePort8(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
 }
 
-PortRange::PortRange(uint16_t first, uint16_t last, PortDevice& device) : first_(first), last_(last) {
+PortRange::PortRange(uint16_t first, uint16_t last, PortDevice& device)
+    : first_(first), last_(last) {
   Machine::Current().AttachPorts(first, last, device);
 }
 

@@ -12,20 +12,23 @@ namespace {
 
 std::string Lower(std::string_view text) {
   std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
   return lower;
 }
 
 void Reject(std::string_view name, std::string_view value, std::string_view expected) {
-  std::fprintf(stderr, "Orbandel machine: ignoring ORBANDEL_MACHINE_%.*s=\"%.*s\" (expected %.*s)\n",
-               static_cast<int>(name.size()), name.data(), static_cast<int>(value.size()), value.data(),
-               static_cast<int>(expected.size()), expected.data());
+  std::fprintf(stderr,
+               "Orbandel machine: ignoring ORBANDEL_MACHINE_%.*s=\"%.*s\" (expected %.*s)\n",
+               static_cast<int>(name.size()), name.data(), static_cast<int>(value.size()),
+               value.data(), static_cast<int>(expected.size()), expected.data());
 }
 
 // A whole decimal (or, with hex, hexadecimal) number in first..last, or nothing.
 std::optional<long> Number(std::string_view text, long first, long last, bool hex = false) {
   std::string digits(text);
-  if (hex && digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) digits.erase(0, 2);
+  if (hex && digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
+    digits.erase(0, 2);
   if (digits.empty() || digits.size() > 9) return std::nullopt;
   char* end = nullptr;
   const long value = std::strtol(digits.c_str(), &end, hex ? 16 : 10);
@@ -46,7 +49,8 @@ bool ParseCard(std::string_view text, MachineSettings& settings) {
   size_t start = 0;
   for (;;) {
     const size_t comma = text.find(',', start);
-    fields.push_back(text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+    fields.push_back(text.substr(
+        start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
     if (comma == std::string_view::npos) break;
     start = comma + 1;
   }

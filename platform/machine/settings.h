@@ -14,10 +14,10 @@ enum class FrontEnd { kWindow, kHeadless };
 
 struct MachineSettings {
   FrontEnd front_end = FrontEnd::kWindow;
-  bool stepped_clock = false;     // tests and the renderer step the clock themselves
+  bool stepped_clock = false;  // tests and the renderer step the clock themselves
   int window_scale = 2;
-  std::string wav_capture_path;   // empty: no capture
-  bool audio_enabled = true;      // false: output is discarded (or only captured)
+  std::string wav_capture_path;  // empty: no capture
+  bool audio_enabled = true;     // false: output is discarded (or only captured)
 
   // Host folders behind DOS drive letters; C: is the host root unless mapped.
   std::map<char, std::string> drives;
@@ -44,7 +44,8 @@ struct MachineSettings {
   // locale gives it, otherwise the DOS defaults (United States); either way
   // the two fields below override when set.
   bool country_from_host = true;
-  std::optional<uint8_t> country_date_order;  // 0 month-day-year, 1 day-month-year, 2 year-month-day
+  std::optional<uint8_t>
+      country_date_order;  // 0 month-day-year, 1 day-month-year, 2 year-month-day
   std::optional<char> country_time_separator;
 };
 

@@ -6,8 +6,8 @@
 
 #include "platform/board/bios.h"
 #include "platform/dos/console.h"
-#include "platform/machine/devices.h"
 #include "platform/dos/dos.h"
+#include "platform/machine/devices.h"
 #include "platform/machine/memory.h"
 #include "platform/video/video_card.h"
 
@@ -27,7 +27,9 @@ struct ProgramTimeout {};
 
 [[noreturn]] void ExitToHarness(uint8_t exit_code) { throw ProgramExit{exit_code}; }
 
-void CollectConsole(std::string_view text, void* context) { static_cast<std::string*>(context)->append(text); }
+void CollectConsole(std::string_view text, void* context) {
+  static_cast<std::string*>(context)->append(text);
+}
 
 // The US keyboard key and Shift state that type an ASCII character. The
 // keypad comes last in HostKey, so the main keys are found first.
@@ -68,9 +70,13 @@ Harness::~Harness() {
   machine_.reset();
 }
 
-void Harness::TypeKey(HostKey key, uint8_t modifiers) { typed_.push_back({false, key, modifiers, 0}); }
+void Harness::TypeKey(HostKey key, uint8_t modifiers) {
+  typed_.push_back({false, key, modifiers, 0});
+}
 
-void Harness::TypeKeystroke(uint16_t keystroke) { typed_.push_back({true, HostKey::kNone, 0, keystroke}); }
+void Harness::TypeKeystroke(uint16_t keystroke) {
+  typed_.push_back({true, HostKey::kNone, 0, keystroke});
+}
 
 void Harness::TypeText(std::string_view text) {
   for (const char c : text) {
@@ -152,18 +158,21 @@ int Harness::TextRows() const {
 }
 
 uint8_t Harness::TextCharacter(int row, int column) const {
-  const uint16_t offset = static_cast<uint16_t>(BdaRead16(bda::kPageOffset) + (row * TextColumns() + column) * 2);
+  const uint16_t offset =
+      static_cast<uint16_t>(BdaRead16(bda::kPageOffset) + (row * TextColumns() + column) * 2);
   return *FarPtr(0xB800, offset);
 }
 
 uint8_t Harness::TextAttribute(int row, int column) const {
-  const uint16_t offset = static_cast<uint16_t>(BdaRead16(bda::kPageOffset) + (row * TextColumns() + column) * 2 + 1);
+  const uint16_t offset =
+      static_cast<uint16_t>(BdaRead16(bda::kPageOffset) + (row * TextColumns() + column) * 2 + 1);
   return *FarPtr(0xB800, offset);
 }
 
 std::string Harness::TextRow(int row) const {
   std::string text;
-  for (int column = 0; column < TextColumns(); ++column) text += static_cast<char>(TextCharacter(row, column));
+  for (int column = 0; column < TextColumns(); ++column)
+    text += static_cast<char>(TextCharacter(row, column));
   const auto end = text.find_last_not_of(' ');
   return end == std::string::npos ? std::string() : text.substr(0, end + 1);
 }
@@ -192,7 +201,9 @@ void Harness::Palette(uint8_t index, uint8_t& red, uint8_t& green, uint8_t& blue
 bool Harness::SaveScreenshot(const std::string& path) const { return SavePng(path, Frame()); }
 
 bool SavePng(const std::string& path, const VideoFrame& frame) {
-  if (frame.width == 0 || frame.height == 0 || frame.pixels.size() < size_t(frame.width) * frame.height) return false;
+  if (frame.width == 0 || frame.height == 0 ||
+      frame.pixels.size() < size_t(frame.width) * frame.height)
+    return false;
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/machine/clock.h"
 #include "platform/input/keyboard.h"
+#include "platform/machine/clock.h"
 #include "platform/machine/machine.h"
 #include "platform/video/video.h"
 
@@ -49,8 +49,8 @@ class Harness : private ClockClient {
   enum class End { kReturned, kExited, kTimedOut };
   struct Result {
     End end = End::kReturned;
-    int exit_code = 0;      // the program's return value or DosExit's code
-    MachineTime time = 0;   // machine time at the end
+    int exit_code = 0;     // the program's return value or DosExit's code
+    MachineTime time = 0;  // machine time at the end
   };
   // Machine time after which a run is stopped (counted from the start of the run).
   void SetTimeLimit(MachineTime limit) { time_limit_ = limit; }

@@ -70,26 +70,26 @@ constexpr uint16_t kVbeFailed = 0x014F;
 #pragma pack(push, 1)
 // Function 00h: the controller information block, VBE 1.2 layout.
 struct VbeControllerInfo {
-  char signature[4] = {};          // "VESA"
-  uint16_t version = 0;            // BCD, 0102h
-  uint32_t oem_string = 0;         // far pointer (segment in the high word)
-  uint32_t capabilities = 0;       // bit 0 clear: the DAC is 6 bits wide
-  uint32_t video_modes = 0;        // far pointer to mode numbers, FFFFh at the end
-  uint16_t total_memory_64k = 0;   // video memory in 64 KiB units
+  char signature[4] = {};         // "VESA"
+  uint16_t version = 0;           // BCD, 0102h
+  uint32_t oem_string = 0;        // far pointer (segment in the high word)
+  uint32_t capabilities = 0;      // bit 0 clear: the DAC is 6 bits wide
+  uint32_t video_modes = 0;       // far pointer to mode numbers, FFFFh at the end
+  uint16_t total_memory_64k = 0;  // video memory in 64 KiB units
   uint8_t reserved[236] = {};
 };
 static_assert(sizeof(VbeControllerInfo) == 256);
 
 // Function 01h: the mode information block, VBE 1.2 layout.
 struct VbeModeInfo {
-  uint16_t mode_attributes = 0;    // bit 0 supported, 1 extended info, 3 colour, 4 graphics
-  uint8_t win_a_attributes = 0;    // bit 0 exists, 1 readable, 2 writable
+  uint16_t mode_attributes = 0;  // bit 0 supported, 1 extended info, 3 colour, 4 graphics
+  uint8_t win_a_attributes = 0;  // bit 0 exists, 1 readable, 2 writable
   uint8_t win_b_attributes = 0;
   uint16_t win_granularity_kb = 0;
   uint16_t win_size_kb = 0;
   uint16_t win_a_segment = 0;
   uint16_t win_b_segment = 0;
-  uint32_t win_func_ptr = 0;       // no far-call entry: use function 05h
+  uint32_t win_func_ptr = 0;  // no far-call entry: use function 05h
   uint16_t bytes_per_scan_line = 0;
   uint16_t x_resolution = 0;
   uint16_t y_resolution = 0;
@@ -98,7 +98,7 @@ struct VbeModeInfo {
   uint8_t number_of_planes = 0;
   uint8_t bits_per_pixel = 0;
   uint8_t number_of_banks = 0;
-  uint8_t memory_model = 0;        // 4 packed pixel, 6 direct colour
+  uint8_t memory_model = 0;  // 4 packed pixel, 6 direct colour
   uint8_t bank_size_kb = 0;
   uint8_t number_of_image_pages = 0;
   uint8_t reserved_one = 1;

@@ -4,8 +4,8 @@
 
 #include "platform/machine/cpu.h"
 #include "platform/machine/machine.h"
-#include "platform/video/video.h"
 #include "platform/video/private/video_bios_internal.h"
+#include "platform/video/video.h"
 
 namespace pc {
 
@@ -40,7 +40,8 @@ constexpr uint32_t kTextBufferBytes = 0x8000;
 constexpr uint16_t kTextScanLines = 400;
 constexpr uint16_t kDefaultCursorShape = 0x0607;
 
-constexpr uint8_t kDefaultAttributePalette[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
+constexpr uint8_t kDefaultAttributePalette[16] = {0,  1,  2,  3,  4,  5,  20, 7,
+                                                  56, 57, 58, 59, 60, 61, 62, 63};
 
 uint8_t& Bda8(Machine& machine, uint32_t address) { return machine.memory()[address]; }
 
@@ -77,8 +78,8 @@ void ProgramCursorLocation(Machine& machine, VideoCard& card) {
   const uint8_t page = Bda8(machine, kBdaActivePage) & 7;
   const uint8_t column = Bda8(machine, kBdaCursorPositions + page * 2);
   const uint8_t row = Bda8(machine, kBdaCursorPositions + page * 2 + 1);
-  const uint16_t location =
-      static_cast<uint16_t>(Bda16(machine, kBdaPageStart) / 2 + row * Bda16(machine, kBdaColumns) + column);
+  const uint16_t location = static_cast<uint16_t>(Bda16(machine, kBdaPageStart) / 2 +
+                                                  row * Bda16(machine, kBdaColumns) + column);
   card.crtc()[0x0E] = static_cast<uint8_t>(location >> 8);
   card.crtc()[0x0F] = static_cast<uint8_t>(location);
 }
@@ -97,8 +98,8 @@ void SetTextGeometry(Machine& machine, VideoCard& card, uint8_t char_height) {
   ProgramCursorShape(machine, card);
 }
 
-void LoadGlyphs(VideoCard& card, std::span<const uint8_t> glyphs, uint8_t bytes_per_glyph, uint16_t first,
-                uint16_t count, uint8_t block) {
+void LoadGlyphs(VideoCard& card, std::span<const uint8_t> glyphs, uint8_t bytes_per_glyph,
+                uint16_t first, uint16_t count, uint8_t block) {
   std::span<uint8_t> fonts = card.font_memory();
   const uint32_t base = VideoCard::FontBlockOffset(block);
   for (uint32_t index = 0; index < count && first + index < 256; ++index) {
@@ -192,7 +193,8 @@ bool BiosSetVgaMode(Machine& machine, VideoCard& card, uint8_t mode, bool clear)
 
 void BiosSetVesaMode(Machine& machine, VideoCard& card, const VesaMode& mode, bool clear) {
   const uint16_t bytes_per_pixel = static_cast<uint16_t>((mode.bits_per_pixel + 7) / 8);
-  card.set_layout({mode.format, mode.width, mode.height, static_cast<uint16_t>(mode.width * bytes_per_pixel)});
+  card.set_layout(
+      {mode.format, mode.width, mode.height, static_cast<uint16_t>(mode.width * bytes_per_pixel)});
   card.set_vesa_mode(mode.number);
   ResetAttributeController(card, true);
   LoadDefaultPalette(machine, card, false);
@@ -233,7 +235,8 @@ void VideoSetCursorPosition(uint8_t page, uint8_t row, uint8_t column) {
   page &= 7;
   pc::Bda8(machine, pc::kBdaCursorPositions + page * 2) = column;
   pc::Bda8(machine, pc::kBdaCursorPositions + page * 2 + 1) = row;
-  if (page == pc::Bda8(machine, pc::kBdaActivePage)) pc::ProgramCursorLocation(machine, pc::CurrentVideoCard());
+  if (page == pc::Bda8(machine, pc::kBdaActivePage))
+    pc::ProgramCursorLocation(machine, pc::CurrentVideoCard());
 }
 
 VideoCursor VideoGetCursor(uint8_t page) {
@@ -242,8 +245,8 @@ VideoCursor VideoGetCursor(uint8_t page) {
   page &= 7;
   const uint16_t shape = pc::Bda16(machine, pc::kBdaCursorShape);
   return VideoCursor{pc::Bda8(machine, pc::kBdaCursorPositions + page * 2 + 1),
-                     pc::Bda8(machine, pc::kBdaCursorPositions + page * 2), static_cast<uint8_t>(shape >> 8),
-                     static_cast<uint8_t>(shape)};
+                     pc::Bda8(machine, pc::kBdaCursorPositions + page * 2),
+                     static_cast<uint8_t>(shape >> 8), static_cast<uint8_t>(shape)};
 }
 
 void VideoSetBlink(bool enabled) {
@@ -291,10 +294,17 @@ bool VideoSelectScanLines(uint16_t scan_lines) {
   uint8_t& flags = pc::Bda8(Machine::Current(), pc::kBdaVgaFlags);
   flags &= static_cast<uint8_t>(~(pc::kVgaFlag400Lines | pc::kVgaFlag200Lines));
   switch (scan_lines) {
-    case 200: flags |= pc::kVgaFlag200Lines; return true;
-    case 350: return true;
-    case 400: flags |= pc::kVgaFlag400Lines; return true;
-    default: flags |= pc::kVgaFlag400Lines; return false;
+    case 200:
+      flags |= pc::kVgaFlag200Lines;
+      return true;
+    case 350:
+      return true;
+    case 400:
+      flags |= pc::kVgaFlag400Lines;
+      return true;
+    default:
+      flags |= pc::kVgaFlag400Lines;
+      return false;
   }
 }
 
@@ -311,14 +321,21 @@ void VideoLoadCharacterSet(std::span<const uint8_t> glyphs, uint8_t bytes_per_gl
   }
 }
 
-void VideoLoadRomFont8x8(uint8_t block) { VideoLoadCharacterSet(pc::RomFont8x8(), 8, 0, 256, block); }
+void VideoLoadRomFont8x8(uint8_t block) {
+  VideoLoadCharacterSet(pc::RomFont8x8(), 8, 0, 256, block);
+}
 
-void VideoLoadRomFont8x16(uint8_t block) { VideoLoadCharacterSet(pc::RomFont8x16(), 16, 0, 256, block); }
+void VideoLoadRomFont8x16(uint8_t block) {
+  VideoLoadCharacterSet(pc::RomFont8x16(), 16, 0, 256, block);
+}
 
 VideoFarPointer VideoRomFont(uint8_t bytes_per_glyph) {
   switch (bytes_per_glyph) {
-    case 8: return {pc::kVideoRomSegment, pc::kRomFont8x8Offset};
-    case 16: return {pc::kVideoRomSegment, pc::kRomFont8x16Offset};
-    default: return {};
+    case 8:
+      return {pc::kVideoRomSegment, pc::kRomFont8x8Offset};
+    case 16:
+      return {pc::kVideoRomSegment, pc::kRomFont8x16Offset};
+    default:
+      return {};
   }
 }

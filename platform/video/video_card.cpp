@@ -43,7 +43,8 @@ VideoCard::~VideoCard() { machine_.SetVideoWindow(nullptr); }
 
 uint32_t VideoCard::FontBlockOffset(uint8_t block) {
   // Blocks 0-3 at 16 KiB steps, blocks 4-7 in the gaps between them.
-  static constexpr uint32_t kOffsets[8] = {0x0000, 0x4000, 0x8000, 0xC000, 0x2000, 0x6000, 0xA000, 0xE000};
+  static constexpr uint32_t kOffsets[8] = {0x0000, 0x4000, 0x8000, 0xC000,
+                                           0x2000, 0x6000, 0xA000, 0xE000};
   return kOffsets[block & 7];
 }
 
@@ -58,14 +59,16 @@ uint8_t VideoCard::InputStatusAt(MachineTime time) {
   const auto line = static_cast<uint32_t>((time % kVideoFrameNs) / kVideoLineNs);
   uint8_t status = 0;
   if (line >= kVideoBlankStartLine) status |= kStatusBlanking;
-  if (line >= kVideoRetraceStartLine && line < kVideoRetraceStartLine + kVideoRetraceLines) status |= kStatusRetrace;
+  if (line >= kVideoRetraceStartLine && line < kVideoRetraceStartLine + kVideoRetraceLines)
+    status |= kStatusRetrace;
   return status;
 }
 
 MachineTime VideoCard::NextStatusChangeAfter(MachineTime time) {
   const MachineTime frame_start = time - time % kVideoFrameNs;
   static constexpr uint32_t kEdgeLines[] = {kVideoBlankStartLine, kVideoRetraceStartLine,
-                                            kVideoRetraceStartLine + kVideoRetraceLines, kVideoFrameLines};
+                                            kVideoRetraceStartLine + kVideoRetraceLines,
+                                            kVideoFrameLines};
   for (uint32_t line : kEdgeLines) {
     const MachineTime edge = frame_start + MachineTime{line} * kVideoLineNs;
     if (edge > time) return edge;
@@ -103,7 +106,8 @@ uint8_t VideoCard::ReadPort8(uint16_t port) {
     case kAttributePort:
       return attribute_index_;
     case kAttributeReadPort:
-      return (attribute_index_ & 0x1F) < attribute_.size() ? attribute_[attribute_index_ & 0x1F] : 0;
+      return (attribute_index_ & 0x1F) < attribute_.size() ? attribute_[attribute_index_ & 0x1F]
+                                                           : 0;
     case kMiscOutputWritePort:
       return 0x10;  // input status 0: switch sense
     case kSequencerIndexPort:

@@ -32,11 +32,11 @@ constexpr uint32_t kVideoRetraceStartLine = 412;
 constexpr uint32_t kVideoRetraceLines = 2;
 
 enum class DisplayFormat : uint8_t {
-  kText,        // characters at B800h, drawn through the font memory
-  kIndexed8,    // one byte per pixel through the DAC (mode 13h, VESA 256 colours)
-  kDirect15,    // 1:5:5:5
-  kDirect16,    // 5:6:5
-  kDirect24,    // 8:8:8, blue first in memory
+  kText,      // characters at B800h, drawn through the font memory
+  kIndexed8,  // one byte per pixel through the DAC (mode 13h, VESA 256 colours)
+  kDirect15,  // 1:5:5:5
+  kDirect16,  // 5:6:5
+  kDirect24,  // 8:8:8, blue first in memory
 };
 
 struct DisplayLayout {
@@ -109,11 +109,11 @@ class VideoCard : public PortDevice {
   std::array<uint8_t, 768> dac_{};
   uint16_t dac_write_position_ = 0;  // entry * 3 + component
   uint16_t dac_read_position_ = 0;
-  bool dac_reading_ = false;         // the last index set was the read index (3C7h reads 3)
+  bool dac_reading_ = false;  // the last index set was the read index (3C7h reads 3)
   uint8_t pel_mask_ = 0xFF;
 
   std::array<uint8_t, 21> attribute_{};
-  uint8_t attribute_index_ = 0;      // bit 5 set: the palette is shown (PAS)
+  uint8_t attribute_index_ = 0;  // bit 5 set: the palette is shown (PAS)
   bool attribute_expects_data_ = false;
   std::array<uint8_t, 5> sequencer_{};
   uint8_t sequencer_index_ = 0;

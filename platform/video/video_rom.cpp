@@ -10,14 +10,22 @@ namespace {
 #include "platform/video/fonts/rom_font_8x8.inc"
 
 constexpr VesaMode kVesaModes[] = {
-    {0x100, 640, 400, 8, DisplayFormat::kIndexed8},   {0x101, 640, 480, 8, DisplayFormat::kIndexed8},
-    {0x103, 800, 600, 8, DisplayFormat::kIndexed8},   {0x105, 1024, 768, 8, DisplayFormat::kIndexed8},
-    {0x107, 1280, 1024, 8, DisplayFormat::kIndexed8}, {0x10D, 320, 200, 15, DisplayFormat::kDirect15},
-    {0x10E, 320, 200, 16, DisplayFormat::kDirect16},  {0x10F, 320, 200, 24, DisplayFormat::kDirect24},
-    {0x110, 640, 480, 15, DisplayFormat::kDirect15},  {0x111, 640, 480, 16, DisplayFormat::kDirect16},
-    {0x112, 640, 480, 24, DisplayFormat::kDirect24},  {0x113, 800, 600, 15, DisplayFormat::kDirect15},
-    {0x114, 800, 600, 16, DisplayFormat::kDirect16},  {0x115, 800, 600, 24, DisplayFormat::kDirect24},
-    {0x116, 1024, 768, 15, DisplayFormat::kDirect15}, {0x117, 1024, 768, 16, DisplayFormat::kDirect16},
+    {0x100, 640, 400, 8, DisplayFormat::kIndexed8},
+    {0x101, 640, 480, 8, DisplayFormat::kIndexed8},
+    {0x103, 800, 600, 8, DisplayFormat::kIndexed8},
+    {0x105, 1024, 768, 8, DisplayFormat::kIndexed8},
+    {0x107, 1280, 1024, 8, DisplayFormat::kIndexed8},
+    {0x10D, 320, 200, 15, DisplayFormat::kDirect15},
+    {0x10E, 320, 200, 16, DisplayFormat::kDirect16},
+    {0x10F, 320, 200, 24, DisplayFormat::kDirect24},
+    {0x110, 640, 480, 15, DisplayFormat::kDirect15},
+    {0x111, 640, 480, 16, DisplayFormat::kDirect16},
+    {0x112, 640, 480, 24, DisplayFormat::kDirect24},
+    {0x113, 800, 600, 15, DisplayFormat::kDirect15},
+    {0x114, 800, 600, 16, DisplayFormat::kDirect16},
+    {0x115, 800, 600, 24, DisplayFormat::kDirect24},
+    {0x116, 1024, 768, 15, DisplayFormat::kDirect15},
+    {0x117, 1024, 768, 16, DisplayFormat::kDirect16},
 };
 
 void SetEntry(std::array<uint8_t, 768>& dac, int index, uint8_t red, uint8_t green, uint8_t blue) {
@@ -38,12 +46,30 @@ void HueRing(std::array<uint8_t, 768>& dac, int first, const uint8_t (&level)[5]
     const uint8_t low = level[0];
     uint8_t red = low, green = low, blue = low;
     switch (sector) {
-      case 0: red = rising; blue = high; break;
-      case 1: red = high; blue = falling; break;
-      case 2: red = high; green = rising; break;
-      case 3: red = falling; green = high; break;
-      case 4: green = high; blue = rising; break;
-      default: green = falling; blue = high; break;
+      case 0:
+        red = rising;
+        blue = high;
+        break;
+      case 1:
+        red = high;
+        blue = falling;
+        break;
+      case 2:
+        red = high;
+        green = rising;
+        break;
+      case 3:
+        red = falling;
+        green = high;
+        break;
+      case 4:
+        green = high;
+        blue = rising;
+        break;
+      default:
+        green = falling;
+        blue = high;
+        break;
     }
     SetEntry(dac, first + hue, red, green, blue);
   }
@@ -60,7 +86,8 @@ void LoadDefaultTextPalette(std::array<uint8_t, 768>& dac) {
   // or one third (bits 3-5) of full intensity.
   for (int index = 0; index < 64; ++index) {
     auto component = [index](int primary_bit, int secondary_bit) {
-      return static_cast<uint8_t>(((index >> primary_bit) & 1) * 42 + ((index >> secondary_bit) & 1) * 21);
+      return static_cast<uint8_t>(((index >> primary_bit) & 1) * 42 +
+                                  ((index >> secondary_bit) & 1) * 21);
     };
     SetEntry(dac, index, component(2, 5), component(1, 4), component(0, 3));
   }
@@ -68,14 +95,18 @@ void LoadDefaultTextPalette(std::array<uint8_t, 768>& dac) {
 
 void LoadDefault256Palette(std::array<uint8_t, 768>& dac) {
   dac.fill(0);
-  static constexpr uint8_t kCgaColours[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
+  static constexpr uint8_t kCgaColours[16] = {0,  1,  2,  3,  4,  5,  20, 7,
+                                              56, 57, 58, 59, 60, 61, 62, 63};
   std::array<uint8_t, 768> text{};
   LoadDefaultTextPalette(text);
   for (int index = 0; index < 16; ++index) {
-    SetEntry(dac, index, text[kCgaColours[index] * 3], text[kCgaColours[index] * 3 + 1], text[kCgaColours[index] * 3 + 2]);
+    SetEntry(dac, index, text[kCgaColours[index] * 3], text[kCgaColours[index] * 3 + 1],
+             text[kCgaColours[index] * 3 + 2]);
   }
-  static constexpr uint8_t kGreys[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
-  for (int index = 0; index < 16; ++index) SetEntry(dac, 16 + index, kGreys[index], kGreys[index], kGreys[index]);
+  static constexpr uint8_t kGreys[16] = {0,  5,  8,  11, 14, 17, 20, 24,
+                                         28, 32, 36, 40, 45, 50, 56, 63};
+  for (int index = 0; index < 16; ++index)
+    SetEntry(dac, 16 + index, kGreys[index], kGreys[index], kGreys[index]);
   // Three intensities, each in full, half and low saturation.
   static constexpr uint8_t kLevels[9][5] = {
       {0, 16, 31, 47, 63}, {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},

@@ -4,8 +4,8 @@
 
 #include "platform/machine/cpu.h"
 #include "platform/machine/machine.h"
-#include "platform/video/video.h"
 #include "platform/video/private/video_bios_internal.h"
+#include "platform/video/video.h"
 
 namespace {
 
@@ -18,19 +18,28 @@ constexpr uint16_t kModeExtendedInfo = 0x0002;
 constexpr uint16_t kModeColour = 0x0008;
 constexpr uint16_t kModeGraphics = 0x0010;
 
-constexpr uint32_t FarPointer(uint16_t segment, uint16_t offset) { return (uint32_t{segment} << 16) | offset; }
+constexpr uint32_t FarPointer(uint16_t segment, uint16_t offset) {
+  return (uint32_t{segment} << 16) | offset;
+}
 
 void FillColourFields(const pc::VesaMode& mode, VbeModeInfo& info) {
   struct Fields {
-    uint8_t red_size, red_position, green_size, green_position, blue_size, blue_position, reserved_size,
-        reserved_position;
+    uint8_t red_size, red_position, green_size, green_position, blue_size, blue_position,
+        reserved_size, reserved_position;
   };
   Fields fields{};
   switch (mode.format) {
-    case pc::DisplayFormat::kDirect15: fields = {5, 10, 5, 5, 5, 0, 1, 15}; break;
-    case pc::DisplayFormat::kDirect16: fields = {5, 11, 6, 5, 5, 0, 0, 0}; break;
-    case pc::DisplayFormat::kDirect24: fields = {8, 16, 8, 8, 8, 0, 0, 0}; break;
-    default: return;
+    case pc::DisplayFormat::kDirect15:
+      fields = {5, 10, 5, 5, 5, 0, 1, 15};
+      break;
+    case pc::DisplayFormat::kDirect16:
+      fields = {5, 11, 6, 5, 5, 0, 0, 0};
+      break;
+    case pc::DisplayFormat::kDirect24:
+      fields = {8, 16, 8, 8, 8, 0, 0, 0};
+      break;
+    default:
+      return;
   }
   info.red_mask_size = fields.red_size;
   info.red_field_position = fields.red_position;
@@ -95,7 +104,8 @@ uint16_t VbeSetMode(uint16_t mode) {
   pc::Machine& machine = pc::Machine::Current();
   pc::VideoCard& card = pc::CurrentVideoCard();
   if (number < 0x100) {
-    return pc::BiosSetVgaMode(machine, card, static_cast<uint8_t>(number), clear) ? kVbeSuccess : kVbeFailed;
+    return pc::BiosSetVgaMode(machine, card, static_cast<uint8_t>(number), clear) ? kVbeSuccess
+                                                                                  : kVbeFailed;
   }
   const pc::VesaMode* found = pc::FindVesaMode(number);
   if (found == nullptr) return kVbeFailed;

@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/machine/clock.h"
 #include "platform/gf1/private/gf1_voice.h"
+#include "platform/machine/clock.h"
 #include "platform/machine/ports.h"
 
 namespace pc {
@@ -66,11 +66,11 @@ constexpr uint8_t kStatusDma = 0x80;
 
 struct Timer {
   MachineTime tick_ns = 0;
-  uint8_t count = 0;          // preload; counts up to 0xFF, period (256 - count) ticks
-  bool running = false;       // start bit (base + 9, index 4)
-  bool masked = false;        // expiry does not set the base + 8 flag
-  bool expired = false;       // base + 8 flag
-  bool irq_pending = false;   // base + 6 bit, set only while the 0x45 enable is on
+  uint8_t count = 0;         // preload; counts up to 0xFF, period (256 - count) ticks
+  bool running = false;      // start bit (base + 9, index 4)
+  bool masked = false;       // expiry does not set the base + 8 flag
+  bool expired = false;      // base + 8 flag
+  bool irq_pending = false;  // base + 6 bit, set only while the 0x45 enable is on
   MachineTime next_expiry = 0;
 
   MachineTime PeriodNs() const { return (256u - count) * tick_ns; }
@@ -166,7 +166,7 @@ class Device final : public PortDevice, public ClockClient, public ClockStream {
   uint8_t register_control_ = 0;
   std::array<uint8_t, 4> emulation_registers_{};  // base + 0xB banks 1-4
   uint8_t jumper_register_ = 0x06;
-  std::array<uint8_t, 3> mailbox_{};              // base + 0xC..0xE
+  std::array<uint8_t, 3> mailbox_{};  // base + 0xC..0xE
   uint8_t adlib_index_ = 0;
   uint8_t adlib_data_ = 0;
   uint8_t midi_control_ = 0x03;

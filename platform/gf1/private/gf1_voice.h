@@ -40,7 +40,9 @@ class AmplitudeTable {
       amplitude_q16_[static_cast<size_t>(volume)] = (((256 + mantissa) << exponent) + 128) >> 8;
     }
   }
-  constexpr int32_t operator[](int volume_12) const { return amplitude_q16_[static_cast<size_t>(volume_12)]; }
+  constexpr int32_t operator[](int volume_12) const {
+    return amplitude_q16_[static_cast<size_t>(volume_12)];
+  }
   // The amplitude a pan attenuation leaves of a volume (clamped at silence).
   constexpr int32_t Attenuated(int volume_12, int attenuation) const {
     const int level = volume_12 - attenuation;
@@ -56,13 +58,15 @@ inline constexpr AmplitudeTable kAmplitudes{};
 // the boundary of its direction, with the overshoot. The test is unsigned, so
 // a voice stepping down below address 0 wraps to the top of DRAM and plays
 // on, as the real chip does.
-inline bool StepForward(uint32_t& position_20_9, uint32_t step, uint32_t end_20_9, uint32_t& overshoot) {
+inline bool StepForward(uint32_t& position_20_9, uint32_t step, uint32_t end_20_9,
+                        uint32_t& overshoot) {
   position_20_9 = (position_20_9 + step) & kPositionMask;
   if (position_20_9 < end_20_9) return false;
   overshoot = position_20_9 - end_20_9;
   return true;
 }
-inline bool StepBackward(uint32_t& position_20_9, uint32_t step, uint32_t start_20_9, uint32_t& overshoot) {
+inline bool StepBackward(uint32_t& position_20_9, uint32_t step, uint32_t start_20_9,
+                         uint32_t& overshoot) {
   position_20_9 = (position_20_9 - step) & kPositionMask;
   if (position_20_9 > start_20_9) return false;
   overshoot = start_20_9 - position_20_9;
@@ -71,13 +75,13 @@ inline bool StepBackward(uint32_t& position_20_9, uint32_t step, uint32_t start_
 
 struct Voice {
   // Register 0x00, voice (address) control.
-  bool stopped = true;         // bit 0, set by the voice at a non-looping boundary
-  bool stop_requested = false; // bit 1
-  bool sixteen_bit = false;    // bit 2
-  bool loop_enabled = false;   // bit 3
-  bool bidirectional = false;  // bit 4
+  bool stopped = true;            // bit 0, set by the voice at a non-looping boundary
+  bool stop_requested = false;    // bit 1
+  bool sixteen_bit = false;       // bit 2
+  bool loop_enabled = false;      // bit 3
+  bool bidirectional = false;     // bit 4
   bool wave_irq_enabled = false;  // bit 5
-  bool decreasing = false;     // bit 6
+  bool decreasing = false;        // bit 6
   bool wave_irq_pending = false;  // read as bit 7
 
   uint16_t frequency_control = 0x0400;  // bits 15-1: position step in 1/512 sample
@@ -86,14 +90,14 @@ struct Voice {
   uint32_t position_20_9 = 0;
 
   // Register 0x0D, volume ramp control.
-  bool ramp_stopped = true;         // bit 0
-  bool ramp_stop_requested = false; // bit 1
-  bool rollover = false;            // bit 2: acts on the address engine
-  bool ramp_loop = false;           // bit 3
-  bool ramp_bidirectional = false;  // bit 4
-  bool ramp_irq_enabled = false;    // bit 5
-  bool ramp_decreasing = false;     // bit 6
-  bool ramp_irq_pending = false;    // read as bit 7
+  bool ramp_stopped = true;          // bit 0
+  bool ramp_stop_requested = false;  // bit 1
+  bool rollover = false;             // bit 2: acts on the address engine
+  bool ramp_loop = false;            // bit 3
+  bool ramp_bidirectional = false;   // bit 4
+  bool ramp_irq_enabled = false;     // bit 5
+  bool ramp_decreasing = false;      // bit 6
+  bool ramp_irq_pending = false;     // read as bit 7
 
   uint8_t ramp_rate = 0;   // bits 5-0 step, bits 7-6 apply every 8^n frames
   uint8_t ramp_start = 0;  // bits 11-4 of the lower ramp limit
@@ -106,7 +110,9 @@ struct Voice {
   bool RampRunning() const { return !ramp_stopped && !ramp_stop_requested; }
   // Both engines stopped at volume 0 without a wavetable IRQ to raise again:
   // mixing it adds nothing and changes nothing.
-  bool Idle() const { return !AddressRunning() && !RampRunning() && volume_12 == 0 && !wave_irq_enabled; }
+  bool Idle() const {
+    return !AddressRunning() && !RampRunning() && volume_12 == 0 && !wave_irq_enabled;
+  }
 
   uint8_t ControlByte() const;
   void SetControlByte(uint8_t value);
@@ -139,7 +145,8 @@ struct Voice {
   // it by as many frames. A voice that holds one value for all the frames
   // adds it once to held (a left/right pair added to every frame).
   // dram_stores counts the stores to DRAM so far.
-  void Mix(const uint8_t* dram, uint64_t dram_stores, int32_t* accumulator, int32_t* held, size_t frames);
+  void Mix(const uint8_t* dram, uint64_t dram_stores, int32_t* accumulator, int32_t* held,
+           size_t frames);
 
   // A held voice's value (left, right) and what it was worked out from:
   // position, volume, pan and width packed into held_key, and the DRAM

@@ -1,9 +1,10 @@
 // The BIOS data area, CMOS and the IDE disk's IDENTIFY answer.
+#include "platform/board/bios.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/board/bios.h"
 #include "platform/board/ide.h"
 #include "platform/machine/cpu.h"
 #include "platform/machine/ports.h"

@@ -1,10 +1,11 @@
 // The 8237 pair: programming a channel, transfers, terminal count.
+#include "platform/board/dma.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <vector>
 
-#include "platform/board/dma.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/memory.h"
 #include "platform/machine/ports.h"
@@ -31,7 +32,8 @@ void ProgramByteChannel(uint8_t channel, uint8_t mode, uint32_t address, uint16_
 
 TEST(Dma, MemoryToDeviceStopsAtTerminalCount) {
   pc::Machine machine(SteppedHeadless());
-  for (int index = 0; index < 100; ++index) *PhysicalPtr(0x90000 + index) = static_cast<uint8_t>(index);
+  for (int index = 0; index < 100; ++index)
+    *PhysicalPtr(0x90000 + index) = static_cast<uint8_t>(index);
   ProgramByteChannel(1, 0x48, 0x90000, 64);  // single mode, read (memory to device)
   pc::DmaControllers& dma = machine.dma();
   ASSERT_TRUE(dma.IsChannelReady(1));
@@ -83,7 +85,8 @@ TEST(Dma, AddressWrapsInsideItsPage) {
 
 TEST(Dma, WordChannelsAddressWords) {
   pc::Machine machine(SteppedHeadless());
-  for (int index = 0; index < 8; ++index) *PhysicalPtr(0x60000 + index) = static_cast<uint8_t>(0x10 + index);
+  for (int index = 0; index < 8; ++index)
+    *PhysicalPtr(0x60000 + index) = static_cast<uint8_t>(0x10 + index);
   // Channel 5: word address 30000h / 2 in page 6 (bit 0 ignored), 2 words.
   PortOut8(0xD4, 0x05);
   PortOut8(0xD8, 0);

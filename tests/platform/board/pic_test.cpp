@@ -1,11 +1,12 @@
 // The 8259 pair: masks, priorities, end of interrupt, the cascade, OCW3 reads.
+#include "platform/board/pic.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "platform/machine/cpu.h"
 #include "platform/machine/machine.h"
-#include "platform/board/pic.h"
 #include "platform/machine/ports.h"
 #include "tests/machine_fixture.h"
 
@@ -155,7 +156,8 @@ TEST(InterruptControllers, ReprogrammedVectorBase) {
   trace.clear();
   SetVector(0x55, Irq5Eoi);
   // ICW1-ICW4 as a program moving the master to vectors 50h-57h would write.
-  const uint8_t writes[][2] = {{0x20, 0x11}, {0x21, 0x50}, {0x21, 0x04}, {0x21, 0x01}, {0x21, 0xDF}};
+  const uint8_t writes[][2] = {
+      {0x20, 0x11}, {0x21, 0x50}, {0x21, 0x04}, {0x21, 0x01}, {0x21, 0xDF}};
   for (const auto& write : writes) PortOut8(write[0], write[1]);
   Pulse(machine, 5);
   EXPECT_EQ(trace, "5");

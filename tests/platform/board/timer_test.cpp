@@ -2,12 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/board/bios.h"
+#include "platform/board/pic.h"
+#include "platform/board/pit.h"
 #include "platform/machine/clock.h"
 #include "platform/machine/cpu.h"
 #include "platform/machine/devices.h"
 #include "platform/machine/machine.h"
-#include "platform/board/pic.h"
-#include "platform/board/pit.h"
 #include "platform/machine/ports.h"
 #include "tests/machine_fixture.h"
 
@@ -48,8 +48,8 @@ TEST(Timer, Channel0InterruptRates) {
   const RateCase cases[] = {
       {3, 1193, 100, 100015},  // 1000.15 Hz
       {2, 1193, 10, 10001},
-      {3, 0, 100, 1820},       // divisor 0 counts 65536: 18.2 Hz
-      {2, 11932, 50, 4999},    // 99.998 Hz
+      {3, 0, 100, 1820},     // divisor 0 counts 65536: 18.2 Hz
+      {2, 11932, 50, 4999},  // 99.998 Hz
   };
   for (const RateCase& c : cases) {
     pc::Machine machine(SteppedHeadless());
@@ -59,7 +59,8 @@ TEST(Timer, Channel0InterruptRates) {
     pc::BdaWrite32(pc::bda::kTickCount, 0);
     ProgramChannel0(c.mode, c.divisor);
     machine.AdvanceBy(c.seconds * kSecond);
-    EXPECT_EQ(timer_interrupts, c.expected_interrupts) << "mode " << int(c.mode) << " divisor " << c.divisor;
+    EXPECT_EQ(timer_interrupts, c.expected_interrupts)
+        << "mode " << int(c.mode) << " divisor " << c.divisor;
     // Each one chained to the BIOS handler, which counted it and ended it.
     EXPECT_EQ(pc::BdaRead32(pc::bda::kTickCount), uint32_t(c.expected_interrupts));
     EXPECT_EQ(machine.pic().MasterInService(), 0);
@@ -152,8 +153,8 @@ TEST(Timer, Channel2CountsOnlyWithTheGateOn) {
 TEST(Timer, ReadBackGivesStatusAndCount) {
   pc::Machine machine(SteppedHeadless());
   ProgramChannel0(2, 5000);
-  machine.AdvanceBy(1'000'000);  // 1193 clocks
-  PortOut8(0x43, 0xC2);            // read-back: count and status of channel 0
+  machine.AdvanceBy(1'000'000);                      // 1193 clocks
+  PortOut8(0x43, 0xC2);                              // read-back: count and status of channel 0
   EXPECT_EQ(PortIn8(0x40), 0x80 | 0x30 | (2 << 1));  // output high, low/high access, mode 2
   EXPECT_EQ(PortIn8(0x40), static_cast<uint8_t>(5000 - 1193));
   EXPECT_EQ(PortIn8(0x40), static_cast<uint8_t>((5000 - 1193) >> 8));

@@ -1,10 +1,11 @@
 // The DOS console on the text screen: teletype, wrapping, scrolling, attribute.
+#include "platform/dos/console.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "platform/board/bios.h"
-#include "platform/dos/console.h"
 #include "platform/machine/memory.h"
 #include "tests/machine_fixture.h"
 
@@ -35,7 +36,9 @@ Cursor CursorNow() {
   return {position >> 8, position & 0xFF};
 }
 
-void Collect(std::string_view text, void* context) { static_cast<std::string*>(context)->append(text); }
+void Collect(std::string_view text, void* context) {
+  static_cast<std::string*>(context)->append(text);
+}
 
 class Console : public ::testing::Test {
  protected:
@@ -64,7 +67,7 @@ TEST_F(Console, WrapsAtTheLastColumnAndScrollsAtTheBottom) {
   ConsoleSetAttribute(0x1E);
   pc::BdaWrite16(pc::bda::kCursorPositions, static_cast<uint16_t>(23 << 8 | 78));
   *FarPtr(0xB800, (1 * 80) * 2) = 'T';  // row 1 becomes row 0 after one scroll
-  ConsoleWrite("xyz\r\n");  // wraps after "xy"; the line feed on row 24 scrolls once
+  ConsoleWrite("xyz\r\n");              // wraps after "xy"; the line feed on row 24 scrolls once
   EXPECT_EQ(Row(22).substr(78), "xy");
   EXPECT_EQ(Row(23), "z");
   EXPECT_EQ(Row(0), "T");

@@ -23,7 +23,8 @@ void Write16(uint8_t number, uint16_t value) {
 }
 void WriteAddress(uint8_t high_register, uint32_t byte_address) {
   Write16(high_register, static_cast<uint16_t>((byte_address >> 7) & 0x1FFF));
-  Write16(static_cast<uint8_t>(high_register + 1), static_cast<uint16_t>((byte_address & 0x7F) << 9));
+  Write16(static_cast<uint8_t>(high_register + 1),
+          static_cast<uint16_t>((byte_address & 0x7F) << 9));
 }
 
 class CountingSink : public pc::AudioSink {
@@ -90,8 +91,10 @@ void BM_Gf1Mix(benchmark::State& state) {
   pc::SetAudioSink(nullptr);
   const double frames = static_cast<double>(sink.frames_ - frames_before);
   const double rate_hz = 617400.0 / voices;
-  state.counters["voice_frame"] = benchmark::Counter(frames * voices, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["audio_s_per_s"] = benchmark::Counter(frames / rate_hz, benchmark::Counter::kIsRate);
+  state.counters["voice_frame"] = benchmark::Counter(
+      frames * voices, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["audio_s_per_s"] =
+      benchmark::Counter(frames / rate_hz, benchmark::Counter::kIsRate);
 }
 
 BENCHMARK(BM_Gf1Mix)

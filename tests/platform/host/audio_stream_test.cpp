@@ -1,9 +1,10 @@
 // Resampling, the audio ring, the pacing target and the frame mailbox.
+#include "platform/host/audio_stream.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "platform/host/audio_stream.h"
 #include "platform/host/clock_thread.h"
 #include "platform/host/cp437.h"
 #include "platform/machine/machine.h"
@@ -56,7 +57,8 @@ TEST(Resampler, PiecesGiveTheSameStreamAsOneCallAndRatesMayChange) {
     std::vector<int16_t> whole_output, pieces_output;
     whole.Process(input.data(), 1000, c.input_rate, whole_output);
     for (size_t first = 0; first < 1000; first += 37) {
-      pieces.Process(input.data() + first * 2, std::min<size_t>(37, 1000 - first), c.input_rate, pieces_output);
+      pieces.Process(input.data() + first * 2, std::min<size_t>(37, 1000 - first), c.input_rate,
+                     pieces_output);
     }
     EXPECT_EQ(whole_output, pieces_output);
     const double expected_frames = 999.0 * c.output_rate / c.input_rate;
@@ -69,7 +71,8 @@ TEST(Resampler, PiecesGiveTheSameStreamAsOneCallAndRatesMayChange) {
   changing.Process(constant.data(), 200, 44100, output);
   changing.Process(constant.data(), 200, 19293, output);
   for (int16_t sample : output) ASSERT_EQ(sample, 1234);
-  EXPECT_NEAR(static_cast<double>(output.size() / 2), 199.0 * 48000 / 44100 + 200.0 * 48000 / 19293, 2.0);
+  EXPECT_NEAR(static_cast<double>(output.size() / 2), 199.0 * 48000 / 44100 + 200.0 * 48000 / 19293,
+              2.0);
 }
 
 TEST(AudioRing, WrapsAroundAndRefusesWhatDoesNotFit) {
@@ -83,8 +86,8 @@ TEST(AudioRing, WrapsAroundAndRefusesWhatDoesNotFit) {
   EXPECT_EQ(ring.Write(input.data(), 6), 0u);  // full: 8 frames held
   EXPECT_EQ(ring.AvailableFrames(), 8u);
   EXPECT_EQ(ring.Read(out, 8), 8u);
-  EXPECT_EQ(out[0], 4);   // frames 4 and 5 of the first write
-  EXPECT_EQ(out[4], 0);   // then the second write from its start
+  EXPECT_EQ(out[0], 4);  // frames 4 and 5 of the first write
+  EXPECT_EQ(out[4], 0);  // then the second write from its start
   EXPECT_EQ(out[15], -5);
   EXPECT_EQ(ring.Read(out, 8), 0u);
 }
@@ -105,10 +108,12 @@ TEST(AudioRing, DiscardKeepsTheNewestFrames) {
 TEST(ClockPacing, AudioTargetIsThePlayingPositionPlusTheLead) {
   const pc::MachineTime lead = 100 * pc::kNanosecondsPerMillisecond;
   EXPECT_EQ(pc::host::AudioPacedTarget(0, 0, 1024, 48000, lead), lead);
-  EXPECT_EQ(pc::host::AudioPacedTarget(48000, 0, 1024, 48000, lead), pc::kNanosecondsPerSecond + lead);
+  EXPECT_EQ(pc::host::AudioPacedTarget(48000, 0, 1024, 48000, lead),
+            pc::kNanosecondsPerSecond + lead);
   // Between callbacks the position moves on with the wall clock ...
-  EXPECT_EQ(pc::host::AudioPacedTarget(48000, 10 * pc::kNanosecondsPerMillisecond, 1024, 48000, lead),
-            pc::kNanosecondsPerSecond + 10 * pc::kNanosecondsPerMillisecond + lead);
+  EXPECT_EQ(
+      pc::host::AudioPacedTarget(48000, 10 * pc::kNanosecondsPerMillisecond, 1024, 48000, lead),
+      pc::kNanosecondsPerSecond + 10 * pc::kNanosecondsPerMillisecond + lead);
   // ... but never more than one callback, should the device stall.
   EXPECT_EQ(pc::host::AudioPacedTarget(0, 5 * pc::kNanosecondsPerSecond, 480, 48000, lead),
             10 * pc::kNanosecondsPerMillisecond + lead);

@@ -1,9 +1,10 @@
 // The real-time clock thread, paced by a stand-in for the audio device: the
 // machine clock goes exactly as far as the played frames plus the lead.
+#include "platform/host/clock_thread.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/machine/clock.h"
-#include "platform/host/clock_thread.h"
 #include "platform/machine/machine.h"
 #include "platform/video/video.h"
 #include "tests/machine_fixture.h"

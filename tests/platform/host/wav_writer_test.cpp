@@ -1,4 +1,6 @@
 // WAV capture: header fields, data, and a change of the card's rate.
+#include "platform/host/wav_writer.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/wav_writer.h"
-
 namespace {
 
 std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
@@ -18,7 +18,8 @@ std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
 }
 
 uint32_t Le32(const std::vector<uint8_t>& bytes, size_t offset) {
-  return bytes[offset] | (bytes[offset + 1] << 8) | (bytes[offset + 2] << 16) | (uint32_t{bytes[offset + 3]} << 24);
+  return bytes[offset] | (bytes[offset + 1] << 8) | (bytes[offset + 2] << 16) |
+         (uint32_t{bytes[offset + 3]} << 24);
 }
 
 uint16_t Le16(const std::vector<uint8_t>& bytes, size_t offset) {
@@ -61,7 +62,8 @@ TEST(WavWriter, LaterRatesAreResampledToTheFirst) {
     pc::host::WavWriter writer(path.string());
     const std::vector<int16_t> silence(2000, 0);
     writer.PushFrames(silence.data(), 441, 44100);
-    writer.PushFrames(silence.data(), 500, 22050);  // 500 frames at half the rate: about 1000 frames
+    writer.PushFrames(silence.data(), 500,
+                      22050);  // 500 frames at half the rate: about 1000 frames
     EXPECT_NEAR(static_cast<double>(writer.frames_written()), 441 + 1000, 3);
   }
   const std::vector<uint8_t> bytes = ReadFile(path);

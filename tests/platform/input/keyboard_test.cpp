@@ -1,4 +1,6 @@
 // The US keyboard translation and the BIOS keystroke queue.
+#include "platform/input/keyboard.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,13 +10,12 @@
 
 #include "platform/board/bios.h"
 #include "platform/machine/clock.h"
-#include "platform/input/keyboard.h"
 #include "tests/machine_fixture.h"
 
 namespace {
 
-using pc::HostKey;
 using machine_test::SteppedHeadless;
+using pc::HostKey;
 
 constexpr uint8_t kNone = 0;
 constexpr uint8_t kShift = pc::kHostShift;
@@ -30,6 +31,7 @@ struct TranslationCase {
 };
 
 // Codes as a PC BIOS queues them, including every key the player reads.
+// clang-format off
 constexpr TranslationCase kTranslations[] = {
     {HostKey::kA, kNone, 0x1E61},          {HostKey::kA, kShift, 0x1E41},
     {HostKey::kA, kCaps, 0x1E41},          {HostKey::kA, kCaps | kShift, 0x1E61},
@@ -67,6 +69,7 @@ constexpr TranslationCase kTranslations[] = {
     {HostKey::kLeftShift, kShift, 0},      {HostKey::kCapsLock, kCaps, 0},
     {HostKey::kKeypad5, kAlt, 0},          {HostKey::k3, kCtrl, 0},
 };
+// clang-format on
 
 TEST(KeyboardTranslation, UsTable) {
   for (const TranslationCase& c : kTranslations) {
@@ -95,9 +98,9 @@ struct ReadCase {
 
 TEST(KeyboardQueue, ReadKeyGivesExtendedKeysWithAsciiZero) {
   const ReadCase cases[] = {
-      {HostKey::kUp, kNone, 0x4800},        {HostKey::kPageDown, kNone, 0x5100},
-      {HostKey::kHome, kCtrl, 0x7700},      {HostKey::kF1, kCtrl, 0x5E00},
-      {HostKey::kEnter, kAlt, 0x1C00},      {HostKey::kEnter, kCtrl, 0x1C0A},
+      {HostKey::kUp, kNone, 0x4800},          {HostKey::kPageDown, kNone, 0x5100},
+      {HostKey::kHome, kCtrl, 0x7700},        {HostKey::kF1, kCtrl, 0x5E00},
+      {HostKey::kEnter, kAlt, 0x1C00},        {HostKey::kEnter, kCtrl, 0x1C0A},
       {HostKey::kKeypadEnter, kNone, 0x1C0D}, {HostKey::kKeypadDivide, kNone, 0x352F},
       {HostKey::kQ, kShift, 0x1051},
   };
@@ -124,6 +127,7 @@ struct ProgramKeyCase {
   uint8_t scan;  // checked when ascii is 0
 };
 
+// clang-format off
 constexpr ProgramKeyCase kProgramKeys[] = {
     {"Ctrl+A", HostKey::kA, kCtrl, 1, 0},          {"Ctrl+D", HostKey::kD, kCtrl, 4, 0},
     {"Ctrl+F", HostKey::kF, kCtrl, 6, 0},          {"Ctrl+Enter", HostKey::kEnter, kCtrl, 10, 0},
@@ -163,6 +167,7 @@ constexpr ProgramKeyCase kProgramKeys[] = {
     {"Delete", HostKey::kDelete, kNone, 0, 0x53},  {"Ctrl+Home", HostKey::kHome, kCtrl, 0, 0x77},
     {"Ctrl+keypad Home", HostKey::kKeypad7, kCtrl, 0, 0x77},
 };
+// clang-format on
 
 TEST(KeyboardQueue, EveryKeyTheProgramReadsArrivesWithItsCode) {
   pc::Machine machine(SteppedHeadless());
@@ -305,7 +310,8 @@ TEST(KeyboardIdle, KeyFromAnotherThreadReachesAWaitingProgram) {
     for (HostKey key : {HostKey::kO, HostKey::kK, HostKey::kEnter}) pc::KeyboardPressKey(key, 0);
   });
   std::string typed;
-  for (uint16_t key = ReadKey(); (key & 0xFF) != 13; key = ReadKey()) typed += static_cast<char>(key & 0xFF);
+  for (uint16_t key = ReadKey(); (key & 0xFF) != 13; key = ReadKey())
+    typed += static_cast<char>(key & 0xFF);
   front_end.join();
   EXPECT_EQ(typed, "ok");
 }

@@ -1,7 +1,8 @@
 // The interrupt 33h driver and the host pointer.
+#include "platform/input/mouse.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/input/mouse.h"
 #include "tests/machine_fixture.h"
 
 namespace {
@@ -45,7 +46,9 @@ TEST(Mouse, AbsolutePointerFollowsTheRange) {
     uint16_t x, y;
   };
   const Case cases[] = {
-      {0.0, 0.0, 0, 0, 0}, {0.5, 0.25, pc::kMouseLeft, 800, 300}, {1.0, 1.0, pc::kMouseRight, 1600, 1200},
+      {0.0, 0.0, 0, 0, 0},
+      {0.5, 0.25, pc::kMouseLeft, 800, 300},
+      {1.0, 1.0, pc::kMouseRight, 1600, 1200},
   };
   for (const Case& c : cases) {
     pc::MouseSetHostPointer(c.x_fraction, c.y_fraction, c.buttons);

@@ -1,4 +1,6 @@
 // The machine core: memory resolution, the port bus and the clock.
+#include "platform/machine/machine.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,7 +10,6 @@
 
 #include "platform/machine/clock.h"
 #include "platform/machine/cpu.h"
-#include "platform/machine/machine.h"
 #include "platform/machine/memory.h"
 #include "platform/machine/ports.h"
 #include "tests/machine_fixture.h"
@@ -92,9 +93,10 @@ TEST(Clock, EventsRunInTimeOrderWithStreamsBroughtUpFirst) {
   clock.Schedule(250, recorder, 2);
   clock.Schedule(100, recorder, 1);
   machine.AdvanceTo(400);
-  EXPECT_EQ(recorder.log, (std::vector<std::string>{"stream to 100", "event 1 at 100", "stream to 200",
-                                                    "event 1 at 200", "stream to 250", "event 2 at 250",
-                                                    "stream to 300", "event 1 at 300", "stream to 400"}));
+  EXPECT_EQ(recorder.log,
+            (std::vector<std::string>{"stream to 100", "event 1 at 100", "stream to 200",
+                                      "event 1 at 200", "stream to 250", "event 2 at 250",
+                                      "stream to 300", "event 1 at 300", "stream to 400"}));
   EXPECT_EQ(clock.Now(), 400u);
   clock.RemoveStream(recorder);
 }

@@ -1,11 +1,11 @@
 // Machine settings from ORBANDEL_MACHINE_* variables.
+#include "platform/machine/settings.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-#include "platform/machine/settings.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The harness: keys in, exits caught, the screen read back.
-#include <gtest/gtest.h>
+#include "platform/testing/harness.h"
 
+#include <gtest/gtest.h>
 #include <png.h>
 
 #include <cstdio>
@@ -9,7 +10,6 @@
 
 #include "platform/dos/console.h"
 #include "platform/dos/dos.h"
-#include "platform/testing/harness.h"
 #include "platform/machine/memory.h"
 #include "platform/video/video.h"
 
@@ -78,7 +78,8 @@ TEST(Harness, ReadsTheTextScreenAndSavesAScreenshot) {
   EXPECT_EQ(harness.TextAttribute(1, 0), 0x1F);
   EXPECT_EQ(harness.TextScreen().substr(0, 13), "first\nsecond\n");
 
-  const std::string path = (std::filesystem::temp_directory_path() / "orbandel_harness_shot.png").string();
+  const std::string path =
+      (std::filesystem::temp_directory_path() / "orbandel_harness_shot.png").string();
   ASSERT_TRUE(harness.SaveScreenshot(path));
   // Read it back: the size of an 80x25 text screen in 9x16 cells.
   png_image image{};
