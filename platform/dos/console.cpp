@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/board/bios.h"
+#include "platform/dos/console_state.h"
 #include "platform/dos/cp437.h"
 #include "platform/machine/cpu.h"
 #include "platform/machine/devices.h"
@@ -136,8 +137,12 @@ uint8_t ConsoleAttribute() { return State().attribute; }
 
 void ConsoleSetAttribute(uint8_t attribute) { State().attribute = attribute; }
 
+namespace pc {
+
 void ConsoleSetHostSink(ConsoleHostSink sink, void* context) {
-  pc::ConsoleState& state = State();
+  ConsoleState& state = State();
   state.host_sink = sink;
   state.host_context = context;
 }
+
+}  // namespace pc

@@ -3,6 +3,8 @@
 // at the cursor (teletype: CR, LF, BS, BEL, tab, wrapping and scrolling, in the
 // current attribute) and is copied to the host's standard output. The screen
 // geometry and cursor come from the BIOS data area, as the BIOS keeps them.
+// Where the host copy goes is the front end's choice (pc::ConsoleSetHostSink,
+// machine/front_end.h).
 #include <cstdint>
 #include <string_view>
 
@@ -11,17 +13,3 @@ void ConsoleWrite(std::string_view text);
 // the direct text writes share it.
 uint8_t ConsoleAttribute();
 void ConsoleSetAttribute(uint8_t attribute);
-
-// Where the console's copy for the host goes: the host's standard output by
-// default; a test or the harness may collect it instead (nullptr: stdout).
-using ConsoleHostSink = void (*)(std::string_view text, void* context);
-void ConsoleSetHostSink(ConsoleHostSink sink, void* context);
-
-namespace pc {
-// The console's own state, kept with the machine's devices.
-struct ConsoleState {
-  uint8_t attribute = 0x07;
-  ConsoleHostSink host_sink = nullptr;
-  void* host_context = nullptr;
-};
-}  // namespace pc

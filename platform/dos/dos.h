@@ -155,26 +155,9 @@ uint32_t DosTotalFreeMemory();
 uint16_t DosExec(std::string_view program, std::string_view command_tail, uint8_t& exit_code);
 
 // Function 4Ch: ends the program with an exit code; the machine ends the host
-// process with the same code (a test harness catches it instead).
+// process with the same code (a test harness catches it instead, through the
+// exit hook of machine/front_end.h).
 [[noreturn]] void DosExit(uint8_t exit_code);
-
-namespace pc {
-// A test harness takes over the end of the program: DosExit calls the hook,
-// which must not return (it throws or jumps back into the harness). Without
-// one DosExit flushes standard output, tells the front end (below) and ends
-// the host process. nullptr removes the hook.
-using ExitHook = void (*)(uint8_t exit_code);
-void SetExitHook(ExitHook hook);
-// The front end's last word before the host process ends (restore the
-// terminal, close the window, stop the clock thread).
-using HostExitNotifier = void (*)(uint8_t exit_code);
-void SetHostExitNotifier(HostExitNotifier notifier);
-// DosExec hands the host terminal to the user's shell: the front end is told
-// before (starting true) and after (false), to give the terminal up and take
-// it back.
-using HostShellHook = void (*)(bool starting);
-void SetHostShellHook(HostShellHook hook);
-}  // namespace pc
 
 // Writes text to standard output: the console (the text screen at the cursor)
 // and a copy on the host's standard output.

@@ -13,12 +13,10 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_services.h"
+#include "platform/machine/front_end.h"
 #include "platform/machine/machine.h"
 
 namespace {
-pc::ExitHook exit_hook = nullptr;
-pc::HostExitNotifier host_exit_notifier = nullptr;
-pc::HostShellHook host_shell_hook = nullptr;
 
 // While the shell runs, Ctrl+C and Ctrl+\ at the terminal are the shell's:
 // the player ignores them, as system() does, and the shell gets them back.
@@ -51,12 +49,6 @@ class ShellSignals {
 
 }  // namespace
 
-namespace pc {
-void SetExitHook(ExitHook hook) { exit_hook = hook; }
-void SetHostExitNotifier(HostExitNotifier notifier) { host_exit_notifier = notifier; }
-void SetHostShellHook(HostShellHook hook) { host_shell_hook = hook; }
-}  // namespace pc
-
 using pc::DosServices;
 
 // The named program must exist; what runs is the host user's own shell, in
@@ -78,7 +70,7 @@ uint16_t DosExec(std::string_view program, std::string_view /*command_tail*/, ui
   // start from one that ended with any status of its own.
   int exec_failed[2];
   if (pipe2(exec_failed, O_CLOEXEC) != 0) return kDosTooManyOpenFiles;
-  if (host_shell_hook != nullptr) host_shell_hook(true);
+  pc::NotifyHostShell(true);
   int status = 0;
   pid_t child = -1;
   pid_t waited = -1;
@@ -109,7 +101,7 @@ uint16_t DosExec(std::string_view program, std::string_view /*command_tail*/, ui
     }
     close(exec_failed[0]);
   }
-  if (host_shell_hook != nullptr) host_shell_hook(false);
+  pc::NotifyHostShell(false);
   if (child < 0) return kDosInsufficientMemory;
   if (waited < 0 || error_bytes > 0) return kDosFileNotFound;
   exit_code = WIFEXITED(status) ? static_cast<uint8_t>(WEXITSTATUS(status)) : 0xFF;
@@ -117,10 +109,10 @@ uint16_t DosExec(std::string_view program, std::string_view /*command_tail*/, ui
 }
 
 void DosExit(uint8_t exit_code) {
-  if (exit_hook != nullptr) exit_hook(exit_code);
+  pc::RunExitHook(exit_code);
   std::fflush(stdout);
   std::cout.flush();
-  if (host_exit_notifier != nullptr) host_exit_notifier(exit_code);
+  pc::NotifyHostExit(exit_code);
   std::exit(exit_code);
 }
 

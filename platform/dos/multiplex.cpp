@@ -4,12 +4,11 @@
 
 #include "platform/dos/dos_services.h"
 #include "platform/dos/xms.h"
+#include "platform/machine/front_end.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/memory.h"
 
 namespace {
-
-pc::HostSetTitle host_set_title = nullptr;
 
 // Where the XMS driver's far entry point lies (in upper memory).
 constexpr uint16_t kXmsEntrySegment = 0xC800;
@@ -17,10 +16,6 @@ constexpr uint16_t kXmsEntryOffset = 0x0010;
 constexpr size_t kTitleLength = 127;
 
 }  // namespace
-
-namespace pc {
-void InstallHostSetTitle(HostSetTitle hook) { host_set_title = hook; }
-}  // namespace pc
 
 void CallMultiplex(MultiplexRegisters& registers) {
   pc::DosYield();
@@ -59,7 +54,7 @@ uint16_t MultiplexWindowsVersion() { return 0; }
 
 void MultiplexSetTitle(std::string_view title) {
   pc::DosYield();
-  if (host_set_title != nullptr) host_set_title(title.substr(0, kTitleLength));
+  pc::ShowHostTitle(title.substr(0, kTitleLength));
 }
 
 uint32_t MultiplexVirtualDeviceEntry(uint16_t /*device_id*/) { return 0; }

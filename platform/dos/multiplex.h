@@ -35,9 +35,3 @@ bool MultiplexSmartDriveInstalled();
 bool MultiplexXmsInstalled();
 // AX=4310h: the XMS driver's entry point (ES:BX) as a far address; 0 = none.
 uint32_t MultiplexXmsEntryPoint();
-
-namespace pc {
-// The front end's title setter; the multiplex title call hands its text over.
-using HostSetTitle = void (*)(std::string_view title);
-void InstallHostSetTitle(HostSetTitle hook);
-}  // namespace pc

@@ -7,7 +7,7 @@
 #endif
 
 #include "platform/gf1/private/gf1_device.h"
-#include "platform/machine/audio.h"
+#include "platform/machine/front_end.h"
 #include "platform/machine/machine.h"
 
 namespace pc::gf1 {

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/machine/audio.h"
+#include "platform/machine/front_end.h"
 
 namespace pc::host {
 

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "platform/machine/clock.h"
-#include "platform/video/video.h"
+#include "platform/video/video_frame.h"
 
 namespace pc {
 class Machine;

@@ -20,7 +20,7 @@
 #include "platform/host/host.h"
 #include "platform/host/sdl_window.h"
 #include "platform/host/wav_writer.h"
-#include "platform/machine/audio.h"
+#include "platform/machine/front_end.h"
 #include "platform/machine/machine.h"
 
 namespace pc::host {

@@ -6,9 +6,8 @@
 #include <cstring>
 
 #include "platform/host/cp437.h"
-#include "platform/input/keyboard.h"
-#include "platform/input/mouse.h"
-#include "platform/machine/host_events.h"
+#include "platform/input/host_input.h"
+#include "platform/machine/front_end.h"
 
 namespace pc::host {
 

@@ -13,7 +13,7 @@
 #include "platform/host/audio_stream.h"
 #include "platform/host/clock_thread.h"
 #include "platform/machine/settings.h"
-#include "platform/video/video.h"
+#include "platform/video/video_frame.h"
 
 struct SDL_Window;
 struct SDL_Renderer;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/host/audio_stream.h"
-#include "platform/machine/audio.h"
+#include "platform/machine/front_end.h"
 
 namespace pc::host {
 

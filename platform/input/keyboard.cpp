@@ -5,6 +5,8 @@
 #include <mutex>
 
 #include "platform/board/bios.h"
+#include "platform/input/host_input.h"
+#include "platform/input/keyboard_device.h"
 #include "platform/input/private/keyboard_codes.h"
 #include "platform/machine/cpu.h"
 #include "platform/machine/devices.h"

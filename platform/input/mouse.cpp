@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/input/host_input.h"
+#include "platform/input/mouse_driver.h"
 #include "platform/machine/cpu.h"
 #include "platform/machine/devices.h"
 #include "platform/machine/machine.h"

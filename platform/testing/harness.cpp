@@ -5,10 +5,12 @@
 #include <cstdio>
 
 #include "platform/board/bios.h"
-#include "platform/dos/console.h"
 #include "platform/dos/dos.h"
+#include "platform/input/keyboard_device.h"
 #include "platform/machine/devices.h"
+#include "platform/machine/front_end.h"
 #include "platform/machine/memory.h"
+#include "platform/video/video.h"
 #include "platform/video/video_card.h"
 
 namespace pc {

@@ -11,10 +11,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/input/keyboard.h"
+#include "platform/input/host_input.h"
 #include "platform/machine/clock.h"
 #include "platform/machine/machine.h"
-#include "platform/video/video.h"
+#include "platform/video/video_frame.h"
 
 namespace pc {
 

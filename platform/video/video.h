@@ -1,7 +1,7 @@
 #pragma once
 // The video BIOS (interrupt 10h) and the VESA BIOS Extensions of the virtual
-// PC, as named functions with the BIOS meaning, and the frame renderer that
-// turns the card's state into host pixels for every front end.
+// PC, as named functions with the BIOS meaning. What a front end shows of the
+// card is in video_frame.h.
 //
 // The card is a VGA with 2 MiB of video memory behind a 64 KiB window at
 // A000h. Text modes keep their characters in conventional memory at B800h;
@@ -9,11 +9,7 @@
 // BIOS keeps them (0049h mode, 004Ah columns, 004Ch page size, 0050h cursor,
 // 0060h cursor shape, 0084h rows - 1, 0085h character height).
 #include <cstdint>
-#include <memory>
 #include <span>
-#include <vector>
-
-#include "platform/machine/clock.h"
 
 // --- interrupt 10h ------------------------------------------------------------
 
@@ -127,35 +123,3 @@ uint16_t VbeGetMode(uint16_t& mode);
 // units (64 KiB). Window B does not exist.
 uint16_t VbeSetWindow(uint8_t window, uint16_t position);
 uint16_t VbeGetWindow(uint8_t window, uint16_t& position);
-
-// --- frames for the host --------------------------------------------------------
-
-namespace pc {
-
-// Host pixels, 0x00RRGGBB, row by row. Text modes are drawn in 9-pixel
-// character cells as the VGA shows them (720x400 for 80 columns), graphics
-// modes at their own resolution; a front end shows either at 4:3.
-struct VideoFrame {
-  uint16_t width = 0;
-  uint16_t height = 0;
-  std::vector<uint32_t> pixels;
-};
-
-// Everything a frame is drawn from, copied out of the card with the processor
-// held, so drawing can happen on another thread afterwards.
-struct VideoSnapshot;
-struct VideoSnapshotDeleter {
-  void operator()(VideoSnapshot* snapshot) const;
-};
-using VideoSnapshotPtr = std::unique_ptr<VideoSnapshot, VideoSnapshotDeleter>;
-
-// Caller holds the processor.
-VideoSnapshotPtr CaptureVideoSnapshot();
-// The machine time the snapshot was taken at.
-MachineTime VideoSnapshotTime(const VideoSnapshot& snapshot);
-// Any thread. Blinking (cursor and attribute) follows the snapshot's machine time.
-void RenderVideoSnapshot(const VideoSnapshot& snapshot, VideoFrame& frame);
-// Both at once (tests, the harness, screenshots).
-void RenderVideoFrame(VideoFrame& frame);
-
-}  // namespace pc

@@ -7,6 +7,7 @@
 #include "platform/machine/machine.h"
 #include "platform/video/video.h"
 #include "platform/video/video_card.h"
+#include "platform/video/video_frame.h"
 
 namespace pc {
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/dos/dos.h"
+#include "platform/machine/front_end.h"
 #include "platform/machine/machine.h"
 
 // An unexpected end of the program fails the test instead of ending the test binary.

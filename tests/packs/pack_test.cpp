@@ -12,6 +12,7 @@
 #include "packs/crc32.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/console.h"
+#include "platform/machine/front_end.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/memory.h"
 #include "platform/video/video.h"
@@ -226,14 +227,14 @@ TEST_F(PackTest, ModifiedPackWarnsOnAFreshTextScreen) {
   SetTextAttribute(0x1E);
   static std::string written;
   written.clear();
-  ConsoleSetHostSink([](std::string_view text, void*) { written += text; }, nullptr);
+  pc::ConsoleSetHostSink([](std::string_view text, void*) { written += text; }, nullptr);
   int exit_code = -1;
   try {
     pack_.CheckIntegrity();
   } catch (const ProgramEnded& ended) {
     exit_code = ended.exit_code;
   }
-  ConsoleSetHostSink(nullptr, nullptr);
+  pc::ConsoleSetHostSink(nullptr, nullptr);
   EXPECT_EQ(exit_code, 0);
   EXPECT_EQ(VideoGetMode(), 3);
   std::string expected;

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/machine/audio.h"
+#include "platform/machine/front_end.h"
 
 namespace render {
 

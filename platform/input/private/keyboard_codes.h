@@ -4,7 +4,7 @@
 // gives the rest.
 #include <cstdint>
 
-#include "platform/input/keyboard.h"
+#include "platform/input/host_input.h"
 
 namespace pc {
 

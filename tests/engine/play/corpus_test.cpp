@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "platform/machine/audio.h"
+#include "platform/machine/front_end.h"
 #include "platform/dos/dos_services.h"
 #include "platform/machine/machine.h"
 

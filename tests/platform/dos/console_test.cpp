@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/board/bios.h"
+#include "platform/machine/front_end.h"
 #include "platform/machine/memory.h"
 #include "tests/machine_fixture.h"
 
@@ -43,7 +44,7 @@ void Collect(std::string_view text, void* context) {
 class Console : public ::testing::Test {
  protected:
   void SetUp() override {
-    ConsoleSetHostSink(Collect, &host_copy);
+    pc::ConsoleSetHostSink(Collect, &host_copy);
     for (uint16_t cell = 0; cell < 80 * 25; ++cell) {
       *FarPtr(0xB800, cell * 2) = ' ';
       *FarPtr(0xB800, cell * 2 + 1) = 0x07;

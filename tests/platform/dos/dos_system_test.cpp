@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/dos/dos.h"
+#include "platform/machine/front_end.h"
 #include "tests/platform/dos/dos_test_tree.h"
 
 namespace {

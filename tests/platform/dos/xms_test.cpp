@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/dos/multiplex.h"
+#include "platform/machine/front_end.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/memory.h"
 

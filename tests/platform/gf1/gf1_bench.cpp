@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "platform/machine/audio.h"
+#include "platform/machine/front_end.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/ports.h"
 

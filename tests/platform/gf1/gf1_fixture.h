@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/machine/audio.h"
+#include "platform/machine/front_end.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/ports.h"
 

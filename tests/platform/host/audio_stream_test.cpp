@@ -9,6 +9,7 @@
 #include "platform/host/cp437.h"
 #include "platform/machine/machine.h"
 #include "platform/video/video.h"
+#include "platform/video/video_frame.h"
 #include "tests/machine_fixture.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include "platform/machine/clock.h"
 #include "platform/machine/machine.h"
 #include "platform/video/video.h"
+#include "platform/video/video_frame.h"
 #include "tests/machine_fixture.h"
 
 namespace {

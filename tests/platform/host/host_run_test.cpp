@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/host/host.h"
-#include "platform/machine/audio.h"
+#include "platform/machine/front_end.h"
 #include "platform/machine/machine.h"
 #include "platform/video/video.h"
 

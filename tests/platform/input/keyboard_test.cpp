@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/board/bios.h"
+#include "platform/input/host_input.h"
 #include "platform/machine/clock.h"
 #include "tests/machine_fixture.h"
 

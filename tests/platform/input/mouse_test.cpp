@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/input/host_input.h"
 #include "tests/machine_fixture.h"
 
 namespace {

@@ -10,8 +10,10 @@
 
 #include "platform/dos/console.h"
 #include "platform/dos/dos.h"
+#include "platform/input/keyboard.h"
 #include "platform/machine/memory.h"
 #include "platform/video/video.h"
+#include "platform/video/video_frame.h"
 
 namespace {
 

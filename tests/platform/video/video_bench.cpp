@@ -5,6 +5,7 @@
 #include "platform/machine/machine.h"
 #include "platform/machine/memory.h"
 #include "platform/video/video.h"
+#include "platform/video/video_frame.h"
 #include "tests/machine_fixture.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include "platform/machine/ports.h"
 #include "platform/video/video.h"
 #include "platform/video/video_card.h"
+#include "platform/video/video_frame.h"
 #include "tests/machine_fixture.h"
 
 namespace {

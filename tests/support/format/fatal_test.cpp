@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/dos/dos.h"
+#include "platform/machine/front_end.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/memory.h"
 #include "platform/video/video.h"

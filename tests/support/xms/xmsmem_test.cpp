@@ -9,6 +9,7 @@
 
 #include "platform/dos/console.h"
 #include "platform/dos/dos.h"
+#include "platform/machine/front_end.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/memory.h"
 
@@ -112,7 +113,7 @@ void CollectText(std::string_view text, void* context) { static_cast<std::string
 TEST(XmsMemory, NeedMemoryStopsTheProgramOnlyWhenTheHeapIsShort) {
   auto machine = StartMachine();
   std::string output;
-  ConsoleSetHostSink(CollectText, &output);
+  pc::ConsoleSetHostSink(CollectText, &output);
   pc::SetExitHook([](uint8_t code) { throw ExitCaught{code}; });
   static int shortage_calls = 0;
   SetMemoryShortageHook([] { ++shortage_calls; });
@@ -141,13 +142,13 @@ TEST(XmsMemory, NeedMemoryStopsTheProgramOnlyWhenTheHeapIsShort) {
 
   pc::SetExitHook(nullptr);
   SetMemoryShortageHook(nullptr);
-  ConsoleSetHostSink(nullptr, nullptr);
+  pc::ConsoleSetHostSink(nullptr, nullptr);
 }
 
 TEST(XmsMemory, TransferBufferInScatteredMemoryIsAShortage) {
   auto machine = StartMachine();
   std::string output;
-  ConsoleSetHostSink(CollectText, &output);
+  pc::ConsoleSetHostSink(CollectText, &output);
   pc::SetExitHook([](uint8_t code) { throw ExitCaught{code}; });
 
   // 19200 bytes free in all, in two pieces of 9600.
@@ -176,7 +177,7 @@ TEST(XmsMemory, TransferBufferInScatteredMemoryIsAShortage) {
   EXPECT_NE(output.find("Memory_Operation_Error(6.6k)\r\n"), std::string::npos);
 
   pc::SetExitHook(nullptr);
-  ConsoleSetHostSink(nullptr, nullptr);
+  pc::ConsoleSetHostSink(nullptr, nullptr);
 }
 
 TEST(XmsMemory, StoreAndFetchThroughTheTransferBuffer) {
