@@ -21,9 +21,6 @@ namespace pc {
 // Headless, stepped, no audio output; the card stays installed as in the player.
 MachineSettings HarnessSettings();
 
-// Writes a frame as an 8-bit RGB PNG. False (and nothing left behind) on failure.
-bool SavePng(const std::string& path, const VideoFrame& frame);
-
 class Harness : private ClockClient {
  public:
   explicit Harness(const MachineSettings& settings = HarnessSettings());
