@@ -13,13 +13,13 @@
 #include <string>
 #include <thread>
 
+#include "platform/audio/audio_stream.h"
+#include "platform/audio/wav_writer.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/multiplex.h"
-#include "platform/host/audio_stream.h"
 #include "platform/host/clock_thread.h"
 #include "platform/host/host.h"
 #include "platform/host/sdl_window.h"
-#include "platform/host/wav_writer.h"
 #include "platform/machine/front_end.h"
 #include "platform/machine/machine.h"
 
@@ -52,8 +52,8 @@ void SetHostTitle(std::string_view title) {
 void StartAudio(Session& state) {
   AudioSink* device = state.window != nullptr ? state.window->audio_sink() : nullptr;
   if (!state.settings.wav_capture_path.empty()) {
-    state.wav = std::make_unique<WavWriter>(state.settings.wav_capture_path);
-    if (!state.wav->ok()) {
+    state.wav = std::make_unique<WavWriter>();
+    if (!state.wav->Open(state.settings.wav_capture_path)) {
       std::fprintf(stderr, "Orbandel machine: cannot write the WAV capture %s\n",
                    state.settings.wav_capture_path.c_str());
       state.wav.reset();

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/host/audio_stream.h"
+#include "platform/audio/audio_stream.h"
 #include "platform/host/clock_thread.h"
 #include "platform/machine/settings.h"
 #include "platform/video/video_frame.h"

@@ -14,10 +14,10 @@
 
 #include "engine/engine.h"
 #include "engine/voice.h"
+#include "platform/audio/wav_writer.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_services.h"
 #include "platform/machine/machine.h"
-#include "tools/render/wav_writer.h"
 
 namespace {
 
@@ -88,7 +88,7 @@ const char* LoadReason(uint8_t result) {
 
 // What the tick hook needs; the hook runs inside the engine's interrupt.
 struct RenderState {
-  render::WavWriter* wav = nullptr;
+  pc::WavWriter* wav = nullptr;
   std::FILE* trace = nullptr;
   pc::MachineTime start = 0;
   uint64_t ticks = 0;
@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  render::WavWriter wav;
+  pc::WavWriter wav;
   if (!wav.Open(options.wav_path)) {
     std::fprintf(stderr, "orbandel-render: cannot write %s\n", options.wav_path.c_str());
     return 1;

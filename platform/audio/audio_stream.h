@@ -1,9 +1,8 @@
 #pragma once
 // From the sound card to the host: a linear-interpolating resampler from the
 // card's output rate (which changes with its number of active voices) to a
-// fixed host rate, a single-producer single-consumer ring of stereo frames
-// between the clock thread and the audio device callback, and sinks built on
-// them.
+// fixed rate, a single-producer single-consumer ring of stereo frames between
+// the clock thread and the audio device callback, and sinks built on them.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -11,7 +10,7 @@
 
 #include "platform/machine/front_end.h"
 
-namespace pc::host {
+namespace pc {
 
 // Stereo 16-bit frames from any input rate to one output rate. The position
 // between input frames carries over from call to call, so a stream cut into
@@ -83,4 +82,4 @@ class TeeSink : public AudioSink {
   AudioSink& second_;
 };
 
-}  // namespace pc::host
+}  // namespace pc

@@ -1,21 +1,14 @@
-// Resampling, the audio ring, the pacing target and the frame mailbox.
-#include "platform/host/audio_stream.h"
+// Resampling and the audio ring.
+#include "platform/audio/audio_stream.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "platform/host/clock_thread.h"
-#include "platform/host/cp437.h"
-#include "platform/machine/machine.h"
-#include "platform/video/video.h"
-#include "platform/video/video_frame.h"
-#include "tests/machine_fixture.h"
-
 namespace {
 
-using pc::host::AudioRing;
-using pc::host::LinearResampler;
+using pc::AudioRing;
+using pc::LinearResampler;
 
 std::vector<int16_t> Ramp(size_t frames, int16_t step) {
   std::vector<int16_t> samples;
@@ -104,52 +97,6 @@ TEST(AudioRing, DiscardKeepsTheNewestFrames) {
   EXPECT_EQ(out[0], 7);
   ring.DiscardDownTo(5);  // fewer than that held: nothing happens
   EXPECT_EQ(ring.AvailableFrames(), 0u);
-}
-
-TEST(ClockPacing, AudioTargetIsThePlayingPositionPlusTheLead) {
-  const pc::MachineTime lead = 100 * pc::kNanosecondsPerMillisecond;
-  EXPECT_EQ(pc::host::AudioPacedTarget(0, 0, 1024, 48000, lead), lead);
-  EXPECT_EQ(pc::host::AudioPacedTarget(48000, 0, 1024, 48000, lead),
-            pc::kNanosecondsPerSecond + lead);
-  // Between callbacks the position moves on with the wall clock ...
-  EXPECT_EQ(
-      pc::host::AudioPacedTarget(48000, 10 * pc::kNanosecondsPerMillisecond, 1024, 48000, lead),
-      pc::kNanosecondsPerSecond + 10 * pc::kNanosecondsPerMillisecond + lead);
-  // ... but never more than one callback, should the device stall.
-  EXPECT_EQ(pc::host::AudioPacedTarget(0, 5 * pc::kNanosecondsPerSecond, 480, 48000, lead),
-            10 * pc::kNanosecondsPerMillisecond + lead);
-}
-
-TEST(FrameMailbox, ShowsTheCopyForTheMomentBeingHeard) {
-  pc::Machine machine(machine_test::SteppedHeadless());
-  pc::host::FrameMailbox mailbox;
-  for (int frame = 0; frame < 5; ++frame) {
-    machine.AdvanceTo(frame * 10 * pc::kNanosecondsPerMillisecond);
-    mailbox.Post(pc::CaptureVideoSnapshot());
-  }
-  mailbox.SetDisplayTime(25 * pc::kNanosecondsPerMillisecond);
-  pc::VideoSnapshotPtr due = mailbox.Take();
-  ASSERT_TRUE(due);
-  EXPECT_EQ(pc::VideoSnapshotTime(*due), 20 * pc::kNanosecondsPerMillisecond);
-  EXPECT_FALSE(mailbox.Take());  // nothing new is due yet
-  mailbox.SetDisplayTime(pc::kNanosecondsPerSecond);
-  due = mailbox.Take();
-  ASSERT_TRUE(due);
-  EXPECT_EQ(pc::VideoSnapshotTime(*due), 40 * pc::kNanosecondsPerMillisecond);
-}
-
-TEST(Cp437, BytesBecomeTheCharactersTheScreenShows) {
-  struct TextCase {
-    std::string cp437;
-    std::string utf8;
-  };
-  const TextCase cases[] = {
-      {"Orbandel Player", "Orbandel Player"},
-      {"\x01\x7F", "\u263A\u2302"},
-      {"\x80\x9B\xB0\xC4\xDB", "\u00C7\u00A2\u2591\u2500\u2588"},
-      {"\xE1\xE6\xFE\xFF", "\u00DF\u00B5\u25A0\u00A0"},
-  };
-  for (const TextCase& c : cases) EXPECT_EQ(pc::host::Cp437ToUtf8(c.cp437), c.utf8) << c.utf8;
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // WAV capture: header fields, data, and a change of the card's rate.
-#include "platform/host/wav_writer.h"
+#include "platform/audio/wav_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -33,10 +33,11 @@ std::filesystem::path TempPath(const char* name) {
 TEST(WavWriter, WritesSixteenBitStereoAtTheFirstRate) {
   const auto path = TempPath("capture.wav");
   {
-    pc::host::WavWriter writer(path.string());
-    ASSERT_TRUE(writer.ok());
+    pc::WavWriter writer;
+    ASSERT_TRUE(writer.Open(path.string()));
     const int16_t frames[] = {1, -1, 2, -2, 0x1234, -32768};
     writer.PushFrames(frames, 3, 38587);
+    EXPECT_TRUE(writer.Close());
   }
   const std::vector<uint8_t> bytes = ReadFile(path);
   ASSERT_EQ(bytes.size(), 44u + 12u);
@@ -59,12 +60,14 @@ TEST(WavWriter, WritesSixteenBitStereoAtTheFirstRate) {
 TEST(WavWriter, LaterRatesAreResampledToTheFirst) {
   const auto path = TempPath("rates.wav");
   {
-    pc::host::WavWriter writer(path.string());
+    pc::WavWriter writer;
+    ASSERT_TRUE(writer.Open(path.string()));
     const std::vector<int16_t> silence(2000, 0);
     writer.PushFrames(silence.data(), 441, 44100);
-    writer.PushFrames(silence.data(), 500,
-                      22050);  // 500 frames at half the rate: about 1000 frames
-    EXPECT_NEAR(static_cast<double>(writer.frames_written()), 441 + 1000, 3);
+    // 500 frames at half the rate: about 1000 frames.
+    writer.PushFrames(silence.data(), 500, 22050);
+    EXPECT_NEAR(static_cast<double>(writer.frames()), 441 + 1000, 3);
+    EXPECT_EQ(writer.rate_hz(), 44100u);
   }
   const std::vector<uint8_t> bytes = ReadFile(path);
   EXPECT_EQ(Le32(bytes, 24), 44100u);
@@ -75,7 +78,10 @@ TEST(WavWriter, LaterRatesAreResampledToTheFirst) {
 // A run in which the card never played still leaves a valid (empty) file.
 TEST(WavWriter, ACaptureWithoutSoundIsAValidEmptyFile) {
   const auto path = TempPath("silent.wav");
-  { pc::host::WavWriter writer(path.string()); }
+  {
+    pc::WavWriter writer;
+    ASSERT_TRUE(writer.Open(path.string()));
+  }
   const std::vector<uint8_t> bytes = ReadFile(path);
   ASSERT_EQ(bytes.size(), 44u);
   EXPECT_EQ(Le32(bytes, 4), 36u);
@@ -86,11 +92,45 @@ TEST(WavWriter, ACaptureWithoutSoundIsAValidEmptyFile) {
 }
 
 TEST(WavWriter, AnUnwritablePathIsReportedNotFatal) {
-  pc::host::WavWriter writer("/nonexistent-folder/capture.wav");
-  EXPECT_FALSE(writer.ok());
+  pc::WavWriter writer;
+  EXPECT_FALSE(writer.Open("/nonexistent-folder/capture.wav"));
   const int16_t frames[] = {1, 1};
   writer.PushFrames(frames, 1, 44100);
-  EXPECT_EQ(writer.frames_written(), 0u);
+  EXPECT_EQ(writer.frames(), 0u);
+  EXPECT_FALSE(writer.Close());
+}
+
+// The renderer stops the file at a number of frames, in the middle of a push.
+TEST(WavWriter, KeepsNoMoreThanTheFrameLimit) {
+  const auto path = TempPath("limit.wav");
+  {
+    pc::WavWriter writer;
+    ASSERT_TRUE(writer.Open(path.string()));
+    writer.SetFrameLimit(5);
+    const int16_t frames[] = {1, 2, 3, 4, 5, 6, 7, 8};
+    writer.PushFrames(frames, 4, 44100);
+    writer.PushFrames(frames, 4, 44100);
+    writer.PushFrames(frames, 4, 44100);
+    EXPECT_EQ(writer.frames(), 5u);
+    EXPECT_TRUE(writer.Close());
+  }
+  const std::vector<uint8_t> bytes = ReadFile(path);
+  ASSERT_EQ(bytes.size(), 44u + 5 * 4);
+  EXPECT_EQ(Le32(bytes, 40), 20u);
+  EXPECT_EQ(Le16(bytes, 44 + 16), 1);  // the fifth frame is the second push's first
+  EXPECT_EQ(Le16(bytes, 44 + 18), 2);
+  std::filesystem::remove(path);
+}
+
+TEST(WavWriter, AnEmptyPathCountsFramesWithoutAFile) {
+  pc::WavWriter writer;
+  ASSERT_TRUE(writer.Open(""));
+  const int16_t frames[] = {1, 2, 3, 4, 5, 6};
+  writer.PushFrames(frames, 3, 38587);
+  writer.PushFrames(frames, 3, 38587);
+  EXPECT_EQ(writer.frames(), 6u);
+  EXPECT_EQ(writer.rate_hz(), 38587u);
+  EXPECT_TRUE(writer.Close());
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
-#include "platform/host/audio_stream.h"
+#include "platform/audio/audio_stream.h"
 
 #include <algorithm>
 
-namespace pc::host {
+namespace pc {
 
 void LinearResampler::Process(const int16_t* left_right, size_t frames, uint32_t input_rate_hz,
                               std::vector<int16_t>& out) {
@@ -83,4 +83,4 @@ void RingSink::PushFrames(const int16_t* left_right, size_t frames, uint32_t rat
   dropped_frames_ += resampled - ring_.Write(buffer_.data(), resampled);
 }
 
-}  // namespace pc::host
+}  // namespace pc
