@@ -16,16 +16,6 @@ namespace {
 
 pc::ConsoleState& State() { return *pc::Machine::Current().devices().console; }
 
-std::string ToHostText(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    const auto byte = static_cast<uint8_t>(c);
-    pc::AppendUtf8(out, pc::Cp437HighCharacter(byte));
-  }
-  return out;
-}
-
 bool IsTextMode(uint8_t mode) { return mode <= 0x03 || mode == 0x07; }
 
 // The text screen as the BIOS data area describes it.
@@ -128,7 +118,7 @@ void ConsoleWrite(std::string_view text) {
     state.host_sink(text, state.host_context);
     return;
   }
-  const std::string host_text = ToHostText(text);
+  const std::string host_text = pc::Cp437ToUtf8(text, pc::Cp437Controls::kKept);
   std::fwrite(host_text.data(), 1, host_text.size(), stdout);
   std::fflush(stdout);
 }

@@ -7,7 +7,19 @@ namespace pc {
 
 namespace {
 
-constexpr std::array<char16_t, 128> kCp437High = {
+// Bytes 00h-1Fh and 7Fh as their screen symbols, 20h-7Eh as ASCII, and the
+// upper half.
+// clang-format off
+constexpr std::array<char16_t, 256> kCp437 = {
+    0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9, 0x2642,
+    0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
+    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
+    ' ', '!', '"', '#', '$', '%', '&', '\'', '(', ')', '*', '+', ',', '-', '.', '/',
+    '0', '1', '2', '3', '4', '5', '6', '7', '8', '9', ':', ';', '<', '=', '>', '?',
+    '@', 'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N', 'O',
+    'P', 'Q', 'R', 'S', 'T', 'U', 'V', 'W', 'X', 'Y', 'Z', '[', '\\', ']', '^', '_',
+    '`', 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n', 'o',
+    'p', 'q', 'r', 's', 't', 'u', 'v', 'w', 'x', 'y', 'z', '{', '|', '}', '~', 0x2302,
     0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF,
     0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
     0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA,
@@ -20,6 +32,10 @@ constexpr std::array<char16_t, 128> kCp437High = {
     0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+// clang-format on
+constexpr size_t kUpperHalf = 0x80;
+
+constexpr bool IsControl(uint8_t byte) { return byte < 0x20 || byte == 0x7F; }
 
 // One UTF-8 sequence at the front of text: its code point and length; a
 // length of 0 when the bytes are no valid sequence.
@@ -46,12 +62,7 @@ Utf8Sequence ReadUtf8(std::string_view text) {
   return sequence;
 }
 
-}  // namespace
-
-char16_t Cp437HighCharacter(uint8_t byte) {
-  return byte < 0x80 ? char16_t{byte} : kCp437High[byte - 0x80];
-}
-
+// Appends one code point as UTF-8.
 void AppendUtf8(std::string& out, char32_t code_point) {
   if (code_point < 0x80) {
     out.push_back(static_cast<char>(code_point));
@@ -70,6 +81,22 @@ void AppendUtf8(std::string& out, char32_t code_point) {
   }
 }
 
+}  // namespace
+
+std::string Cp437ToUtf8(std::string_view text, Cp437Controls controls) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char character : text) {
+    const auto byte = static_cast<uint8_t>(character);
+    if (controls == Cp437Controls::kKept && IsControl(byte)) {
+      out.push_back(character);
+    } else {
+      AppendUtf8(out, kCp437[byte]);
+    }
+  }
+  return out;
+}
+
 std::string HostToCp437(std::string_view host_text) {
   std::string out;
   out.reserve(host_text.size());
@@ -82,9 +109,9 @@ std::string HostToCp437(std::string_view host_text) {
       continue;
     }
     // Only the upper half is looked up, so an overlong form never turns into ASCII.
-    const auto found = std::find(kCp437High.begin(), kCp437High.end(), sequence.code_point);
-    out.push_back(
-        found == kCp437High.end() ? '?' : static_cast<char>(0x80 + (found - kCp437High.begin())));
+    const auto upper = kCp437.begin() + kUpperHalf;
+    const auto found = std::find(upper, kCp437.end(), sequence.code_point);
+    out.push_back(found == kCp437.end() ? '?' : static_cast<char>(found - kCp437.begin()));
     host_text.remove_prefix(sequence.length);
   }
   return out;

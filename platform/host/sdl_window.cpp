@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/host/cp437.h"
+#include "platform/dos/cp437.h"
 #include "platform/input/host_input.h"
 #include "platform/machine/front_end.h"
 
@@ -244,7 +244,7 @@ void SdlWindow::AudioCallback(void* self_pointer, uint8_t* stream, int bytes) {
 
 void SdlWindow::SetTitle(std::string_view cp437_title) {
   std::lock_guard<std::mutex> lock(title_mutex_);
-  pending_title_ = Cp437ToUtf8(cp437_title);
+  pending_title_ = Cp437ToUtf8(cp437_title, Cp437Controls::kSymbols);
   title_changed_ = true;
 }
 

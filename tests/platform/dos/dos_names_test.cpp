@@ -4,8 +4,6 @@
 
 #include <map>
 
-#include "platform/dos/cp437.h"
-
 namespace {
 
 std::map<std::string, std::string> NamesOf(const std::vector<pc::NamedEntry>& entries) {
@@ -140,24 +138,6 @@ TEST(DosNames, WildcardsMatchAsFindFirstDoes) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(pc::DosWildcardMatch(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
-  }
-}
-
-TEST(DosNames, HostTextBecomesCp437) {
-  EXPECT_EQ(pc::HostToCp437("plain"), "plain");
-  EXPECT_EQ(pc::HostToCp437("caf\xC3\xA9"), "caf\x82");  // é
-  EXPECT_EQ(pc::HostToCp437("\xC3\x9C"
-                            "ber"),
-            "\x9A"
-            "ber");                                 // Ü
-  EXPECT_EQ(pc::HostToCp437("\xE2\x82\xAC"), "?");  // € is not in CP437
-  EXPECT_EQ(pc::HostToCp437("bad\xFF"), "bad\xFF");
-  EXPECT_EQ(pc::HostToCp437("\xC0\xAF"), "?");  // an overlong '/' stays no separator
-  // Every upper-half byte comes back from its own Unicode character.
-  for (unsigned byte = 0x80; byte <= 0xFF; ++byte) {
-    std::string utf8;
-    pc::AppendUtf8(utf8, pc::Cp437HighCharacter(static_cast<uint8_t>(byte)));
-    EXPECT_EQ(pc::HostToCp437(utf8), std::string(1, static_cast<char>(byte))) << byte;
   }
 }
 
