@@ -16,11 +16,11 @@ struct MachineSettings {
   FrontEnd front_end = FrontEnd::kWindow;
   bool stepped_clock = false;  // tests and the renderer step the clock themselves
   int window_scale = 2;
-  std::string wav_capture_path;  // empty: no capture
-  bool audio_enabled = true;     // false: output is discarded (or only captured)
+  std::string wav_capture_path{};  // empty: no capture
+  bool audio_enabled = true;       // false: output is discarded (or only captured)
 
   // Host folders behind DOS drive letters; C: is the host root unless mapped.
-  std::map<char, std::string> drives;
+  std::map<char, std::string> drives{};
 
   // The installed sound card; ULTRASND is set from these unless card_installed is false.
   bool card_installed = true;
@@ -37,16 +37,16 @@ struct MachineSettings {
   // The program as DOS starts it: the host path of its executable (empty: this
   // process's own executable), which DOS hands over as a DOS path, and the
   // words of its command tail.
-  std::string program_path;
-  std::vector<std::string> program_arguments;
+  std::string program_path{};
+  std::vector<std::string> program_arguments{};
 
   // Country information for the program. With country_from_host the host
   // locale gives it, otherwise the DOS defaults (United States); either way
   // the two fields below override when set.
   bool country_from_host = true;
-  std::optional<uint8_t>
-      country_date_order;  // 0 month-day-year, 1 day-month-year, 2 year-month-day
-  std::optional<char> country_time_separator;
+  // 0 month-day-year, 1 day-month-year, 2 year-month-day.
+  std::optional<uint8_t> country_date_order{};
+  std::optional<char> country_time_separator{};
 };
 
 // Reads ORBANDEL_MACHINE_* from the host environment over the defaults.

@@ -50,18 +50,8 @@ bool KeyForCharacter(char c, HostKey& key, uint8_t& modifiers) {
 
 }  // namespace
 
-MachineSettings HarnessSettings() {
-  MachineSettings settings;
-  settings.front_end = FrontEnd::kHeadless;
-  settings.stepped_clock = true;
-  settings.audio_enabled = false;
-  return settings;
-}
-
 Harness::Harness(const MachineSettings& settings) {
-  MachineSettings stepped = settings;
-  stepped.stepped_clock = true;
-  machine_ = std::make_unique<Machine>(stepped);
+  machine_ = std::make_unique<Machine>(SteppedSettings(settings));
   ConsoleSetHostSink(CollectConsole, &console_output_);
   machine_->clock().Schedule(machine_->clock().Now() + kKeyCheck, *this, kKeyTag);
 }

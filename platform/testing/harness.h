@@ -14,16 +14,15 @@
 #include "platform/input/host_input.h"
 #include "platform/machine/clock.h"
 #include "platform/machine/machine.h"
+#include "platform/testing/stepped_settings.h"
 #include "platform/video/video_frame.h"
 
 namespace pc {
 
-// Headless, stepped, no audio output; the card stays installed as in the player.
-MachineSettings HarnessSettings();
-
 class Harness : private ClockClient {
  public:
-  explicit Harness(const MachineSettings& settings = HarnessSettings());
+  // The machine is always stepped and headless (SteppedSettings of settings).
+  explicit Harness(const MachineSettings& settings = SteppedSettings());
   ~Harness() override;
   Harness(const Harness&) = delete;
   Harness& operator=(const Harness&) = delete;

@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "packs/crc32.h"
-#include "platform/dos/dos.h"
 #include "platform/dos/console.h"
+#include "platform/dos/dos.h"
 #include "platform/machine/front_end.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/memory.h"
+#include "platform/testing/stepped_settings.h"
 #include "platform/video/video.h"
 #include "support/textout.h"
 #include "tools/packbuilder/packbuilder.h"
@@ -75,9 +76,7 @@ class PackTest : public ::testing::Test {
               ("orbandel_pack_" + std::to_string(::getpid()) + "_" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(folder_);
-    pc::MachineSettings settings;
-    settings.front_end = pc::FrontEnd::kHeadless;
-    settings.stepped_clock = true;
+    pc::MachineSettings settings = pc::SteppedSettings();
     settings.drives['C'] = folder_.string();
     machine_ = std::make_unique<pc::Machine>(settings);
     pc::SetExitHook(ThrowProgramEnded);

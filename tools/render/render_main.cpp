@@ -18,6 +18,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_services.h"
 #include "platform/machine/machine.h"
+#include "platform/testing/stepped_settings.h"
 
 namespace {
 
@@ -137,11 +138,7 @@ int main(int argc, char** argv) {
   }
   const Options& options = *parsed;
 
-  pc::MachineSettings settings = pc::MachineSettingsFromEnvironment();
-  settings.front_end = pc::FrontEnd::kHeadless;
-  settings.stepped_clock = true;
-  settings.audio_enabled = false;
-  settings.wav_capture_path.clear();
+  pc::MachineSettings settings = pc::SteppedSettings(pc::MachineSettingsFromEnvironment());
   settings.drives['C'] = "/";
   pc::Machine machine(settings);
 

@@ -11,16 +11,13 @@
 #include "platform/machine/front_end.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/memory.h"
+#include "platform/testing/stepped_settings.h"
 
 namespace {
 
 std::unique_ptr<pc::Machine> StartMachine(uint32_t xms_bytes, uint16_t handles,
                                           bool installed = true) {
-  pc::MachineSettings settings;
-  settings.front_end = pc::FrontEnd::kHeadless;
-  settings.stepped_clock = true;
-  settings.card_installed = false;
-  settings.audio_enabled = false;
+  pc::MachineSettings settings = pc::SteppedSettings({.card_installed = false});
   settings.xms_installed = installed;
   settings.xms_total_bytes = xms_bytes;
   settings.xms_handles = handles;

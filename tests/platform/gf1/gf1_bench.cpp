@@ -8,6 +8,7 @@
 #include "platform/machine/front_end.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/ports.h"
+#include "platform/testing/stepped_settings.h"
 
 namespace {
 
@@ -77,10 +78,7 @@ void SetUpVoices(int voices, Load load) {
 void BM_Gf1Mix(benchmark::State& state) {
   const int voices = static_cast<int>(state.range(0));
   const auto load = static_cast<Load>(state.range(1));
-  pc::MachineSettings settings;
-  settings.front_end = pc::FrontEnd::kHeadless;
-  settings.stepped_clock = true;
-  settings.audio_enabled = false;
+  pc::MachineSettings settings = pc::SteppedSettings();
   settings.card_port = kBase;
   pc::Machine machine(settings);
   CountingSink sink;

@@ -12,15 +12,12 @@
 #include "platform/machine/front_end.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/memory.h"
+#include "platform/testing/stepped_settings.h"
 
 namespace {
 
 std::unique_ptr<pc::Machine> StartMachine(bool xms_installed = true, uint32_t xms_bytes = 1024 * 1024) {
-  pc::MachineSettings settings;
-  settings.front_end = pc::FrontEnd::kHeadless;
-  settings.stepped_clock = true;
-  settings.card_installed = false;
-  settings.audio_enabled = false;
+  pc::MachineSettings settings = pc::SteppedSettings({.card_installed = false});
   settings.xms_installed = xms_installed;
   settings.xms_total_bytes = xms_bytes;
   auto machine = std::make_unique<pc::Machine>(settings);
