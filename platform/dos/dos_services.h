@@ -19,7 +19,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_names.h"
-#include "platform/machine/settings.h"
+#include "platform/machine/machine_settings.h"
 
 namespace pc {
 

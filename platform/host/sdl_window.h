@@ -12,7 +12,7 @@
 
 #include "platform/audio/audio_stream.h"
 #include "platform/host/clock_thread.h"
-#include "platform/machine/settings.h"
+#include "platform/machine/machine_settings.h"
 #include "platform/video/video_frame.h"
 
 struct SDL_Window;

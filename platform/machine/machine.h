@@ -13,9 +13,9 @@
 
 #include "platform/machine/clock.h"
 #include "platform/machine/cpu.h"
+#include "platform/machine/machine_settings.h"
 #include "platform/machine/memory.h"
 #include "platform/machine/ports.h"
-#include "platform/machine/settings.h"
 
 namespace pc {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The machine of tests and tools: headless, with a stepped clock and no audio
 // output, so runs are exactly repeatable and as fast as the host allows.
-#include "platform/machine/settings.h"
+#include "platform/machine/machine_settings.h"
 
 namespace pc {
 

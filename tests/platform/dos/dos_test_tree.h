@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/dos/dos_services.h"
-#include "platform/machine/settings.h"
+#include "platform/machine/machine_settings.h"
 
 class DosTestTree {
  public:

@@ -1,5 +1,5 @@
 // Machine settings from ORBANDEL_MACHINE_* variables.
-#include "platform/machine/settings.h"
+#include "platform/machine/machine_settings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/machine/settings.h"
+#include "platform/machine/machine_settings.h"
 
 #include <algorithm>
 #include <cctype>
