@@ -49,7 +49,12 @@ struct MachineSettings {
   std::optional<char> country_time_separator{};
 };
 
-// Reads ORBANDEL_MACHINE_* from the host environment over the defaults.
+// Reads ORBANDEL_MACHINE_* from the host environment over the defaults. A
+// value that does not parse is reported on standard error and the default kept.
 MachineSettings MachineSettingsFromEnvironment();
+
+// The variables MachineSettingsFromEnvironment reads, with their values and
+// defaults, as the Markdown table platform/README.md shows.
+std::string MachineSettingsHelp();
 
 }  // namespace pc

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -81,6 +83,36 @@ TEST(MachineSettings, CardOffAndNoXms) {
   const pc::MachineSettings settings = pc::MachineSettingsFromEnvironment();
   EXPECT_FALSE(settings.card_installed);
   EXPECT_FALSE(settings.xms_installed);
+}
+
+// A rejected value names the variable as it was set (a drive by its letter)
+// and what it should have been.
+TEST(MachineSettings, RejectedValuesAreReported) {
+  Environment environment({{"ORBANDEL_MACHINE_DRIVE_E", ""}, {"ORBANDEL_MACHINE_XMS", "-1"}});
+  ::testing::internal::CaptureStderr();
+  const pc::MachineSettings settings = pc::MachineSettingsFromEnvironment();
+  const std::string reported = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(settings.drives.count('E'), 0u);
+  EXPECT_EQ(settings.xms_total_bytes, pc::MachineSettings{}.xms_total_bytes);
+  EXPECT_EQ(reported,
+            "Orbandel machine: ignoring ORBANDEL_MACHINE_DRIVE_E=\"\" (expected a host folder)\n"
+            "Orbandel machine: ignoring ORBANDEL_MACHINE_XMS=\"-1\" (expected 0 (no XMS driver) to "
+            "4194303 (KiB))\n");
+}
+
+// The README's table of the variables is the one the settings print.
+TEST(MachineSettings, ReadmeTableIsTheHelpTable) {
+  std::ifstream file(std::string(ORBANDEL_SOURCE_DIR) + "/platform/README.md");
+  ASSERT_TRUE(file) << "platform/README.md";
+  const std::string readme{std::istreambuf_iterator<char>(file), {}};
+  const std::string table = pc::MachineSettingsHelp();
+  EXPECT_EQ(table.rfind(
+                "| variable | values | default |\n|---|---|---|\n| `ORBANDEL_MACHINE_FRONTEND`", 0),
+            0u);
+  const size_t at = readme.find(table);
+  ASSERT_NE(at, std::string::npos) << "platform/README.md should show:\n" << table;
+  // No row of a variable that is no longer read follows.
+  EXPECT_NE(readme.substr(at + table.size(), 1), "|") << "a row too many after the table";
 }
 
 }  // namespace
