@@ -29,15 +29,16 @@ constexpr uint8_t kAdlibTimerControlIndex = 4;
 // Registers written and read as 16 bits; all others are 8-bit and live in the
 // high data byte.
 constexpr bool IsSixteenBitRegister(uint8_t number) {
-  const uint8_t base = number & 0x7F;
-  return (number < 0x40 || number >= 0x80
-              ? (base >= 0x01 && base <= 0x05) || (base >= 0x09 && base <= 0x0B)
-              : number == 0x42 || number == 0x43);
+  const uint8_t base = number & ~kReadRegister;
+  return (number < kRegDmaControl || number >= kReadRegister
+              ? (base >= kRegFrequency && base <= kRegEndLow) ||
+                    (base >= kRegCurrentVolume && base <= kRegPositionLow)
+              : number == kRegDmaStart || number == kRegDramLow);
 }
 
 // Reads that acknowledge something when the value is taken.
 constexpr bool AcknowledgesOnRead(uint8_t number) {
-  return number == 0x8F || number == 0x41 || number == 0x49;
+  return number == kRegIrqSource || number == kRegDmaControl || number == kRegSamplingControl;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// GF1 registers: voice registers 0x00-0x0D (read as 0x80-0x8D) on the voice
-// selected at base + 102h, and the globals 0x0E/0x8E, 0x8F and 0x41-0x4C.
+// GF1 registers: the voice registers (kRegVoiceControl to kRegRampControl,
+// read at kReadRegister above them) on the voice selected at base + 102h, and
+// the globals (kRegActiveVoices, kRegIrqSource and kRegDmaControl to kRegReset).
 #include <bit>
 
 #include "platform/gf1/private/gf1_device.h"
@@ -22,34 +23,34 @@ constexpr uint32_t WithLowWord(uint32_t value_20_9, uint16_t low, uint16_t mask)
 void Device::WriteRegister16(uint8_t number, uint16_t value) {
   Voice& voice = voices_[voice_select_];
   switch (number) {
-    case 0x01:
+    case kRegFrequency:
       voice.frequency_control = value & 0xFFFE;
       break;
-    case 0x02:
+    case kRegStartHigh:
       voice.start_20_9 = WithHighWord(voice.start_20_9, value);
       break;
-    case 0x03:
+    case kRegStartLow:
       voice.start_20_9 = WithLowWord(voice.start_20_9, value, 0xFFE0);
       break;
-    case 0x04:
+    case kRegEndHigh:
       voice.end_20_9 = WithHighWord(voice.end_20_9, value);
       break;
-    case 0x05:
+    case kRegEndLow:
       voice.end_20_9 = WithLowWord(voice.end_20_9, value, 0xFFE0);
       break;
-    case 0x09:
+    case kRegCurrentVolume:
       voice.volume_12 = value >> 4;
       break;
-    case 0x0A:
+    case kRegPositionHigh:
       voice.position_20_9 = WithHighWord(voice.position_20_9, value);
       break;
-    case 0x0B:
+    case kRegPositionLow:
       voice.position_20_9 = WithLowWord(voice.position_20_9, value, 0xFFFF);
       break;
-    case 0x42:
+    case kRegDmaStart:
       dma_start_ = value;
       break;
-    case 0x43:
+    case kRegDramLow:
       dram_address_ = (dram_address_ & 0xF0000) | value;
       break;
     default:
@@ -60,61 +61,61 @@ void Device::WriteRegister16(uint8_t number, uint16_t value) {
 void Device::WriteRegister8(uint8_t number, uint8_t value) {
   Voice& voice = voices_[voice_select_];
   switch (number) {
-    case 0x00:
+    case kRegVoiceControl:
       voice.SetControlByte(value);
       NoteVoiceIrqs(voice_select_);
       UpdateIrqLines();
       break;
-    case 0x06:
+    case kRegRampRate:
       voice.ramp_rate = value;
       break;
-    case 0x07:
+    case kRegRampStart:
       voice.ramp_start = value;
       break;
-    case 0x08:
+    case kRegRampEnd:
       voice.ramp_end = value;
       break;
-    case 0x0C:
+    case kRegPan:
       voice.pan = value & 0x0F;
       break;
-    case 0x0D:
+    case kRegRampControl:
       voice.SetRampControlByte(value);
       NoteVoiceIrqs(voice_select_);
       UpdateIrqLines();
       break;
-    case 0x0E:
+    case kRegActiveVoices:
       // Only bits 4-0 exist. The write also lands in the register-select latch.
       active_voices_code_ = value & 0x1F;
       register_select_ = value;
       UpdateIrqLines();
       break;
-    case 0x41:
+    case kRegDmaControl:
       WriteDmaControl(value);
       break;
-    case 0x44:
+    case kRegDramHigh:
       dram_address_ = (dram_address_ & 0xFFFF) | uint32_t{value & 0x0Fu} << 16;
       break;
-    case 0x45:
+    case kRegTimerControl:
       WriteTimerControl(value);
       break;
-    case 0x46:
+    case kRegTimer1Count:
       timers_[0].count = value;
       break;
-    case 0x47:
+    case kRegTimer2Count:
       timers_[1].count = value;
       break;
-    case 0x48:
+    case kRegSamplingRate:
       sampling_rate_ = value;
       break;
-    case 0x49:
+    case kRegSamplingControl:
       // Sampling is not modelled: no input reaches the ADC and no record DMA
       // runs, so bit 6 (its terminal count) always reads 0.
       sampling_control_ = value & ~0x40;
       break;
-    case 0x4B:
+    case kRegJoystickTrim:
       joystick_trim_ = value;
       break;
-    case 0x4C:
+    case kRegReset:
       WriteReset(value);
       break;
     default:
@@ -125,59 +126,59 @@ void Device::WriteRegister8(uint8_t number, uint8_t value) {
 uint16_t Device::ReadRegister(uint8_t number, bool acknowledge) {
   const Voice& voice = voices_[voice_select_];
   switch (number) {
-    case 0x80:
+    case kReadRegister | kRegVoiceControl:
       return voice.ControlByte();
-    case 0x81:
+    case kReadRegister | kRegFrequency:
       return voice.frequency_control;
-    case 0x82:
+    case kReadRegister | kRegStartHigh:
       return static_cast<uint16_t>(voice.start_20_9 >> 16);
-    case 0x83:
+    case kReadRegister | kRegStartLow:
       return static_cast<uint16_t>(voice.start_20_9);
-    case 0x84:
+    case kReadRegister | kRegEndHigh:
       return static_cast<uint16_t>(voice.end_20_9 >> 16);
-    case 0x85:
+    case kReadRegister | kRegEndLow:
       return static_cast<uint16_t>(voice.end_20_9);
-    case 0x86:
+    case kReadRegister | kRegRampRate:
       return voice.ramp_rate;
-    case 0x87:
+    case kReadRegister | kRegRampStart:
       return voice.ramp_start;
-    case 0x88:
+    case kReadRegister | kRegRampEnd:
       return voice.ramp_end;
-    case 0x89:
+    case kReadRegister | kRegCurrentVolume:
       return static_cast<uint16_t>(voice.volume_12 << 4);
-    case 0x8A:
+    case kReadRegister | kRegPositionHigh:
       return static_cast<uint16_t>(voice.position_20_9 >> 16);
-    case 0x8B:
+    case kReadRegister | kRegPositionLow:
       return static_cast<uint16_t>(voice.position_20_9);
-    case 0x8C:
+    case kReadRegister | kRegPan:
       return voice.pan;
-    case 0x8D:
+    case kReadRegister | kRegRampControl:
       return voice.RampControlByte();
-    case 0x8E:
+    case kReadRegister | kRegActiveVoices:
       return static_cast<uint16_t>(active_voices_code_ | 0xE0);
-    case 0x8F:
+    case kRegIrqSource:
       return ReadIrqSource(acknowledge);
-    case 0x41:
+    case kRegDmaControl:
       return ReadDmaControl(acknowledge);
-    case 0x42:
+    case kRegDmaStart:
       return dma_start_;
-    case 0x43:
+    case kRegDramLow:
       return static_cast<uint16_t>(dram_address_);
-    case 0x44:
+    case kRegDramHigh:
       return static_cast<uint16_t>(dram_address_ >> 16);
-    case 0x45:
+    case kRegTimerControl:
       return timer_control_;
-    case 0x46:
+    case kRegTimer1Count:
       return timers_[0].count;
-    case 0x47:
+    case kRegTimer2Count:
       return timers_[1].count;
-    case 0x48:
+    case kRegSamplingRate:
       return sampling_rate_;
-    case 0x49:
+    case kRegSamplingControl:
       return sampling_control_;
-    case 0x4B:
+    case kRegJoystickTrim:
       return joystick_trim_;
-    case 0x4C:
+    case kRegReset:
       return reset_;
     default:
       return 0;

@@ -31,6 +31,40 @@ constexpr uint64_t SlotsAt(MachineTime time) {
   return time / 5'000'000 * 3087 + time % 5'000'000 * 3087 / 5'000'000;
 }
 
+// GF1 register numbers, as written to the register select port (base + 103h).
+// Voice registers act on the voice selected at base + 102h and are read back
+// at their number + kReadRegister.
+enum Register : uint8_t {
+  kRegVoiceControl = 0x00,
+  kRegFrequency = 0x01,
+  kRegStartHigh = 0x02,
+  kRegStartLow = 0x03,
+  kRegEndHigh = 0x04,
+  kRegEndLow = 0x05,
+  kRegRampRate = 0x06,
+  kRegRampStart = 0x07,
+  kRegRampEnd = 0x08,
+  kRegCurrentVolume = 0x09,
+  kRegPositionHigh = 0x0A,
+  kRegPositionLow = 0x0B,
+  kRegPan = 0x0C,
+  kRegRampControl = 0x0D,
+  kRegActiveVoices = 0x0E,
+  kRegIrqSource = 0x8F,  // read only
+  kRegDmaControl = 0x41,
+  kRegDmaStart = 0x42,
+  kRegDramLow = 0x43,
+  kRegDramHigh = 0x44,
+  kRegTimerControl = 0x45,
+  kRegTimer1Count = 0x46,
+  kRegTimer2Count = 0x47,
+  kRegSamplingRate = 0x48,
+  kRegSamplingControl = 0x49,
+  kRegJoystickTrim = 0x4B,
+  kRegReset = 0x4C,
+};
+constexpr uint8_t kReadRegister = 0x80;
+
 // Mix control (base + 0).
 constexpr uint8_t kMixLineOutDisabled = 0x02;
 constexpr uint8_t kMixLatchesEnabled = 0x08;
@@ -38,7 +72,7 @@ constexpr uint8_t kMixCombineIrqs = 0x10;
 constexpr uint8_t kMixMidiLoopback = 0x20;
 constexpr uint8_t kMixSelectIrqLatch = 0x40;
 
-// DRAM DMA control (register 0x41).
+// DRAM DMA control (kRegDmaControl).
 constexpr uint8_t kDmaEnable = 0x01;
 constexpr uint8_t kDmaToHost = 0x02;
 constexpr uint8_t kDmaWideChannel = 0x04;
@@ -46,12 +80,12 @@ constexpr uint8_t kDmaIrqEnable = 0x20;
 constexpr uint8_t kDmaSixteenBitData = 0x40;  // written; reads as the terminal-count flag
 constexpr uint8_t kDmaInvertMsb = 0x80;
 
-// Reset register (0x4C).
+// Reset register (kRegReset).
 constexpr uint8_t kResetRun = 0x01;
 constexpr uint8_t kResetDacEnable = 0x02;
 constexpr uint8_t kResetMasterIrqEnable = 0x04;
 
-// Timer control (0x45).
+// Timer control (kRegTimerControl).
 constexpr uint8_t kTimer1IrqEnable = 0x04;
 constexpr uint8_t kTimer2IrqEnable = 0x08;
 
