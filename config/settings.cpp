@@ -4,7 +4,7 @@
 #include <string>
 
 #include "config/cfg.h"
-#include "platform/multiplex.h"
+#include "platform/dos/multiplex.h"
 #include "shell/cmdline.h"
 #include "support/fatal.h"
 #include "support/format.h"

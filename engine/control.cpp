@@ -7,9 +7,9 @@
 #include "engine/engine.h"
 #include "engine/player.h"
 #include "engine/voice.h"
-#include "platform/cpu.h"
-#include "platform/dos.h"
-#include "platform/ports.h"
+#include "platform/dos/dos.h"
+#include "platform/machine/cpu.h"
+#include "platform/machine/ports.h"
 
 namespace engine {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "engine/engine.h"
 #include "engine/loader.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 namespace engine {
 

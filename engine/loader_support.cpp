@@ -3,7 +3,7 @@
 #include <numeric>
 
 #include "engine/loader.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 namespace engine {
 

@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "engine/song.h"
-#include "platform/clock.h"
-#include "platform/cpu.h"
-#include "platform/memory.h"
-#include "platform/ports.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/cpu.h"
+#include "platform/machine/memory.h"
+#include "platform/machine/ports.h"
 
 namespace engine {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "packs/crc32.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "support/fatal.h"
 #include "support/format.h"
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "support/format.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/dos.h"
-#include "platform/memory.h"
-#include "platform/video.h"
+#include "platform/dos/dos.h"
+#include "platform/machine/memory.h"
+#include "platform/video/video.h"
 #include "support/textout.h"
 
 namespace {

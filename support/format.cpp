@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "support/random.h"
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 namespace {
 uint32_t random_seed = 0;

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "platform/console.h"
-#include "platform/memory.h"
-#include "platform/video.h"
+#include "platform/dos/console.h"
+#include "platform/machine/memory.h"
+#include "platform/video/video.h"
 
 namespace {
 

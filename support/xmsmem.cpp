@@ -2,10 +2,10 @@
 
 #include <array>
 
-#include "platform/dos.h"
-#include "platform/memory.h"
-#include "platform/multiplex.h"
-#include "platform/xms.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/multiplex.h"
+#include "platform/dos/xms.h"
+#include "platform/machine/memory.h"
 #include "support/fatal.h"
 
 uint8_t XmsLastError = 0;

@@ -2,18 +2,14 @@
 // The machine most tests run on: headless, stepped clock, no sound card, no audio.
 #include <cstdint>
 
-#include "platform/machine.h"
-#include "platform/memory.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/memory.h"
+#include "platform/testing/stepped_settings.h"
 
 namespace machine_test {
 
 inline pc::MachineSettings SteppedHeadless() {
-  pc::MachineSettings settings;
-  settings.front_end = pc::FrontEnd::kHeadless;
-  settings.stepped_clock = true;
-  settings.card_installed = false;
-  settings.audio_enabled = false;
-  return settings;
+  return pc::SteppedSettings({.card_installed = false});
 }
 
 // Byte and word of the BIOS data area at 0040h.

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/machine.h"
-#include "platform/video_card.h"
+#include "platform/machine/machine.h"
+#include "platform/video/video_card.h"
 
 namespace pc::host {
 
@@ -11,11 +11,11 @@ namespace {
 constexpr auto kSliceSleep = std::chrono::milliseconds(1);
 }  // namespace
 
-MachineTime AudioPacedTarget(uint64_t played_frames, uint64_t since_callback_ns, uint32_t callback_frames,
-                             uint32_t device_rate_hz, MachineTime lead) {
+MachineTime AudioPacedTarget(uint64_t played_frames, uint64_t since_callback_ns,
+                             uint32_t callback_frames, uint32_t device_rate_hz, MachineTime lead) {
   if (device_rate_hz == 0) return lead;
-  const uint64_t extra_frames =
-      std::min<uint64_t>(since_callback_ns * device_rate_hz / kNanosecondsPerSecond, callback_frames);
+  const uint64_t extra_frames = std::min<uint64_t>(
+      since_callback_ns * device_rate_hz / kNanosecondsPerSecond, callback_frames);
   const uint64_t position = played_frames + extra_frames;
   return position / device_rate_hz * kNanosecondsPerSecond +
          position % device_rate_hz * kNanosecondsPerSecond / device_rate_hz + lead;
@@ -61,7 +61,8 @@ MachineTime ClockThread::Target(uint64_t start_ns, uint64_t start_played) const 
   const uint64_t played = pacing_.audio->played_frames() - start_played;
   const uint64_t last = pacing_.audio->last_callback_ns();
   const uint64_t since = last == 0 || now_ns < last ? 0 : now_ns - last;
-  return AudioPacedTarget(played, since, pacing_.callback_frames, pacing_.device_rate_hz, pacing_.lead);
+  return AudioPacedTarget(played, since, pacing_.callback_frames, pacing_.device_rate_hz,
+                          pacing_.lead);
 }
 
 void ClockThread::Run() {

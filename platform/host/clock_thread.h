@@ -11,8 +11,8 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/clock.h"
-#include "platform/video.h"
+#include "platform/machine/clock.h"
+#include "platform/video/video_frame.h"
 
 namespace pc {
 class Machine;
@@ -31,9 +31,9 @@ class AudioPosition {
   uint64_t played_frames() const { return played_frames_.load(std::memory_order_acquire); }
   uint64_t last_callback_ns() const { return last_callback_ns_.load(std::memory_order_acquire); }
   static uint64_t SteadyNs() {
-    return static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count());
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
   }
 
  private:
@@ -45,8 +45,8 @@ class AudioPosition {
 // played_frames (counted from the clock's start) and a callback of
 // callback_frames ran since_callback_ns ago: the estimated playing position,
 // never more than one callback ahead, plus the lead.
-MachineTime AudioPacedTarget(uint64_t played_frames, uint64_t since_callback_ns, uint32_t callback_frames,
-                             uint32_t device_rate_hz, MachineTime lead);
+MachineTime AudioPacedTarget(uint64_t played_frames, uint64_t since_callback_ns,
+                             uint32_t callback_frames, uint32_t device_rate_hz, MachineTime lead);
 
 // Screen copies handed from the clock thread to the window. While audio is
 // paced with a lead, machine time runs ahead of what is heard, so the window
@@ -72,7 +72,7 @@ struct ClockPacing {
   uint32_t device_rate_hz = 0;
   uint32_t callback_frames = 0;
   MachineTime lead = 0;
-  FrameMailbox* frames = nullptr;        // nullptr: no screen copies
+  FrameMailbox* frames = nullptr;  // nullptr: no screen copies
 };
 
 class ClockThread {

@@ -5,8 +5,6 @@
 // clock thread advances machine time in real time. However the program ends
 // (returning, or DosExit from anywhere inside it), the foreground shuts the
 // host down in the same order: clock thread, audio sinks, window.
-#include "platform/host/host.h"
-
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -15,14 +13,15 @@
 #include <string>
 #include <thread>
 
-#include "platform/audio.h"
-#include "platform/dos.h"
-#include "platform/host/audio_stream.h"
+#include "platform/audio/audio_stream.h"
+#include "platform/audio/wav_writer.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/multiplex.h"
 #include "platform/host/clock_thread.h"
+#include "platform/host/host.h"
 #include "platform/host/sdl_window.h"
-#include "platform/host/wav_writer.h"
-#include "platform/machine.h"
-#include "platform/multiplex.h"
+#include "platform/machine/front_end.h"
+#include "platform/machine/machine.h"
 
 namespace pc::host {
 
@@ -53,8 +52,8 @@ void SetHostTitle(std::string_view title) {
 void StartAudio(Session& state) {
   AudioSink* device = state.window != nullptr ? state.window->audio_sink() : nullptr;
   if (!state.settings.wav_capture_path.empty()) {
-    state.wav = std::make_unique<WavWriter>(state.settings.wav_capture_path);
-    if (!state.wav->ok()) {
+    state.wav = std::make_unique<WavWriter>();
+    if (!state.wav->Open(state.settings.wav_capture_path)) {
       std::fprintf(stderr, "Orbandel machine: cannot write the WAV capture %s\n",
                    state.settings.wav_capture_path.c_str());
       state.wav.reset();
@@ -138,11 +137,13 @@ int RunOnMachine(int argc, char** argv, int (*program_main)()) {
   Session& state = *session;
   state.settings = pc::MachineSettingsFromEnvironment();
   if (state.settings.program_arguments.empty()) {
-    for (int index = 1; index < argc; ++index) state.settings.program_arguments.emplace_back(argv[index]);
+    for (int index = 1; index < argc; ++index)
+      state.settings.program_arguments.emplace_back(argv[index]);
   }
   if (state.settings.front_end == pc::FrontEnd::kWindow && !state.settings.stepped_clock) {
     std::string error;
-    std::unique_ptr<SdlWindow> window = SdlWindow::Open(state.settings, state.settings.audio_enabled, error);
+    std::unique_ptr<SdlWindow> window =
+        SdlWindow::Open(state.settings, state.settings.audio_enabled, error);
     if (window) return RunWindowed(state, std::move(window), program_main);
     std::fprintf(stderr, "Orbandel machine: no window (%s); running headless\n", error.c_str());
   }

@@ -5,10 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/host/cp437.h"
-#include "platform/host_events.h"
-#include "platform/keyboard.h"
-#include "platform/mouse.h"
+#include "platform/dos/cp437.h"
+#include "platform/input/host_input.h"
+#include "platform/machine/front_end.h"
 
 namespace pc::host {
 
@@ -26,6 +25,7 @@ HostKey KeyFromScancode(SDL_Scancode code) {
     return static_cast<HostKey>(static_cast<int>(HostKey::kF1) + (code - SDL_SCANCODE_F1));
   }
   switch (code) {
+    // clang-format off
     case SDL_SCANCODE_ESCAPE: return HostKey::kEscape;
     case SDL_SCANCODE_PRINTSCREEN: return HostKey::kPrintScreen;
     case SDL_SCANCODE_SCROLLLOCK: return HostKey::kScrollLock;
@@ -117,6 +117,7 @@ HostKey KeyFromScancode(SDL_Scancode code) {
     case SDL_SCANCODE_KP_0: return HostKey::kKeypad0;
     case SDL_SCANCODE_KP_PERIOD: return HostKey::kKeypadPeriod;
     default: return HostKey::kNone;
+      // clang-format on
   }
 }
 
@@ -154,7 +155,8 @@ SDL_Rect FourByThree(int width, int height) {
 
 }  // namespace
 
-std::unique_ptr<SdlWindow> SdlWindow::Open(const MachineSettings& settings, bool want_audio, std::string& error) {
+std::unique_ptr<SdlWindow> SdlWindow::Open(const MachineSettings& settings, bool want_audio,
+                                           std::string& error) {
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     error = SDL_GetError();
     return nullptr;
@@ -162,14 +164,16 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const MachineSettings& settings, bool
   std::unique_ptr<SdlWindow> self(new SdlWindow);
   const int scale = std::clamp(settings.window_scale, 1, 8);
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
-  self->window_ = SDL_CreateWindow("Orbandel Player", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale,
-                                   480 * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  self->window_ =
+      SDL_CreateWindow("Orbandel Player", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                       640 * scale, 480 * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (self->window_ == nullptr) {
     error = SDL_GetError();
     return nullptr;
   }
   self->renderer_ = SDL_CreateRenderer(self->window_, -1, SDL_RENDERER_ACCELERATED);
-  if (self->renderer_ == nullptr) self->renderer_ = SDL_CreateRenderer(self->window_, -1, SDL_RENDERER_SOFTWARE);
+  if (self->renderer_ == nullptr)
+    self->renderer_ = SDL_CreateRenderer(self->window_, -1, SDL_RENDERER_SOFTWARE);
   if (self->renderer_ == nullptr) {
     error = SDL_GetError();
     return nullptr;
@@ -229,8 +233,10 @@ void SdlWindow::AudioCallback(void* self_pointer, uint8_t* stream, int bytes) {
   auto* self = static_cast<SdlWindow*>(self_pointer);
   const size_t frames = static_cast<size_t>(bytes) / 4;
   auto* samples = reinterpret_cast<int16_t*>(stream);
-  const size_t lead_frames = static_cast<size_t>(kAudioLead * self->audio_rate_hz_ / kNanosecondsPerSecond);
-  if (self->ring_->AvailableFrames() > 2 * lead_frames + frames) self->ring_->DiscardDownTo(lead_frames);
+  const size_t lead_frames =
+      static_cast<size_t>(kAudioLead * self->audio_rate_hz_ / kNanosecondsPerSecond);
+  if (self->ring_->AvailableFrames() > 2 * lead_frames + frames)
+    self->ring_->DiscardDownTo(lead_frames);
   const size_t read = self->ring_->Read(samples, frames);
   std::memset(samples + read * 2, 0, (frames - read) * 4);
   self->audio_position_.Played(frames);
@@ -238,7 +244,7 @@ void SdlWindow::AudioCallback(void* self_pointer, uint8_t* stream, int bytes) {
 
 void SdlWindow::SetTitle(std::string_view cp437_title) {
   std::lock_guard<std::mutex> lock(title_mutex_);
-  pending_title_ = Cp437ToUtf8(cp437_title);
+  pending_title_ = Cp437ToUtf8(cp437_title, Cp437Controls::kSymbols);
   title_changed_ = true;
 }
 
@@ -279,7 +285,8 @@ void SdlWindow::HandleEvent(const void* event_pointer) {
       ReportPointer(event.button.x, event.button.y);
       break;
     case SDL_WINDOWEVENT:
-      if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+      if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+          event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
         Present();
       }
       break;
@@ -328,8 +335,8 @@ bool SdlWindow::Run() {
     shown_pixels_ = frame_.pixels;
     if (texture_ == nullptr || texture_width_ != frame_.width || texture_height_ != frame_.height) {
       if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, frame_.width,
-                                   frame_.height);
+      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                   frame_.width, frame_.height);
       texture_width_ = frame_.width;
       texture_height_ = frame_.height;
     }

@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/host/audio_stream.h"
+#include "platform/audio/audio_stream.h"
 #include "platform/host/clock_thread.h"
-#include "platform/settings.h"
-#include "platform/video.h"
+#include "platform/machine/machine_settings.h"
+#include "platform/video/video_frame.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -25,7 +25,8 @@ class SdlWindow {
  public:
   // Opens the window, and the audio device when want_audio. Returns nullptr
   // with a reason when there is no display.
-  static std::unique_ptr<SdlWindow> Open(const MachineSettings& settings, bool want_audio, std::string& error);
+  static std::unique_ptr<SdlWindow> Open(const MachineSettings& settings, bool want_audio,
+                                         std::string& error);
   ~SdlWindow();
   SdlWindow(const SdlWindow&) = delete;
   SdlWindow& operator=(const SdlWindow&) = delete;

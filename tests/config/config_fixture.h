@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos.h"
-#include "platform/machine.h"
+#include "platform/dos/dos.h"
+#include "platform/machine/front_end.h"
+#include "platform/machine/machine.h"
+#include "platform/testing/stepped_settings.h"
 
 // An unexpected end of the program fails the test instead of ending the test binary.
 struct ProgramEnded {
@@ -38,9 +40,7 @@ class ConfigFolderTest : public ::testing::Test {
 
   void StartMachine(const std::vector<std::string>& arguments) {
     machine_.reset();
-    pc::MachineSettings settings;
-    settings.front_end = pc::FrontEnd::kHeadless;
-    settings.stepped_clock = true;
+    pc::MachineSettings settings = pc::SteppedSettings();
     settings.drives['C'] = folder_.string();
     settings.program_path = (folder_ / "ORBANDEL.EXE").string();
     settings.program_arguments = arguments;

@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "packs/crc32.h"
-#include "platform/dos.h"
-#include "platform/console.h"
-#include "platform/machine.h"
-#include "platform/memory.h"
-#include "platform/video.h"
+#include "platform/dos/console.h"
+#include "platform/dos/dos.h"
+#include "platform/machine/front_end.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/memory.h"
+#include "platform/testing/stepped_settings.h"
+#include "platform/video/video.h"
 #include "support/textout.h"
 #include "tools/packbuilder/packbuilder.h"
 
@@ -74,9 +76,7 @@ class PackTest : public ::testing::Test {
               ("orbandel_pack_" + std::to_string(::getpid()) + "_" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(folder_);
-    pc::MachineSettings settings;
-    settings.front_end = pc::FrontEnd::kHeadless;
-    settings.stepped_clock = true;
+    pc::MachineSettings settings = pc::SteppedSettings();
     settings.drives['C'] = folder_.string();
     machine_ = std::make_unique<pc::Machine>(settings);
     pc::SetExitHook(ThrowProgramEnded);
@@ -226,14 +226,14 @@ TEST_F(PackTest, ModifiedPackWarnsOnAFreshTextScreen) {
   SetTextAttribute(0x1E);
   static std::string written;
   written.clear();
-  ConsoleSetHostSink([](std::string_view text, void*) { written += text; }, nullptr);
+  pc::ConsoleSetHostSink([](std::string_view text, void*) { written += text; }, nullptr);
   int exit_code = -1;
   try {
     pack_.CheckIntegrity();
   } catch (const ProgramEnded& ended) {
     exit_code = ended.exit_code;
   }
-  ConsoleSetHostSink(nullptr, nullptr);
+  pc::ConsoleSetHostSink(nullptr, nullptr);
   EXPECT_EQ(exit_code, 0);
   EXPECT_EQ(VideoGetMode(), 3);
   std::string expected;

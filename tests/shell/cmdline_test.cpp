@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
+#include "platform/testing/stepped_settings.h"
 
 namespace {
 
@@ -68,9 +69,7 @@ TEST(CommandLine, EveryEntryIsTested) {
 namespace {
 
 TEST(CommandLineMachine, WordsAndEnvironmentFromDos) {
-  pc::MachineSettings settings;
-  settings.front_end = pc::FrontEnd::kHeadless;
-  settings.stepped_clock = true;
+  pc::MachineSettings settings = pc::SteppedSettings();
   settings.program_arguments = {"-scpoe", "/NoHdCheck"};
   pc::Machine machine(settings);
   FillCommandWords();

@@ -9,14 +9,14 @@
 #include <string>
 #include <string_view>
 
-#include "platform/clock.h"
+#include "platform/dos/multiplex.h"
 #include "platform/host/host.h"
-#include "platform/host_events.h"
-#include "platform/keyboard.h"
-#include "platform/memory.h"
-#include "platform/multiplex.h"
-#include "platform/ports.h"
-#include "platform/video.h"
+#include "platform/input/keyboard.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/host_events.h"
+#include "platform/machine/memory.h"
+#include "platform/machine/ports.h"
+#include "platform/video/video.h"
 #include "support/textout.h"
 
 namespace {

@@ -10,13 +10,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/cpu.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "platform/host/host.h"
-#include "platform/keyboard.h"
-#include "platform/memory.h"
-#include "platform/ports.h"
+#include "platform/input/keyboard.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/cpu.h"
+#include "platform/machine/memory.h"
+#include "platform/machine/ports.h"
 
 namespace {
 

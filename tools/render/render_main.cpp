@@ -14,10 +14,11 @@
 
 #include "engine/engine.h"
 #include "engine/voice.h"
-#include "platform/dos.h"
-#include "platform/dos_services.h"
-#include "platform/machine.h"
-#include "tools/render/wav_writer.h"
+#include "platform/audio/wav_writer.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_services.h"
+#include "platform/machine/machine.h"
+#include "platform/testing/stepped_settings.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ const char* LoadReason(uint8_t result) {
 
 // What the tick hook needs; the hook runs inside the engine's interrupt.
 struct RenderState {
-  render::WavWriter* wav = nullptr;
+  pc::WavWriter* wav = nullptr;
   std::FILE* trace = nullptr;
   pc::MachineTime start = 0;
   uint64_t ticks = 0;
@@ -137,11 +138,7 @@ int main(int argc, char** argv) {
   }
   const Options& options = *parsed;
 
-  pc::MachineSettings settings = pc::MachineSettingsFromEnvironment();
-  settings.front_end = pc::FrontEnd::kHeadless;
-  settings.stepped_clock = true;
-  settings.audio_enabled = false;
-  settings.wav_capture_path.clear();
+  pc::MachineSettings settings = pc::SteppedSettings(pc::MachineSettingsFromEnvironment());
   settings.drives['C'] = "/";
   pc::Machine machine(settings);
 
@@ -157,7 +154,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  render::WavWriter wav;
+  pc::WavWriter wav;
   if (!wav.Open(options.wav_path)) {
     std::fprintf(stderr, "orbandel-render: cannot write %s\n", options.wav_path.c_str());
     return 1;

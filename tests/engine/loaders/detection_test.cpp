@@ -4,8 +4,8 @@
 #include <fstream>
 #include <random>
 
-#include "platform/cpu.h"
-#include "platform/dos.h"
+#include "platform/machine/cpu.h"
+#include "platform/dos/dos.h"
 #include "tests/engine/loaders/loader_fixture.h"
 
 namespace {

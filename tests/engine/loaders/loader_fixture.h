@@ -11,16 +11,14 @@
 #include "engine/engine.h"
 #include "engine/song.h"
 #include "engine/voice.h"
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
+#include "platform/testing/stepped_settings.h"
 #include "tests/engine/module_writer.h"
 
 class LoaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    pc::MachineSettings settings;
-    settings.front_end = pc::FrontEnd::kHeadless;
-    settings.stepped_clock = true;
-    settings.audio_enabled = false;
+    pc::MachineSettings settings = pc::SteppedSettings();
     settings.drives['C'] = folder_.path().string();
     machine_ = std::make_unique<pc::Machine>(settings);
     SetGusPort(settings.card_port);

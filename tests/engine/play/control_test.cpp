@@ -3,6 +3,7 @@
 // ULTRASND variable, jumps, mute and stereo separation.
 #include <cstdlib>
 
+#include "platform/testing/stepped_settings.h"
 #include "tests/engine/play/play_fixture.h"
 
 namespace {
@@ -122,11 +123,8 @@ TEST_F(PlayTest, UltrasndVariable) {
       unsetenv("ULTRASND");
     }
     machine_.reset();
-    pc::MachineSettings settings;
-    settings.front_end = pc::FrontEnd::kHeadless;
-    settings.stepped_clock = true;
-    settings.card_installed = c.value != nullptr;
-    machine_ = std::make_unique<pc::Machine>(settings);
+    machine_ = std::make_unique<pc::Machine>(
+        pc::SteppedSettings({.card_installed = c.value != nullptr}));
     EXPECT_EQ(EnvGusPort(), c.port) << (c.value ? c.value : "unset");
     EXPECT_EQ(EnvGusDma(), c.dma) << (c.value ? c.value : "unset");
     EXPECT_EQ(EnvGusIrq(), c.irq) << (c.value ? c.value : "unset");

@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "platform/audio.h"
-#include "platform/dos_services.h"
-#include "platform/machine.h"
+#include "platform/dos/dos_services.h"
+#include "platform/machine/front_end.h"
+#include "platform/machine/machine.h"
+#include "platform/testing/stepped_settings.h"
 
 namespace {
 
@@ -46,10 +47,7 @@ TEST(Corpus, EveryModulePlays) {
   if (modules.empty()) GTEST_SKIP() << "no modules in " << ORBANDEL_MODULES_DIR;
   for (const std::filesystem::path& module : modules) {
     SCOPED_TRACE(module.string());
-    pc::MachineSettings settings;
-    settings.front_end = pc::FrontEnd::kHeadless;
-    settings.stepped_clock = true;
-    settings.audio_enabled = false;
+    const pc::MachineSettings settings = pc::SteppedSettings();
     auto machine = std::make_unique<pc::Machine>(settings);
     SetGusPort(settings.card_port);
     SetGusIrq(settings.card_irq);

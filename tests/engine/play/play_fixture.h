@@ -12,8 +12,9 @@
 #include "engine/player.h"
 #include "engine/song.h"
 #include "engine/voice.h"
-#include "platform/machine.h"
-#include "platform/ports.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/ports.h"
+#include "platform/testing/stepped_settings.h"
 #include "tests/engine/module_writer.h"
 
 // Sequencer ticks without the interrupt; each tick's commit follows it.
@@ -38,10 +39,7 @@ class PlayTest : public ::testing::Test {
   void MakeMachine(uint8_t irq = 11, uint8_t dma = 0) {
     UnloadModule();
     machine_.reset();
-    pc::MachineSettings settings;
-    settings.front_end = pc::FrontEnd::kHeadless;
-    settings.stepped_clock = true;
-    settings.audio_enabled = false;
+    pc::MachineSettings settings = pc::SteppedSettings();
     settings.drives['C'] = folder_.path().string();
     machine_ = std::make_unique<pc::Machine>(settings);
     SetGusPort(kPort);

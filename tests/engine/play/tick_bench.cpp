@@ -9,7 +9,8 @@
 #include "engine/engine.h"
 #include "engine/player.h"
 #include "engine/voice.h"
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
+#include "platform/testing/stepped_settings.h"
 #include "tests/engine/module_writer.h"
 
 namespace {
@@ -35,10 +36,7 @@ module_writer::Bytes BusyModule() {
 
 void BM_TickAndCommit32Channels(benchmark::State& state) {
   module_writer::TempFolder folder;
-  pc::MachineSettings settings;
-  settings.front_end = pc::FrontEnd::kHeadless;
-  settings.stepped_clock = true;
-  settings.audio_enabled = false;
+  pc::MachineSettings settings = pc::SteppedSettings();
   settings.drives['C'] = folder.path().string();
   auto machine = std::make_unique<pc::Machine>(settings);
   SetGusPort(settings.card_port);

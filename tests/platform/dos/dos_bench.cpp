@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "tests/platform/dos/dos_test_tree.h"
 
 namespace {
@@ -15,12 +15,14 @@ constexpr int kFiles = 5000;
 struct BigFolder {
   BigFolder() {
     for (int i = 0; i < kFiles; ++i) {
-      tree.Write(i % 2 == 0 ? "music/Module number " + std::to_string(i) + ".mod" : "music/t" + std::to_string(i) + ".s3m",
+      tree.Write(i % 2 == 0 ? "music/Module number " + std::to_string(i) + ".mod"
+                            : "music/t" + std::to_string(i) + ".s3m",
                  "x");
     }
     tree.Start();
     DosFindData data;
-    for (uint16_t error = DosFindFirst("C:\\MUSIC\\*.*", 0x37, data); error == kDosOk; error = DosFindNext(data)) {
+    for (uint16_t error = DosFindFirst("C:\\MUSIC\\*.*", 0x37, data); error == kDosOk;
+         error = DosFindNext(data)) {
       names.push_back("C:\\MUSIC\\" + data.name);
     }
   }
@@ -38,7 +40,8 @@ void BM_ListFolder(benchmark::State& state) {
   for (auto _ : state) {
     int count = 0;
     DosFindData data;
-    for (uint16_t error = DosFindFirst("C:\\MUSIC\\*.*", 0x37, data); error == kDosOk; error = DosFindNext(data)) {
+    for (uint16_t error = DosFindFirst("C:\\MUSIC\\*.*", 0x37, data); error == kDosOk;
+         error = DosFindNext(data)) {
       ++count;
     }
     benchmark::DoNotOptimize(count);

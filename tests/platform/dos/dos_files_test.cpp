@@ -3,18 +3,19 @@
 #include <map>
 #include <vector>
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "tests/platform/dos/dos_test_tree.h"
 
 namespace {
 
-constexpr uint8_t kAllEntries = kDosAttrReadOnly | kDosAttrHidden | kDosAttrSystem | kDosAttrDirectory |
-                                kDosAttrArchive;
+constexpr uint8_t kAllEntries =
+    kDosAttrReadOnly | kDosAttrHidden | kDosAttrSystem | kDosAttrDirectory | kDosAttrArchive;
 
 std::vector<DosFindData> List(std::string_view pattern, uint8_t attributes) {
   std::vector<DosFindData> found;
   DosFindData data;
-  for (uint16_t error = DosFindFirst(pattern, attributes, data); error == kDosOk; error = DosFindNext(data)) {
+  for (uint16_t error = DosFindFirst(pattern, attributes, data); error == kDosOk;
+       error = DosFindNext(data)) {
     found.push_back(data);
   }
   return found;
@@ -29,7 +30,8 @@ std::vector<std::string> Names(const std::vector<DosFindData>& entries) {
 // The whole content of a file through DOS, or the DOS error as text.
 std::string ReadAll(std::string_view path) {
   uint16_t handle = 0;
-  if (const uint16_t error = DosOpen(path, kDosReadOnly, handle)) return "error " + std::to_string(error);
+  if (const uint16_t error = DosOpen(path, kDosReadOnly, handle))
+    return "error " + std::to_string(error);
   std::string content(256, '\0');
   uint32_t got = 0;
   DosRead(handle, content.data(), static_cast<uint32_t>(content.size()), got);
@@ -49,15 +51,23 @@ TEST(DosFiles, HostNamesAppearAsDosNamesAndAreFoundAgain) {
   tree.Write(".hidden", "hidden");
   tree.Start();
 
-  const std::vector<std::string> expected = {"ALONG~93.XM", "CLASH.MOD", "CLASH~5.MOD", "HIDDE~91", "MIXED.S3M",
-                                             "PROG", "TUNE.MOD", "TWODO~53.MOD"};
+  const std::vector<std::string> expected = {"ALONG~93.XM", "CLASH.MOD",   "CLASH~5.MOD",
+                                             "HIDDE~91",    "MIXED.S3M",   "PROG",
+                                             "TUNE.MOD",    "TWODO~53.MOD"};
   EXPECT_EQ(Names(List("C:\\*.*", kAllEntries)), expected);
 
   const std::map<std::string, std::string> contents = {
-      {"C:\\TUNE.MOD", "tune"},          {"c:\\tune.mod", "tune"},           {"C:\\MIXED.S3M", "mixed"},
-      {"C:\\ALONG~93.XM", "long"},       {"C:\\TWODO~53.MOD", "dots"},       {"C:\\CLASH.MOD", "upper"},
-      {"C:\\CLASH~5.MOD", "lower"},      {"C:\\HIDDE~91", "hidden"},         {"C:/a long module name.xm", "long"},
-      {"C:\\TUNEFILE1.MOD", "error 2"},  {"C:\\TUNE.MODULE", "tune"},  // cut to 8.3 as DOS reads it
+      {"C:\\TUNE.MOD", "tune"},
+      {"c:\\tune.mod", "tune"},
+      {"C:\\MIXED.S3M", "mixed"},
+      {"C:\\ALONG~93.XM", "long"},
+      {"C:\\TWODO~53.MOD", "dots"},
+      {"C:\\CLASH.MOD", "upper"},
+      {"C:\\CLASH~5.MOD", "lower"},
+      {"C:\\HIDDE~91", "hidden"},
+      {"C:/a long module name.xm", "long"},
+      {"C:\\TUNEFILE1.MOD", "error 2"},
+      {"C:\\TUNE.MODULE", "tune"},  // cut to 8.3 as DOS reads it
   };
   for (const auto& [path, content] : contents) EXPECT_EQ(ReadAll(path), content) << path;
 
@@ -76,7 +86,8 @@ TEST(DosFiles, AliasesStayWhileTheFolderChanges) {
   EXPECT_EQ(Names(List("C:\\*.MOD", kAllEntries)), std::vector<std::string>{"SONGN~15.MOD"});
   // Sorts first on the host and asks for the same number: it takes the next.
   tree.Write("Song Number 34.mod", "34");
-  EXPECT_EQ(Names(List("C:\\*.MOD", kAllEntries)), (std::vector<std::string>{"SONGN~15.MOD", "SONGN~16.MOD"}));
+  EXPECT_EQ(Names(List("C:\\*.MOD", kAllEntries)),
+            (std::vector<std::string>{"SONGN~15.MOD", "SONGN~16.MOD"}));
   EXPECT_EQ(ReadAll("C:\\SONGN~15.MOD"), "2");
   EXPECT_EQ(ReadAll("C:\\SONGN~16.MOD"), "34");
 
@@ -84,7 +95,8 @@ TEST(DosFiles, AliasesStayWhileTheFolderChanges) {
   std::filesystem::remove(tree.Host("Song Number 34.mod"));
   tree.Write("Song Number One.mod", "1");
   tree.Start();
-  EXPECT_EQ(Names(List("C:\\*.MOD", kAllEntries)), (std::vector<std::string>{"SONGN~15.MOD", "SONGN~94.MOD"}));
+  EXPECT_EQ(Names(List("C:\\*.MOD", kAllEntries)),
+            (std::vector<std::string>{"SONGN~15.MOD", "SONGN~94.MOD"}));
   EXPECT_EQ(ReadAll("C:\\SONGN~15.MOD"), "2");
 }
 
@@ -97,7 +109,8 @@ TEST(DosFiles, RootHasNoParentButSubfoldersDo) {
   const std::vector<std::string> root = Names(List("C:\\*.*", kAllEntries));
   EXPECT_EQ(std::count(root.begin(), root.end(), ".."), 0);
   EXPECT_EQ(std::count(root.begin(), root.end(), "."), 0);
-  EXPECT_EQ(Names(List("C:\\MUSIC\\*.*", kAllEntries)), (std::vector<std::string>{".", "..", "DEEP", "TUNE.MOD"}));
+  EXPECT_EQ(Names(List("C:\\MUSIC\\*.*", kAllEntries)),
+            (std::vector<std::string>{".", "..", "DEEP", "TUNE.MOD"}));
   // Without the directory bit the two entries stay away, as every folder does.
   EXPECT_EQ(Names(List("C:\\MUSIC\\*.*", 0)), std::vector<std::string>{"TUNE.MOD"});
 
@@ -146,8 +159,10 @@ TEST(DosFiles, PathsStayInsideTheDrive) {
   };
   for (const auto& [path, content] : contents) EXPECT_EQ(ReadAll(path), content) << path;
 
-  EXPECT_EQ(Names(List("C:\\*.*", kAllEntries)), (std::vector<std::string>{"MUSIC", "SONGS", "TUNE.LNK"}));
-  EXPECT_EQ(Names(List("C:\\MUSIC\\*.*", kAllEntries)), (std::vector<std::string>{".", "..", "TUNE.MOD"}));
+  EXPECT_EQ(Names(List("C:\\*.*", kAllEntries)),
+            (std::vector<std::string>{"MUSIC", "SONGS", "TUNE.LNK"}));
+  EXPECT_EQ(Names(List("C:\\MUSIC\\*.*", kAllEntries)),
+            (std::vector<std::string>{".", "..", "TUNE.MOD"}));
   EXPECT_EQ(DosSetCurrentDirectory("C:\\AWAY"), kDosPathNotFound);
   uint16_t handle = 0;
   EXPECT_EQ(DosCreate("C:\\KEY.TXT", 0, handle), kDosFileNotFound);
@@ -304,8 +319,9 @@ TEST(DosFiles, ReadWriteSeekAndSize) {
     uint32_t position;
   };
   const Seek seeks[] = {
-      {2, kDosSeekStart, kDosOk, 2},  {3, kDosSeekCurrent, kDosOk, 5},    {-1, kDosSeekEnd, kDosOk, 9},
-      {-20, kDosSeekEnd, kDosSeekError, 0}, {0, 3, kDosInvalidFunction, 0}, {4, kDosSeekStart, kDosOk, 4},
+      {2, kDosSeekStart, kDosOk, 2},  {3, kDosSeekCurrent, kDosOk, 5},
+      {-1, kDosSeekEnd, kDosOk, 9},   {-20, kDosSeekEnd, kDosSeekError, 0},
+      {0, 3, kDosInvalidFunction, 0}, {4, kDosSeekStart, kDosOk, 4},
   };
   for (const Seek& s : seeks) {
     uint32_t position = 99;

@@ -1,10 +1,8 @@
-#include "platform/dos_names.h"
+#include "platform/dos/dos_names.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
-
-#include "platform/cp437.h"
 
 namespace {
 
@@ -21,11 +19,16 @@ TEST(DosNames, ShortNamesAndTruncation) {
     const char* truncated;
   };
   const Case cases[] = {
-      {"tune.mod", true, "tune.mod"},         {"README", true, "README"},
-      {"LONGNAME9.MOD", false, "LONGNAME.MOD"}, {"a.long", false, "a.lon"},
-      {"two.dots.mod", false, ""},            {".hidden", false, ""},
-      {"name.", false, "name"},               {"with space.mod", false, ""},
-      {"a+b.mod", false, ""},                 {"*.MOD", false, ""},
+      {"tune.mod", true, "tune.mod"},
+      {"README", true, "README"},
+      {"LONGNAME9.MOD", false, "LONGNAME.MOD"},
+      {"a.long", false, "a.lon"},
+      {"two.dots.mod", false, ""},
+      {".hidden", false, ""},
+      {"name.", false, "name"},
+      {"with space.mod", false, ""},
+      {"a+b.mod", false, ""},
+      {"*.MOD", false, ""},
       {"~$!#(x).{}", true, "~$!#(x).{}"},
   };
   for (const Case& c : cases) {
@@ -55,8 +58,14 @@ TEST(DosNames, AliasesFollowTheHostName) {
 }
 
 TEST(DosNames, DirectoryNamesAreUniqueAndStable) {
-  const std::vector<std::string> hosts = {"tune.mod", "Mixed.S3m", "clash.mod", "CLASH.MOD", "Clash.Mod",
-                                          "A Long Module Name.xm", "A Long Module Name 2.xm", "two.dots.mod",
+  const std::vector<std::string> hosts = {"tune.mod",
+                                          "Mixed.S3m",
+                                          "clash.mod",
+                                          "CLASH.MOD",
+                                          "Clash.Mod",
+                                          "A Long Module Name.xm",
+                                          "A Long Module Name 2.xm",
+                                          "two.dots.mod",
                                           "TWODO~53.MOD"};
   const auto first = NamesOf(pc::AssignDosNames(hosts, {}));
   EXPECT_EQ(first.at("tune.mod"), "TUNE.MOD");
@@ -96,7 +105,9 @@ TEST(DosNames, ManyNamesOfOneStemStayUniqueShortNames) {
     aliases.insert(entry.dos_name);
   }
   EXPECT_EQ(aliases.size(), hosts.size());
-  EXPECT_EQ(aliases.count("SONGN~99.MOD") + aliases.count("SONG~100.MOD") + aliases.count("SONG~150.MOD"), 3u);
+  EXPECT_EQ(
+      aliases.count("SONGN~99.MOD") + aliases.count("SONG~100.MOD") + aliases.count("SONG~150.MOD"),
+      3u);
 }
 
 TEST(DosNames, WildcardsMatchAsFindFirstDoes) {
@@ -106,30 +117,27 @@ TEST(DosNames, WildcardsMatchAsFindFirstDoes) {
     bool matches;
   };
   const Case cases[] = {
-      {"*.*", "TUNE.MOD", true},   {"*.*", "README", true},      {"*.*", "..", true},
-      {"*.MOD", "TUNE.MOD", true}, {"*.MOD", "TUNE.S3M", false}, {"*.mod", "TUNE.MOD", true},
-      {"T?NE.*", "TUNE.XM", true}, {"TUNE?.MOD", "TUNE.MOD", true}, {"TUN?.MOD", "TUNE1.MOD", false},
-      {"*", "README", true},       {"*", "TUNE.MOD", false},     {"*.", "README", true},
-      {"A*B.MOD", "AXYZ.MOD", true}, {"TUNE.MOD", "TUNE.MOD", true}, {"TUNE.MOD", "TUNE.MO", false},
-      {"*.M*", "SONG.MOD", true},  {"*.*", ".", true},          {"*.MOD", "..", false},
+      {"*.*", "TUNE.MOD", true},
+      {"*.*", "README", true},
+      {"*.*", "..", true},
+      {"*.MOD", "TUNE.MOD", true},
+      {"*.MOD", "TUNE.S3M", false},
+      {"*.mod", "TUNE.MOD", true},
+      {"T?NE.*", "TUNE.XM", true},
+      {"TUNE?.MOD", "TUNE.MOD", true},
+      {"TUN?.MOD", "TUNE1.MOD", false},
+      {"*", "README", true},
+      {"*", "TUNE.MOD", false},
+      {"*.", "README", true},
+      {"A*B.MOD", "AXYZ.MOD", true},
+      {"TUNE.MOD", "TUNE.MOD", true},
+      {"TUNE.MOD", "TUNE.MO", false},
+      {"*.M*", "SONG.MOD", true},
+      {"*.*", ".", true},
+      {"*.MOD", "..", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(pc::DosWildcardMatch(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
-  }
-}
-
-TEST(DosNames, HostTextBecomesCp437) {
-  EXPECT_EQ(pc::HostToCp437("plain"), "plain");
-  EXPECT_EQ(pc::HostToCp437("caf\xC3\xA9"), "caf\x82");          // é
-  EXPECT_EQ(pc::HostToCp437("\xC3\x9C" "ber"), "\x9A" "ber");     // Ü
-  EXPECT_EQ(pc::HostToCp437("\xE2\x82\xAC"), "?");                // € is not in CP437
-  EXPECT_EQ(pc::HostToCp437("bad\xFF"), "bad\xFF");
-  EXPECT_EQ(pc::HostToCp437("\xC0\xAF"), "?");  // an overlong '/' stays no separator
-  // Every upper-half byte comes back from its own Unicode character.
-  for (unsigned byte = 0x80; byte <= 0xFF; ++byte) {
-    std::string utf8;
-    pc::AppendUtf8(utf8, pc::Cp437HighCharacter(static_cast<uint8_t>(byte)));
-    EXPECT_EQ(pc::HostToCp437(utf8), std::string(1, static_cast<char>(byte))) << byte;
   }
 }
 

@@ -2,7 +2,8 @@
 
 #include <cstdlib>
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
+#include "platform/machine/front_end.h"
 #include "tests/platform/dos/dos_test_tree.h"
 
 namespace {
@@ -107,13 +108,14 @@ TEST(DosEnvironment, CountryFromHostFormats) {
     uint8_t time_format_24h;
   };
   const Case cases[] = {
-      {"%m/%d/%y", "%H:%M:%S", 0, '/', ':', 1},     // C
-      {"%D", "%r", 0, '/', ':', 0},                 // en_US
-      {"%d.%m.%Y", "%T", 1, '.', ':', 1},           // de_DE
+      {"%m/%d/%y", "%H:%M:%S", 0, '/', ':', 1},  // C
+      {"%D", "%r", 0, '/', ':', 0},              // en_US
+      {"%d.%m.%Y", "%T", 1, '.', ':', 1},        // de_DE
       {"%d/%m/%y", "%H.%M.%S", 1, '/', '.', 1},
-      {"%Y-%m-%d", "%H:%M:%S", 2, '-', ':', 1},     // sv_SE
+      {"%Y-%m-%d", "%H:%M:%S", 2, '-', ':', 1},  // sv_SE
       {"%F", "%I:%M:%S %p", 2, '-', ':', 0},
-      {"%Y\xE5\xB9\xB4%m\xE6\x9C\x88%d\xE6\x97\xA5", "%H\xE6\x99\x82%M\xE5\x88\x86", 2, '-', ':', 1},  // ja_JP
+      {"%Y\xE5\xB9\xB4%m\xE6\x9C\x88%d\xE6\x97\xA5", "%H\xE6\x99\x82%M\xE5\x88\x86", 2, '-', ':',
+       1},  // ja_JP
   };
   for (const Case& c : cases) {
     DosCountryInfo info;

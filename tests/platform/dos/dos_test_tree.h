@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/dos_services.h"
-#include "platform/settings.h"
+#include "platform/dos/dos_services.h"
+#include "platform/machine/machine_settings.h"
 
 class DosTestTree {
  public:

@@ -1,3 +1,5 @@
+#include "platform/dos/xms.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -5,19 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"
-#include "platform/memory.h"
-#include "platform/multiplex.h"
-#include "platform/xms.h"
+#include "platform/dos/multiplex.h"
+#include "platform/machine/front_end.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/memory.h"
+#include "platform/testing/stepped_settings.h"
 
 namespace {
 
-std::unique_ptr<pc::Machine> StartMachine(uint32_t xms_bytes, uint16_t handles, bool installed = true) {
-  pc::MachineSettings settings;
-  settings.front_end = pc::FrontEnd::kHeadless;
-  settings.stepped_clock = true;
-  settings.card_installed = false;
-  settings.audio_enabled = false;
+std::unique_ptr<pc::Machine> StartMachine(uint32_t xms_bytes, uint16_t handles,
+                                          bool installed = true) {
+  pc::MachineSettings settings = pc::SteppedSettings({.card_installed = false});
   settings.xms_installed = installed;
   settings.xms_total_bytes = xms_bytes;
   settings.xms_handles = handles;
@@ -149,7 +149,8 @@ TEST(Multiplex, AnswersAsPlainDosWithAnXmsDriver) {
   EXPECT_EQ(MultiplexXmsEntryPoint(), (uint32_t{registers.es} << 16) | registers.bx);
 
   // Nobody answers the Windows, cache, DoubleSpace and CD-ROM probes.
-  const uint16_t probes[] = {0x160A, 0x1600, 0x1684, 0x4A10, 0x4A11, 0xFE00, 0x1500, 0x150B, 0xD8C0, 0xCC01};
+  const uint16_t probes[] = {0x160A, 0x1600, 0x1684, 0x4A10, 0x4A11,
+                             0xFE00, 0x1500, 0x150B, 0xD8C0, 0xCC01};
   for (const uint16_t ax : probes) {
     MultiplexRegisters probe{ax, 0x1111, 0x2222, 0x3333, 0x4444, 0x5555, 0x6666, 0x7777};
     CallMultiplex(probe);

@@ -5,9 +5,10 @@
 #include <cmath>
 #include <numbers>
 
-#include "platform/audio.h"
-#include "platform/machine.h"
-#include "platform/ports.h"
+#include "platform/machine/front_end.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/ports.h"
+#include "platform/testing/stepped_settings.h"
 
 namespace {
 
@@ -23,7 +24,8 @@ void Write16(uint8_t number, uint16_t value) {
 }
 void WriteAddress(uint8_t high_register, uint32_t byte_address) {
   Write16(high_register, static_cast<uint16_t>((byte_address >> 7) & 0x1FFF));
-  Write16(static_cast<uint8_t>(high_register + 1), static_cast<uint16_t>((byte_address & 0x7F) << 9));
+  Write16(static_cast<uint8_t>(high_register + 1),
+          static_cast<uint16_t>((byte_address & 0x7F) << 9));
 }
 
 class CountingSink : public pc::AudioSink {
@@ -76,10 +78,7 @@ void SetUpVoices(int voices, Load load) {
 void BM_Gf1Mix(benchmark::State& state) {
   const int voices = static_cast<int>(state.range(0));
   const auto load = static_cast<Load>(state.range(1));
-  pc::MachineSettings settings;
-  settings.front_end = pc::FrontEnd::kHeadless;
-  settings.stepped_clock = true;
-  settings.audio_enabled = false;
+  pc::MachineSettings settings = pc::SteppedSettings();
   settings.card_port = kBase;
   pc::Machine machine(settings);
   CountingSink sink;
@@ -90,8 +89,10 @@ void BM_Gf1Mix(benchmark::State& state) {
   pc::SetAudioSink(nullptr);
   const double frames = static_cast<double>(sink.frames_ - frames_before);
   const double rate_hz = 617400.0 / voices;
-  state.counters["voice_frame"] = benchmark::Counter(frames * voices, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["audio_s_per_s"] = benchmark::Counter(frames / rate_hz, benchmark::Counter::kIsRate);
+  state.counters["voice_frame"] = benchmark::Counter(
+      frames * voices, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["audio_s_per_s"] =
+      benchmark::Counter(frames / rate_hz, benchmark::Counter::kIsRate);
 }
 
 BENCHMARK(BM_Gf1Mix)

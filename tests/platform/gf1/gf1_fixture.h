@@ -6,9 +6,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/audio.h"
-#include "platform/machine.h"
-#include "platform/ports.h"
+#include "platform/machine/front_end.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/ports.h"
+#include "platform/testing/stepped_settings.h"
 
 namespace gf1test {
 
@@ -42,10 +43,7 @@ class CapturingSink : public pc::AudioSink {
 };
 
 inline pc::MachineSettings CardSettings(uint32_t dram_bytes = 1024 * 1024) {
-  pc::MachineSettings settings;
-  settings.front_end = pc::FrontEnd::kHeadless;
-  settings.stepped_clock = true;
-  settings.audio_enabled = false;
+  pc::MachineSettings settings = pc::SteppedSettings();
   settings.card_installed = true;
   settings.card_port = kBase;
   settings.card_dram_bytes = dram_bytes;

@@ -25,7 +25,8 @@ double DocumentedAmplitude(int volume_12) {
 }
 
 void Fill(uint32_t address, const std::vector<uint8_t>& bytes) {
-  for (size_t index = 0; index < bytes.size(); ++index) Poke(address + static_cast<uint32_t>(index), bytes[index]);
+  for (size_t index = 0; index < bytes.size(); ++index)
+    Poke(address + static_cast<uint32_t>(index), bytes[index]);
 }
 
 void FillWords(uint32_t address, const std::vector<int16_t>& words) {
@@ -41,7 +42,8 @@ double DominantFrequency(const std::vector<double>& signal, double rate_hz) {
   const size_t size = signal.size();
   std::vector<std::complex<double>> bins(size);
   for (size_t index = 0; index < size; ++index) {
-    const double window = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(index) / size);
+    const double window =
+        0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(index) / size);
     bins[index] = signal[index] * window;
   }
   for (size_t index = 1, reversed = 0; index < size; ++index) {
@@ -51,7 +53,8 @@ double DominantFrequency(const std::vector<double>& signal, double rate_hz) {
     if (index < reversed) std::swap(bins[index], bins[reversed]);
   }
   for (size_t length = 2; length <= size; length <<= 1) {
-    const std::complex<double> turn = std::polar(1.0, -2 * std::numbers::pi / static_cast<double>(length));
+    const std::complex<double> turn =
+        std::polar(1.0, -2 * std::numbers::pi / static_cast<double>(length));
     for (size_t first = 0; first < size; first += length) {
       std::complex<double> factor = 1.0;
       for (size_t offset = 0; offset < length / 2; ++offset) {
@@ -82,11 +85,16 @@ TEST_P(Gf1Pitch, LoopedSineSoundsAtThePitchOfItsFrequencyControl) {
   StartCard(voices);
   std::vector<uint8_t> cycle(65);
   for (size_t index = 0; index < cycle.size(); ++index) {
-    cycle[index] = static_cast<uint8_t>(std::lround(100 * std::sin(2 * std::numbers::pi * index / 64.0)));
+    cycle[index] =
+        static_cast<uint8_t>(std::lround(100 * std::sin(2 * std::numbers::pi * index / 64.0)));
   }
   Fill(0x1000, cycle);
-  SetUpVoice(0, {.start_20_9 = At(0x1000), .end_20_9 = At(0x1040), .position_20_9 = At(0x1000),
-                 .frequency_control = 0x05D0, .control = 0x08, .pan = 7});
+  SetUpVoice(0, {.start_20_9 = At(0x1000),
+                 .end_20_9 = At(0x1040),
+                 .position_20_9 = At(0x1000),
+                 .frequency_control = 0x05D0,
+                 .control = 0x08,
+                 .pan = 7});
   AdvanceFrames(65536);
 
   const double frame_rate = kSlotsPerSecond / voices;
@@ -117,9 +125,12 @@ class Gf1Boundaries : public Gf1Fixture, public ::testing::WithParamInterface<Bo
 TEST_P(Gf1Boundaries, PositionTraceFrameByFrame) {
   const BoundaryCase& entry = GetParam();
   StartCard(14);
-  SetUpVoice(0, {.start_20_9 = At(entry.start), .end_20_9 = At(8),
-                 .position_20_9 = static_cast<uint32_t>(entry.position * 512), .frequency_control = entry.frequency_control,
-                 .control = entry.control, .ramp_control = entry.ramp_control});
+  SetUpVoice(0, {.start_20_9 = At(entry.start),
+                 .end_20_9 = At(8),
+                 .position_20_9 = static_cast<uint32_t>(entry.position * 512),
+                 .frequency_control = entry.frequency_control,
+                 .control = entry.control,
+                 .ramp_control = entry.ramp_control});
   for (size_t frame = 0; frame < entry.positions.size(); ++frame) {
     AdvanceFrames(1);
     EXPECT_EQ(ReadPosition() / 512.0, entry.positions[frame]) << "after frame " << frame + 1;
@@ -131,16 +142,31 @@ INSTANTIATE_TEST_SUITE_P(
     Modes, Gf1Boundaries,
     ::testing::Values(
         BoundaryCase{"ForwardLoop", 0x08, 0x03, 0x0400, 4, 4, {5, 6, 7, 4, 5, 6, 7, 4}, false},
-        BoundaryCase{"BidirectionalLoop", 0x18, 0x03, 0x0400, 4, 4, {5, 6, 7, 8, 7, 6, 5, 4, 5, 6}, false},
+        BoundaryCase{
+            "BidirectionalLoop", 0x18, 0x03, 0x0400, 4, 4, {5, 6, 7, 8, 7, 6, 5, 4, 5, 6}, false},
         BoundaryCase{"NoLoopStopsAtEnd", 0x00, 0x03, 0x0400, 4, 6, {7, 8, 8, 8}, true},
         BoundaryCase{"NoLoopStopsOnTheEndNotPastIt", 0x00, 0x03, 0x0600, 4, 6, {7.5, 8, 8}, true},
         BoundaryCase{"BackwardLoop", 0x48, 0x03, 0x0400, 4, 7, {6, 5, 8, 7, 6, 5, 8}, false},
         BoundaryCase{"BackwardNoLoopStopsAtStart", 0x40, 0x03, 0x0400, 4, 6, {5, 4, 4}, true},
         BoundaryCase{"RolloverPlaysOn", 0x00, 0x07, 0x0400, 4, 6, {7, 8, 9, 10}, false},
         BoundaryCase{"LoopBeatsRollover", 0x08, 0x07, 0x0400, 4, 6, {7, 4, 5}, false},
-        BoundaryCase{"OvershootCarriesIntoTheLoop", 0x08, 0x03, 0x0600, 4, 4, {5.5, 7, 4.5, 6, 7.5, 5}, false},
+        BoundaryCase{"OvershootCarriesIntoTheLoop",
+                     0x08,
+                     0x03,
+                     0x0600,
+                     4,
+                     4,
+                     {5.5, 7, 4.5, 6, 7.5, 5},
+                     false},
         BoundaryCase{"StopBitHoldsTheVoice", 0x02, 0x03, 0x0400, 4, 5, {5, 5}, false},
-        BoundaryCase{"BackwardBelowZeroWrapsToTheTop", 0x48, 0x03, 0x0400, 0, 0.5, {1048575.5, 1048574.5}, false}),
+        BoundaryCase{"BackwardBelowZeroWrapsToTheTop",
+                     0x48,
+                     0x03,
+                     0x0400,
+                     0,
+                     0.5,
+                     {1048575.5, 1048574.5},
+                     false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Gf1Output, StoppedVoiceKeepsSoundingItsLastSample) {
@@ -162,11 +188,15 @@ TEST_F(Gf1Output, InterpolatesTowardTheByteAfterTheLoopEnd) {
     uint8_t byte_after_end;
     double sample_at_one_and_a_half;
   };
-  for (const Case& entry : {Case{0x00, 0x20}, Case{0x20, 0x30}, Case{0x60, 0x50}, Case{0xC0, 0x00}}) {
+  for (const Case& entry :
+       {Case{0x00, 0x20}, Case{0x20, 0x30}, Case{0x60, 0x50}, Case{0xC0, 0x00}}) {
     StartCard(14);
     Fill(0x100, {0x00, 0x40, entry.byte_after_end});
-    SetUpVoice(0, {.start_20_9 = At(0x100), .end_20_9 = At(0x102), .position_20_9 = At(0x100),
-                   .frequency_control = 0x0200, .control = 0x08});
+    SetUpVoice(0, {.start_20_9 = At(0x100),
+                   .end_20_9 = At(0x102),
+                   .position_20_9 = At(0x100),
+                   .frequency_control = 0x0200,
+                   .control = 0x08});
     AdvanceFrames(6);
     const double expected[] = {0x00, 0x20, 0x40, entry.sample_at_one_and_a_half, 0x00, 0x20};
     for (size_t frame = 0; frame < 6; ++frame) {
@@ -182,8 +212,10 @@ TEST_F(Gf1Output, SixteenBitVoicePlaysWordsThroughTheTranslatedAddress) {
   FillWords(0x40020, words);
   // The untranslated address holds something else.
   FillWords(Translated(0x40020), {1111, 2222, 3333, 4444});
-  SetUpVoice(0, {.start_20_9 = At(Translated(0x40020)), .end_20_9 = At(Translated(0x40030)),
-                 .position_20_9 = At(Translated(0x40020)), .control = 0x0C});
+  SetUpVoice(0, {.start_20_9 = At(Translated(0x40020)),
+                 .end_20_9 = At(Translated(0x40030)),
+                 .position_20_9 = At(Translated(0x40020)),
+                 .control = 0x0C});
   AdvanceFrames(10);
   for (size_t frame = 0; frame < 10; ++frame) {
     EXPECT_NEAR(sink_.left(frame), words[frame % 8] * kFullVolume, 1.0) << frame;
@@ -266,7 +298,8 @@ TEST_F(Gf1Output, RampLoopsRestartOrTurnWithTheirOvershoot) {
     Write8(0x0D, entry.control);
     AdvanceFrames(entry.frames);
     SelectVoice(0);
-    EXPECT_EQ(Read16(0x89), entry.volume) << "control " << int{entry.control} << " after " << entry.frames;
+    EXPECT_EQ(Read16(0x89), entry.volume)
+        << "control " << int{entry.control} << " after " << entry.frames;
     EXPECT_EQ((Read8(0x8D) & 0x41) == 0x40, entry.decreasing);
   }
 }
@@ -276,7 +309,9 @@ class Gf1Levels : public Gf1Fixture {
  protected:
   std::pair<int, int> LevelAt(uint16_t volume, uint8_t pan, bool sixteen_bit = false) {
     SetUpVoice(0, {.position_20_9 = At(sixteen_bit ? Translated(0x300) : 0x200),
-                   .control = static_cast<uint8_t>(sixteen_bit ? 0x05 : 0x01), .volume = volume, .pan = pan});
+                   .control = static_cast<uint8_t>(sixteen_bit ? 0x05 : 0x01),
+                   .volume = volume,
+                   .pan = pan});
     AdvanceFrames(1);
     return {sink_.left(sink_.frames() - 1), sink_.right(sink_.frames() - 1)};
   }
@@ -289,8 +324,8 @@ TEST_F(Gf1Levels, VolumeRegisterGivesTheDocumentedAmplitude) {
     uint16_t volume;
     double amplitude;
   };
-  constexpr Case kCases[] = {{0xFFF0, 511.0 / 512}, {0xFC00, 0.875},     {0xF800, 0.75},
-                             {0xF000, 0.5},         {0xE000, 0.25},      {0xC000, 0.0625},
+  constexpr Case kCases[] = {{0xFFF0, 511.0 / 512}, {0xFC00, 0.875},      {0xF800, 0.75},
+                             {0xF000, 0.5},         {0xE000, 0.25},       {0xC000, 0.0625},
                              {0x8000, 1.0 / 256},   {0x4000, 1.0 / 4096}, {0x0000, 0.0}};
   for (const Case& entry : kCases) {
     const auto [left, right] = LevelAt(entry.volume, 0, true);
@@ -302,7 +337,8 @@ TEST_F(Gf1Levels, VolumeRegisterGivesTheDocumentedAmplitude) {
 TEST_F(Gf1Levels, SixteenPanPositionsFollowTheConstantPowerLaw) {
   StartCard(14);
   Fill(0x200, {0x40, 0x40});
-  constexpr int kAttenuation[16] = {0, 13, 26, 41, 57, 75, 94, 116, 141, 169, 203, 244, 297, 372, 500, 4095};
+  constexpr int kAttenuation[16] = {0,   13,  26,  41,  57,  75,  94,  116,
+                                    141, 169, 203, 244, 297, 372, 500, 4095};
   const double full = 8192 * DocumentedAmplitude(0xFFF);
   for (int pan = 0; pan < 16; ++pan) {
     SCOPED_TRACE("pan " + std::to_string(pan));
@@ -326,7 +362,7 @@ TEST_F(Gf1Output, SumSaturatesInsteadOfWrappingAround) {
     int left;
   };
   // A voice of 0x7F at full volume gives 16224, two of them 32448.
-  constexpr Case kCases[] = {{0x7F, 1, 16224}, {0x7F, 2, 32448}, {0x7F, 3, 32767},
+  constexpr Case kCases[] = {{0x7F, 1, 16224}, {0x7F, 2, 32448},  {0x7F, 3, 32767},
                              {0x7F, 4, 32767}, {0x80, 4, -32768}, {0x20, 2, 8176}};
   for (const Case& entry : kCases) {
     StartCard(14);
@@ -370,8 +406,8 @@ TEST_F(Gf1Output, ActiveVoicesSetTheOutputRate) {
     uint32_t rate_hz;
   };
   // A GF1 takes fewer than 14 voices too; one voice runs as three.
-  constexpr Case kCases[] = {{0xCD, 44100}, {0xCF, 38587}, {0xD3, 30870}, {0xDF, 19293},
-                             {0xC9, 61740}, {0xC0, 205800}};
+  constexpr Case kCases[] = {{0xCD, 44100}, {0xCF, 38587}, {0xD3, 30870},
+                             {0xDF, 19293}, {0xC9, 61740}, {0xC0, 205800}};
   for (const Case& entry : kCases) {
     StartCard(14);
     Write8(0x0E, entry.active_voices_register);
@@ -393,6 +429,7 @@ TEST_F(Gf1Output, OutputDoesNotDependOnHowTimeIsSliced) {
     uint8_t ramp_start = 0;
     uint8_t ramp_end = 0;
   };
+  // clang-format off
   const Case kCases[] = {
       {{.start_20_9 = At(0x1000), .end_20_9 = At(0x1400), .position_20_9 = At(0x1010), .frequency_control = 0x0E34,
         .control = 0x08, .pan = 3}},
@@ -423,6 +460,7 @@ TEST_F(Gf1Output, OutputDoesNotDependOnHowTimeIsSliced) {
       {{.start_20_9 = At(0x1FF80), .end_20_9 = At(0x1FFFF) + 0x1E0, .position_20_9 = At(0x1FFFF) + 0x100,
         .frequency_control = 0x0500, .control = 0x4C, .pan = 13}},
   };
+  // clang-format on
   auto fill = [](uint32_t first, uint32_t end) {
     for (uint32_t address = first; address < end; ++address) {
       Poke(address, static_cast<uint8_t>(std::lround(100 * std::sin(address * 0.11 + 1))));

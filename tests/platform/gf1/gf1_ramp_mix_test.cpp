@@ -19,12 +19,13 @@ class Gf1RampMix : public Gf1Fixture {};
 struct RampVoice {
   VoiceSetup setup;
   uint8_t rate = 0;
-  uint8_t low = 0;   // ramp start, bits 11-4
-  uint8_t high = 0;  // ramp end, bits 11-4
+  uint8_t low = 0;            // ramp start, bits 11-4
+  uint8_t high = 0;           // ramp end, bits 11-4
   uint8_t later_rate = 0xFF;  // written halfway through unless 0xFF
 };
 
 TEST_F(Gf1RampMix, RunsMixLikeSingleFrames) {
+  // clang-format off
   const RampVoice kVoices[] = {
       // Every frame, turning at both limits, IRQ on, forward sample loop.
       {{.start_20_9 = At(0x1000), .end_20_9 = At(0x1400), .position_20_9 = At(0x1010), .frequency_control = 0x0E34,
@@ -83,6 +84,7 @@ TEST_F(Gf1RampMix, RunsMixLikeSingleFrames) {
         .control = 0x08, .ramp_control = 0x18, .volume = 0x2000, .pan = 4},
        0x09, 0x20, 0x90, 0x83},
   };
+  // clang-format on
   for (uint32_t address = 0x1000; address < 0x2800; ++address) {
     Poke(address, static_cast<uint8_t>(std::lround(110 * std::sin(address * 0.13 + 2))));
   }
@@ -120,7 +122,8 @@ TEST_F(Gf1RampMix, RunsMixLikeSingleFrames) {
     Run result{sink_.samples, {}, PortIn8(kIrqStatus)};
     for (size_t voice = 0; voice < std::size(kVoices); ++voice) {
       SelectVoice(static_cast<uint8_t>(voice));
-      result.state.insert(result.state.end(), {ReadPosition(), Read16(0x89), Read8(0x80), Read8(0x8D)});
+      result.state.insert(result.state.end(),
+                          {ReadPosition(), Read16(0x89), Read8(0x80), Read8(0x8D)});
     }
     return result;
   };

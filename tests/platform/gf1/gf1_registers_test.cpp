@@ -71,7 +71,8 @@ void CheckRegister(const RegisterCase& entry) {
     Write8(entry.write_number, 0);
     Write16(entry.write_number, static_cast<uint16_t>(entry.written << 8));
     EXPECT_EQ(Read8(entry.read_number), entry.read_back);
-    EXPECT_EQ(PortIn8(kDataLow), entry.read_back) << "8-bit registers read alike on both data ports";
+    EXPECT_EQ(PortIn8(kDataLow), entry.read_back)
+        << "8-bit registers read alike on both data ports";
   }
 }
 
@@ -264,7 +265,9 @@ TEST_P(Gf1Dram, PeekPokeInsideAndBeyondInstalledMemory) {
 INSTANTIATE_TEST_SUITE_P(Sizes, Gf1Dram,
                          ::testing::Values(DramCase{256 * 1024, 256}, DramCase{512 * 1024, 512},
                                            DramCase{768 * 1024, 768}, DramCase{1024 * 1024, 1023}),
-                         [](const auto& info) { return std::to_string(info.param.installed_bytes / 1024) + "KiB"; });
+                         [](const auto& info) {
+                           return std::to_string(info.param.installed_bytes / 1024) + "KiB";
+                         });
 
 // Which IRQ line a pending timer IRQ drives, after a sequence of board writes.
 struct LatchCase {
@@ -305,16 +308,24 @@ INSTANTIATE_TEST_SUITE_P(
         LatchCase{"Irq7", {{kMixControl, 0x4B}, {kLatch, 0x04}, {kMixControl, 0x0B}}, 7},
         LatchCase{"Irq12", {{kMixControl, 0x4B}, {kLatch, 0x06}, {kMixControl, 0x0B}}, 12},
         LatchCase{"Irq15", {{kMixControl, 0x4B}, {kLatch, 0x07}, {kMixControl, 0x0B}}, 15},
-        LatchCase{"Irq2IsIrq9OnAnAt", {{kMixControl, 0x4B}, {kLatch, 0x01}, {kMixControl, 0x0B}}, 9},
-        LatchCase{"InterveningWriteLocksTheLatch",
-                  {{kMixControl, 0x4B}, {kRegisterControl, 0x00}, {kLatch, 0x05}, {kMixControl, 0x0B}},
-                  -1},
+        LatchCase{
+            "Irq2IsIrq9OnAnAt", {{kMixControl, 0x4B}, {kLatch, 0x01}, {kMixControl, 0x0B}}, 9},
+        LatchCase{
+            "InterveningWriteLocksTheLatch",
+            {{kMixControl, 0x4B}, {kRegisterControl, 0x00}, {kLatch, 0x05}, {kMixControl, 0x0B}},
+            -1},
         LatchCase{"SecondLatchWriteIgnored",
-                  {{kMixControl, 0x4B}, {kLatch, 0x05}, {kLatch, 0x02}, {kMixControl, 0x0B}}, 11},
-        LatchCase{"Bit6ClearSelectsTheDmaLatch", {{kMixControl, 0x0B}, {kLatch, 0x05}, {kMixControl, 0x0B}}, -1},
-        LatchCase{"LatchesDisabled", {{kMixControl, 0x4B}, {kLatch, 0x05}, {kMixControl, 0x03}}, -1},
-        LatchCase{"JumperBankInstead",
-                  {{kRegisterControl, 0x06}, {kMixControl, 0x4B}, {kLatch, 0x05}, {kMixControl, 0x0B}}, -1},
+                  {{kMixControl, 0x4B}, {kLatch, 0x05}, {kLatch, 0x02}, {kMixControl, 0x0B}},
+                  11},
+        LatchCase{"Bit6ClearSelectsTheDmaLatch",
+                  {{kMixControl, 0x0B}, {kLatch, 0x05}, {kMixControl, 0x0B}},
+                  -1},
+        LatchCase{
+            "LatchesDisabled", {{kMixControl, 0x4B}, {kLatch, 0x05}, {kMixControl, 0x03}}, -1},
+        LatchCase{
+            "JumperBankInstead",
+            {{kRegisterControl, 0x06}, {kMixControl, 0x4B}, {kLatch, 0x05}, {kMixControl, 0x0B}},
+            -1},
         LatchCase{"BankBackToLatches",
                   {{kRegisterControl, 0x05},
                    {kMixControl, 0x0B},

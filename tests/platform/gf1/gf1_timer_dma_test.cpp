@@ -2,8 +2,8 @@
 // DMA through the 8237.
 #include <string>
 
-#include "platform/cpu.h"
-#include "platform/memory.h"
+#include "platform/machine/cpu.h"
+#include "platform/machine/memory.h"
 #include "tests/platform/gf1/gf1_fixture.h"
 
 namespace gf1test {
@@ -75,12 +75,13 @@ TEST_P(Gf1TimerRates, InterruptsPerSecondOfMachineTime) {
   EXPECT_EQ(handler_log.interrupts, entry.per_second);
 }
 
-INSTANTIATE_TEST_SUITE_P(Counts, Gf1TimerRates,
-                         ::testing::Values(RateCase{"Timer1Count0xF6", 0x46, 0xF6, 0x04, 0x01, 1250},
-                                           RateCase{"Timer1Count0xFF", 0x46, 0xFF, 0x04, 0x01, 12500},
-                                           RateCase{"Timer1Count0x00", 0x46, 0x00, 0x04, 0x01, 48},
-                                           RateCase{"Timer2Count0xF6", 0x47, 0xF6, 0x08, 0x02, 312}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Counts, Gf1TimerRates,
+    ::testing::Values(RateCase{"Timer1Count0xF6", 0x46, 0xF6, 0x04, 0x01, 1250},
+                      RateCase{"Timer1Count0xFF", 0x46, 0xFF, 0x04, 0x01, 12500},
+                      RateCase{"Timer1Count0x00", 0x46, 0x00, 0x04, 0x01, 48},
+                      RateCase{"Timer2Count0xF6", 0x47, 0xF6, 0x08, 0x02, 312}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The clock brings the card's output up to each expiry first, so the handler
 // runs between exactly the frames its time falls between.
@@ -122,14 +123,15 @@ TEST_P(Gf1TimerFlags, ExpiryFlagAndInterruptByMaskAndEnable) {
   EXPECT_EQ(PortIn8(kAdlibIndex), 0x00);
 }
 
-INSTANTIATE_TEST_SUITE_P(Masks, Gf1TimerFlags,
-                         ::testing::Values(FlagCase{"Timer1FlagAndIrq", 0x46, 0x04, 0x01, 0xC0, true},
-                                           FlagCase{"Timer1MaskedStillInterrupts", 0x46, 0x04, 0x41, 0x00, true},
-                                           FlagCase{"Timer1IrqDisabledOnlyFlags", 0x46, 0x00, 0x01, 0xC0, false},
-                                           FlagCase{"Timer2FlagAndIrq", 0x47, 0x08, 0x02, 0xA0, true},
-                                           FlagCase{"Timer2EnableDoesNotServeTimer1", 0x46, 0x08, 0x01, 0xC0, false},
-                                           FlagCase{"StoppedTimerNothing", 0x46, 0x04, 0x00, 0x00, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Masks, Gf1TimerFlags,
+    ::testing::Values(FlagCase{"Timer1FlagAndIrq", 0x46, 0x04, 0x01, 0xC0, true},
+                      FlagCase{"Timer1MaskedStillInterrupts", 0x46, 0x04, 0x41, 0x00, true},
+                      FlagCase{"Timer1IrqDisabledOnlyFlags", 0x46, 0x00, 0x01, 0xC0, false},
+                      FlagCase{"Timer2FlagAndIrq", 0x47, 0x08, 0x02, 0xA0, true},
+                      FlagCase{"Timer2EnableDoesNotServeTimer1", 0x46, 0x08, 0x01, 0xC0, false},
+                      FlagCase{"StoppedTimerNothing", 0x46, 0x04, 0x00, 0x00, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The card holds its line high until the timer is acknowledged, so no new
 // edge reaches the 8259 before that.
@@ -162,7 +164,8 @@ class Gf1Dma : public Gf1Fixture {
   Gf1Dma() { StartCard(14); }
 
   // Single mode; memory to device (upload) or device to memory.
-  static void ProgramByteChannel1(uint32_t physical, uint32_t bytes, bool to_memory, bool unmask = true) {
+  static void ProgramByteChannel1(uint32_t physical, uint32_t bytes, bool to_memory,
+                                  bool unmask = true) {
     PortOut8(0x0A, 0x05);
     PortOut8(0x0C, 0x00);
     PortOut8(0x0B, to_memory ? 0x45 : 0x49);
@@ -196,7 +199,8 @@ class Gf1Dma : public Gf1Fixture {
 
 TEST_F(Gf1Dma, Uploads65536BytesWithTheMsbInverted) {
   uint8_t* host = PhysicalPtr(0x90000);
-  for (uint32_t index = 0; index < 0x10000; ++index) host[index] = static_cast<uint8_t>(index * 7 + (index >> 8));
+  for (uint32_t index = 0; index < 0x10000; ++index)
+    host[index] = static_cast<uint8_t>(index * 7 + (index >> 8));
   ProgramByteChannel1(0x90000, 0x10000, false);
   Write16(0x42, 0x20000 >> 4);
   Write8(0x41, 0xA1);  // enable, IRQ at terminal count, invert MSB
@@ -223,7 +227,8 @@ TEST_F(Gf1Dma, WordChannelUsesTranslatedAddressAndInvertsHighBytes) {
   PortOut8(kLatch, 0x03);  // DMA select 1: channel 5
   PortOut8(kMixControl, 0x09);
   uint8_t* host = PhysicalPtr(0x80000);
-  for (uint32_t index = 0; index < 2048; ++index) host[index] = static_cast<uint8_t>(index * 13 + 5);
+  for (uint32_t index = 0; index < 2048; ++index)
+    host[index] = static_cast<uint8_t>(index * 13 + 5);
   ProgramWordChannel5(0x80000, 1024);
   Write16(0x42, static_cast<uint16_t>(Translated(0x40100) >> 4));
   Write8(0x41, 0xC5);  // enable, 16-bit channel, 16-bit data, invert; no IRQ
@@ -256,7 +261,8 @@ TEST_F(Gf1Dma, WaitsForAMaskedChannel) {
 }
 
 TEST_F(Gf1Dma, DownloadsDramToHostMemory) {
-  for (uint32_t index = 0; index < 32; ++index) Poke(0x5000 + index, static_cast<uint8_t>(0xF0 - index));
+  for (uint32_t index = 0; index < 32; ++index)
+    Poke(0x5000 + index, static_cast<uint8_t>(0xF0 - index));
   ProgramByteChannel1(0x70000, 32, true);
   Write16(0x42, 0x5000 >> 4);
   Write8(0x41, 0x03);

@@ -1,11 +1,14 @@
 // The real-time clock thread, paced by a stand-in for the audio device: the
-// machine clock goes exactly as far as the played frames plus the lead.
+// machine clock goes exactly as far as the played frames plus the lead; the
+// pacing target and the frame mailbox.
+#include "platform/host/clock_thread.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/clock.h"
-#include "platform/host/clock_thread.h"
-#include "platform/machine.h"
-#include "platform/video.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/machine.h"
+#include "platform/video/video.h"
+#include "platform/video/video_frame.h"
 #include "tests/machine_fixture.h"
 
 namespace {
@@ -34,6 +37,38 @@ TEST(ClockThread, AudioPacedClockStopsAtThePlayedPositionPlusTheLead) {
   pc::VideoSnapshotPtr shown = frames.Take();
   ASSERT_TRUE(shown);
   EXPECT_LE(pc::VideoSnapshotTime(*shown), 100 * pc::kNanosecondsPerMillisecond);
+}
+
+TEST(ClockPacing, AudioTargetIsThePlayingPositionPlusTheLead) {
+  const pc::MachineTime lead = 100 * pc::kNanosecondsPerMillisecond;
+  EXPECT_EQ(pc::host::AudioPacedTarget(0, 0, 1024, 48000, lead), lead);
+  EXPECT_EQ(pc::host::AudioPacedTarget(48000, 0, 1024, 48000, lead),
+            pc::kNanosecondsPerSecond + lead);
+  // Between callbacks the position moves on with the wall clock ...
+  EXPECT_EQ(
+      pc::host::AudioPacedTarget(48000, 10 * pc::kNanosecondsPerMillisecond, 1024, 48000, lead),
+      pc::kNanosecondsPerSecond + 10 * pc::kNanosecondsPerMillisecond + lead);
+  // ... but never more than one callback, should the device stall.
+  EXPECT_EQ(pc::host::AudioPacedTarget(0, 5 * pc::kNanosecondsPerSecond, 480, 48000, lead),
+            10 * pc::kNanosecondsPerMillisecond + lead);
+}
+
+TEST(FrameMailbox, ShowsTheCopyForTheMomentBeingHeard) {
+  pc::Machine machine(machine_test::SteppedHeadless());
+  pc::host::FrameMailbox mailbox;
+  for (int frame = 0; frame < 5; ++frame) {
+    machine.AdvanceTo(frame * 10 * pc::kNanosecondsPerMillisecond);
+    mailbox.Post(pc::CaptureVideoSnapshot());
+  }
+  mailbox.SetDisplayTime(25 * pc::kNanosecondsPerMillisecond);
+  pc::VideoSnapshotPtr due = mailbox.Take();
+  ASSERT_TRUE(due);
+  EXPECT_EQ(pc::VideoSnapshotTime(*due), 20 * pc::kNanosecondsPerMillisecond);
+  EXPECT_FALSE(mailbox.Take());  // nothing new is due yet
+  mailbox.SetDisplayTime(pc::kNanosecondsPerSecond);
+  due = mailbox.Take();
+  ASSERT_TRUE(due);
+  EXPECT_EQ(pc::VideoSnapshotTime(*due), 40 * pc::kNanosecondsPerMillisecond);
 }
 
 }  // namespace

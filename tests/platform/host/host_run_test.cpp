@@ -8,10 +8,10 @@
 #include <iterator>
 #include <vector>
 
-#include "platform/audio.h"
 #include "platform/host/host.h"
-#include "platform/machine.h"
-#include "platform/video.h"
+#include "platform/machine/front_end.h"
+#include "platform/machine/machine.h"
+#include "platform/video/video.h"
 
 namespace {
 
@@ -44,7 +44,9 @@ TEST(RunOnMachine, HeadlessRunsTheProgramAndCapturesItsSound) {
   ASSERT_EQ(bytes.size(), 44u + 400u);
   EXPECT_EQ(bytes[44 + 4 * 99 + 0] | (bytes[44 + 4 * 99 + 1] << 8), 99 * 300);
   std::filesystem::remove(path);
-  for (const char* name : {"ORBANDEL_MACHINE_FRONTEND", "ORBANDEL_MACHINE_CARD", "ORBANDEL_MACHINE_WAV"}) unsetenv(name);
+  for (const char* name :
+       {"ORBANDEL_MACHINE_FRONTEND", "ORBANDEL_MACHINE_CARD", "ORBANDEL_MACHINE_WAV"})
+    unsetenv(name);
 }
 
 }  // namespace

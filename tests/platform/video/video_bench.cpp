@@ -2,9 +2,10 @@
 // (with the processor held) and drawing it into host pixels (outside it).
 #include <benchmark/benchmark.h>
 
-#include "platform/machine.h"
-#include "platform/memory.h"
-#include "platform/video.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/memory.h"
+#include "platform/video/video.h"
+#include "platform/video/video_frame.h"
 #include "tests/machine_fixture.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/video.h"
-#include "platform/video_card.h"
+#include "platform/video/video.h"
+#include "platform/video/video_card.h"
 #include "tests/machine_fixture.h"
 
 namespace {
@@ -28,8 +28,19 @@ struct TextGeometryCase {
 TEST(VideoModes, SetModeFillsTheBiosDataArea) {
   const TextGeometryCase cases[] = {
       {"mode 3", [] { VideoSetMode(0x03); }, 0x03, 80, 24, 16, 4096},
-      {"mode 3, 8x8 font", [] { VideoSetMode(0x03); VideoLoadRomFont8x8(0); }, 0x03, 80, 49, 8, 8192},
-      {"8x8 then 8x16", [] { VideoSetMode(0x03); VideoLoadRomFont8x8(0); VideoLoadRomFont8x16(0); }, 0x03, 80, 24, 16, 4096},
+      {"mode 3, 8x8 font",
+       [] {
+         VideoSetMode(0x03);
+         VideoLoadRomFont8x8(0);
+       },
+       0x03, 80, 49, 8, 8192},
+      {"8x8 then 8x16",
+       [] {
+         VideoSetMode(0x03);
+         VideoLoadRomFont8x8(0);
+         VideoLoadRomFont8x16(0);
+       },
+       0x03, 80, 24, 16, 4096},
       {"mode 1", [] { VideoSetMode(0x01); }, 0x01, 40, 24, 16, 2048},
       {"mode 13h", [] { VideoSetMode(0x13); }, 0x13, 40, 24, 8, 0xFA00},
   };
@@ -94,14 +105,17 @@ TEST(VideoModes, BlinkControlSwitchesTheAttributeModeBit) {
 TEST(VideoModes, UserCharacterSetLandsInItsBlock) {
   pc::Machine machine(machine_test::SteppedHeadless());
   std::vector<uint8_t> glyphs(4096);
-  for (size_t index = 0; index < glyphs.size(); ++index) glyphs[index] = static_cast<uint8_t>(index);
+  for (size_t index = 0; index < glyphs.size(); ++index)
+    glyphs[index] = static_cast<uint8_t>(index);
   VideoLoadCharacterSet(glyphs, 16, 0, 256, 1);
-  const uint8_t* block = pc::CurrentVideoCard().font_memory().data() + pc::VideoCard::FontBlockOffset(1);
+  const uint8_t* block =
+      pc::CurrentVideoCard().font_memory().data() + pc::VideoCard::FontBlockOffset(1);
   EXPECT_EQ(block['A' * 32 + 3], glyphs['A' * 16 + 3]);
   EXPECT_EQ(block['A' * 32 + 16], 0);  // rows past the glyph height are cleared
   // A short buffer loads only the glyphs it holds.
   VideoLoadCharacterSet(std::span<const uint8_t>(glyphs.data(), 20), 16, 0, 256, 2);
-  const uint8_t* block2 = pc::CurrentVideoCard().font_memory().data() + pc::VideoCard::FontBlockOffset(2);
+  const uint8_t* block2 =
+      pc::CurrentVideoCard().font_memory().data() + pc::VideoCard::FontBlockOffset(2);
   EXPECT_EQ(block2[5], glyphs[5]);
   EXPECT_EQ(block2[32 + 5], 0);
 }
@@ -113,7 +127,8 @@ TEST(Vesa, ControllerInfoNamesTheCardAndListsItsModes) {
   EXPECT_EQ(std::string(info.signature, 4), "VESA");
   EXPECT_EQ(info.version, 0x0102);
   EXPECT_GE(info.total_memory_64k, 32);
-  const char* oem = reinterpret_cast<const char*>(FarPtr(info.oem_string >> 16, info.oem_string & 0xFFFF));
+  const char* oem =
+      reinterpret_cast<const char*>(FarPtr(info.oem_string >> 16, info.oem_string & 0xFFFF));
   EXPECT_GT(std::strlen(oem), 0u);
   std::vector<uint16_t> modes;
   const uint8_t* list = FarPtr(info.video_modes >> 16, info.video_modes & 0xFFFF);
@@ -140,7 +155,7 @@ TEST(Vesa, ModeInfoOfTheModesThePlayerUses) {
     uint8_t bits_per_pixel;
   };
   const ModeCase cases[] = {
-      {0x101, 640, 480, 640, 8}, {0x103, 800, 600, 800, 8}, {0x105, 1024, 768, 1024, 8},
+      {0x101, 640, 480, 640, 8},   {0x103, 800, 600, 800, 8},   {0x105, 1024, 768, 1024, 8},
       {0x111, 640, 480, 1280, 16}, {0x112, 640, 480, 1920, 24},
   };
   pc::Machine machine(machine_test::SteppedHeadless());
@@ -151,8 +166,8 @@ TEST(Vesa, ModeInfoOfTheModesThePlayerUses) {
     const auto* raw = reinterpret_cast<const uint8_t*>(&info);
     auto word = [raw](int offset) { return raw[offset] | (raw[offset + 1] << 8); };
     // Read at the published offsets, as the program's 256-byte buffer is.
-    EXPECT_EQ(word(4), 64);        // granularity in KiB
-    EXPECT_EQ(word(8), 0xA000);    // window A segment
+    EXPECT_EQ(word(4), 64);      // granularity in KiB
+    EXPECT_EQ(word(8), 0xA000);  // window A segment
     EXPECT_EQ(word(16), c.bytes_per_line);
     EXPECT_EQ(word(18), c.width);
     EXPECT_EQ(word(20), c.height);

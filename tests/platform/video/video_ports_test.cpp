@@ -1,10 +1,11 @@
 // The DAC and the input status register as a program sees them on the ports.
 #include <gtest/gtest.h>
 
-#include "platform/clock.h"
-#include "platform/ports.h"
-#include "platform/video.h"
-#include "platform/video_card.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/ports.h"
+#include "platform/video/video.h"
+#include "platform/video/video_card.h"
+#include "platform/video/video_frame.h"
 #include "tests/machine_fixture.h"
 
 namespace {
@@ -59,10 +60,8 @@ TEST(VideoDac, ModeSetsLoadTheDefaultPalettes) {
 
 // The program's wait for retrace: while bit 3 is set, then until it is set.
 void WaitRetrace() {
-  while (PortIn8(0x3DA) & 0x08) {
-  }
-  while (!(PortIn8(0x3DA) & 0x08)) {
-  }
+  while (PortIn8(0x3DA) & 0x08) {}
+  while (!(PortIn8(0x3DA) & 0x08)) {}
 }
 
 TEST(VideoRetrace, WaitingEndsAtTheStartOfEachRetraceAt70Hertz) {
@@ -84,8 +83,8 @@ TEST(VideoRetrace, StatusFollowsMachineTimeAndPollingSleepsUntilItChanges) {
     uint32_t line;
     uint8_t status;
   };
-  const StatusCase cases[] = {{0, 0x00}, {399, 0x00}, {400, 0x01}, {411, 0x01}, {412, 0x09}, {413, 0x09},
-                              {414, 0x01}, {448, 0x01}};
+  const StatusCase cases[] = {{0, 0x00},   {399, 0x00}, {400, 0x01}, {411, 0x01},
+                              {412, 0x09}, {413, 0x09}, {414, 0x01}, {448, 0x01}};
   for (const StatusCase& c : cases) {
     EXPECT_EQ(pc::VideoCard::InputStatusAt(c.line * pc::kVideoLineNs + 5), c.status) << c.line;
   }

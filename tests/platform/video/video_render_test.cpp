@@ -1,9 +1,10 @@
 // The frame renderer: known cells and pixels in, host colours out.
 #include <gtest/gtest.h>
 
-#include "platform/ports.h"
-#include "platform/video.h"
-#include "platform/video_card.h"
+#include "platform/machine/ports.h"
+#include "platform/video/video.h"
+#include "platform/video/video_card.h"
+#include "platform/video/video_frame.h"
 #include "tests/machine_fixture.h"
 
 namespace {
@@ -20,13 +21,17 @@ void PutCell(int column, int row, uint8_t character, uint8_t attribute) {
   cell[1] = attribute;
 }
 
-uint32_t Pixel(const pc::VideoFrame& frame, int x, int y) { return frame.pixels[size_t(y) * frame.width + x]; }
+uint32_t Pixel(const pc::VideoFrame& frame, int x, int y) {
+  return frame.pixels[size_t(y) * frame.width + x];
+}
 
 // The cell's 9x16 pixels as glyph bits: 1 where the foreground shows.
-std::vector<int> CellBits(const pc::VideoFrame& frame, int column, int row, int height, uint32_t foreground) {
+std::vector<int> CellBits(const pc::VideoFrame& frame, int column, int row, int height,
+                          uint32_t foreground) {
   std::vector<int> bits;
   for (int line = 0; line < height; ++line) {
-    for (int x = 0; x < 9; ++x) bits.push_back(Pixel(frame, column * 9 + x, row * height + line) == foreground);
+    for (int x = 0; x < 9; ++x)
+      bits.push_back(Pixel(frame, column * 9 + x, row * height + line) == foreground);
   }
   return bits;
 }
@@ -77,7 +82,8 @@ TEST(VideoRender, AttributeBit7BlinksOrBrightensTheBackground) {
   // the character disappears into it.
   pc::RenderVideoFrame(frame);
   EXPECT_EQ(Pixel(frame, 0, 0), kRed);
-  EXPECT_EQ(CellBits(frame, 0, 0, 16, kYellow), GlyphBits(FarPtr(0xC000, 0x2000) + 'I' * 16, 16, false));
+  EXPECT_EQ(CellBits(frame, 0, 0, 16, kYellow),
+            GlyphBits(FarPtr(0xC000, 0x2000) + 'I' * 16, 16, false));
   machine.AdvanceTo(20 * pc::kVideoFrameNs);
   pc::RenderVideoFrame(frame);
   EXPECT_EQ(CellBits(frame, 0, 0, 16, kYellow), std::vector<int>(9 * 16, 0));
@@ -85,7 +91,8 @@ TEST(VideoRender, AttributeBit7BlinksOrBrightensTheBackground) {
   VideoSetBlink(false);
   pc::RenderVideoFrame(frame);
   EXPECT_EQ(Pixel(frame, 0, 0), kLightRed);
-  EXPECT_EQ(CellBits(frame, 0, 0, 16, kYellow), GlyphBits(FarPtr(0xC000, 0x2000) + 'I' * 16, 16, false));
+  EXPECT_EQ(CellBits(frame, 0, 0, 16, kYellow),
+            GlyphBits(FarPtr(0xC000, 0x2000) + 'I' * 16, 16, false));
 }
 
 TEST(VideoRender, CursorShowsInTheForegroundOnItsLinesAndBlinks) {

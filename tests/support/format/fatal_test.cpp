@@ -6,10 +6,12 @@
 #include <memory>
 #include <string>
 
-#include "platform/dos.h"
-#include "platform/machine.h"
-#include "platform/memory.h"
-#include "platform/video.h"
+#include "platform/dos/dos.h"
+#include "platform/machine/front_end.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/memory.h"
+#include "platform/testing/stepped_settings.h"
+#include "platform/video/video.h"
 #include "support/textout.h"
 
 namespace {
@@ -21,10 +23,7 @@ struct ProgramEnded {
 class FatalErrorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    pc::MachineSettings settings;
-    settings.front_end = pc::FrontEnd::kHeadless;
-    settings.stepped_clock = true;
-    machine_ = std::make_unique<pc::Machine>(settings);
+    machine_ = std::make_unique<pc::Machine>(pc::SteppedSettings());
     VideoSetMode(3);
   }
   void TearDown() override {

@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos.h"
-#include "platform/machine.h"
+#include "platform/dos/dos.h"
+#include "platform/machine/machine.h"
+#include "platform/testing/stepped_settings.h"
 
 namespace {
 
@@ -238,9 +239,7 @@ class FormatMachineTest : public ::testing::Test {
     UseCountryInfo(DefaultCountryInfo());
   }
   void StartMachine(std::optional<uint8_t> date_order, std::optional<char> time_separator) {
-    pc::MachineSettings settings;
-    settings.front_end = pc::FrontEnd::kHeadless;
-    settings.stepped_clock = true;
+    pc::MachineSettings settings = pc::SteppedSettings();
     settings.drives['C'] = folder_.string();
     settings.program_path = (folder_ / "PLAYER" / "ORBANDEL.EXE").string();
     settings.country_from_host = false;

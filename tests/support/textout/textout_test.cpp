@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "platform/console.h"
-#include "platform/machine.h"
-#include "platform/memory.h"
-#include "platform/video.h"
+#include "platform/dos/console.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/memory.h"
+#include "platform/video/video.h"
 #include "support/textout.h"
 #include "tests/machine_fixture.h"
 

@@ -7,19 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/dos.h"
-#include "platform/machine.h"
-#include "platform/memory.h"
+#include "platform/dos/console.h"
+#include "platform/dos/dos.h"
+#include "platform/machine/front_end.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/memory.h"
+#include "platform/testing/stepped_settings.h"
 
 namespace {
 
 std::unique_ptr<pc::Machine> StartMachine(bool xms_installed = true, uint32_t xms_bytes = 1024 * 1024) {
-  pc::MachineSettings settings;
-  settings.front_end = pc::FrontEnd::kHeadless;
-  settings.stepped_clock = true;
-  settings.card_installed = false;
-  settings.audio_enabled = false;
+  pc::MachineSettings settings = pc::SteppedSettings({.card_installed = false});
   settings.xms_installed = xms_installed;
   settings.xms_total_bytes = xms_bytes;
   auto machine = std::make_unique<pc::Machine>(settings);
@@ -112,7 +110,7 @@ void CollectText(std::string_view text, void* context) { static_cast<std::string
 TEST(XmsMemory, NeedMemoryStopsTheProgramOnlyWhenTheHeapIsShort) {
   auto machine = StartMachine();
   std::string output;
-  ConsoleSetHostSink(CollectText, &output);
+  pc::ConsoleSetHostSink(CollectText, &output);
   pc::SetExitHook([](uint8_t code) { throw ExitCaught{code}; });
   static int shortage_calls = 0;
   SetMemoryShortageHook([] { ++shortage_calls; });
@@ -141,13 +139,13 @@ TEST(XmsMemory, NeedMemoryStopsTheProgramOnlyWhenTheHeapIsShort) {
 
   pc::SetExitHook(nullptr);
   SetMemoryShortageHook(nullptr);
-  ConsoleSetHostSink(nullptr, nullptr);
+  pc::ConsoleSetHostSink(nullptr, nullptr);
 }
 
 TEST(XmsMemory, TransferBufferInScatteredMemoryIsAShortage) {
   auto machine = StartMachine();
   std::string output;
-  ConsoleSetHostSink(CollectText, &output);
+  pc::ConsoleSetHostSink(CollectText, &output);
   pc::SetExitHook([](uint8_t code) { throw ExitCaught{code}; });
 
   // 19200 bytes free in all, in two pieces of 9600.
@@ -176,7 +174,7 @@ TEST(XmsMemory, TransferBufferInScatteredMemoryIsAShortage) {
   EXPECT_NE(output.find("Memory_Operation_Error(6.6k)\r\n"), std::string::npos);
 
   pc::SetExitHook(nullptr);
-  ConsoleSetHostSink(nullptr, nullptr);
+  pc::ConsoleSetHostSink(nullptr, nullptr);
 }
 
 TEST(XmsMemory, StoreAndFetchThroughTheTransferBuffer) {

@@ -1,0 +1,243 @@
+#include "platform/board/pic.h"
+
+#include <array>
+
+#include "platform/machine/machine.h"
+#include "platform/machine/ports.h"
+
+namespace pc {
+
+namespace {
+
+// One 8259A. Registers as the data sheet names them: IRR (requests), ISR (in
+// service), IMR (mask). Priorities rotate from lowest_priority + 1 (IR0 after
+// a reset).
+struct Controller8259 {
+  uint8_t request = 0;      // IRR
+  uint8_t in_service = 0;   // ISR
+  uint8_t mask = 0xFF;      // IMR
+  uint8_t line_levels = 0;  // current input levels, for edge detection
+  uint8_t vector_base = 0x08;
+  uint8_t lowest_priority = 7;
+  bool auto_eoi = false;
+  bool rotate_in_auto_eoi = false;
+  bool special_mask = false;
+  bool read_in_service = false;  // OCW3: port reads give ISR instead of IRR
+  bool poll_pending = false;     // OCW3 poll command: the next read acknowledges
+  bool single = false;           // ICW1: no cascade, no ICW3
+  // Initialisation sequence: which ICW the data port expects next (0 = none).
+  int expecting_icw = 0;
+  bool needs_icw4 = false;
+
+  // Lines in priority order, highest first.
+  template <typename F>
+  int FirstByPriority(uint8_t bits, F&& accept) const {
+    for (int step = 1; step <= 8; ++step) {
+      const int line = (lowest_priority + step) & 7;
+      if ((bits & (1 << line)) && accept(line)) return line;
+    }
+    return -1;
+  }
+  int HighestInService() const {
+    return FirstByPriority(in_service, [](int) { return true; });
+  }
+  // The request the controller would present: unmasked, and above every
+  // line in service (in special mask mode only masked service lines block).
+  int PendingLine(uint8_t extra_request = 0) const {
+    const uint8_t candidates = static_cast<uint8_t>((request | extra_request) & ~mask);
+    if (candidates == 0) return -1;
+    const uint8_t blocking = special_mask ? static_cast<uint8_t>(in_service & mask) : in_service;
+    for (int step = 1; step <= 8; ++step) {
+      const int line = (lowest_priority + step) & 7;
+      if (blocking & (1 << line)) return -1;  // a line of higher or equal priority is in service
+      if (candidates & (1 << line)) return line;
+    }
+    return -1;
+  }
+  void EndOfInterrupt(int line, bool rotate) {
+    if (line < 0) return;
+    in_service = static_cast<uint8_t>(in_service & ~(1 << line));
+    if (rotate) lowest_priority = static_cast<uint8_t>(line);
+  }
+  void Acknowledged(int line) {
+    request = static_cast<uint8_t>(request & ~(1 << line));
+    if (auto_eoi) {
+      if (rotate_in_auto_eoi) lowest_priority = static_cast<uint8_t>(line);
+    } else {
+      in_service = static_cast<uint8_t>(in_service | (1 << line));
+    }
+  }
+  void SetLine(int line, bool high) {
+    const uint8_t bit = static_cast<uint8_t>(1 << line);
+    if (high && !(line_levels & bit)) request |= bit;  // rising edge
+    line_levels = high ? (line_levels | bit) : static_cast<uint8_t>(line_levels & ~bit);
+  }
+
+  void WriteCommand(uint8_t value);
+  void WriteData(uint8_t value);
+  uint8_t ReadCommand(int polled_line);
+  uint8_t ReadData() const { return mask; }
+};
+
+void Controller8259::WriteCommand(uint8_t value) {
+  if (value & 0x10) {
+    // ICW1: starts initialisation. Clears the mask, the service register
+    // and the priority rotation; reads return IRR again.
+    single = (value & 0x02) != 0;
+    needs_icw4 = (value & 0x01) != 0;
+    expecting_icw = 2;
+    mask = 0;
+    in_service = 0;
+    request = 0;
+    lowest_priority = 7;
+    special_mask = false;
+    read_in_service = false;
+    auto_eoi = false;
+    rotate_in_auto_eoi = false;
+    return;
+  }
+  if (value & 0x08) {
+    // OCW3.
+    if (value & 0x04) poll_pending = true;
+    if ((value & 0x02) != 0) read_in_service = (value & 0x01) != 0;
+    if (value & 0x40) special_mask = (value & 0x20) != 0;
+    return;
+  }
+  // OCW2: end of interrupt and priority commands.
+  const int level = value & 0x07;
+  switch (value >> 5) {
+    case 0:
+      rotate_in_auto_eoi = false;
+      break;  // rotate in auto-EOI mode off
+    case 4:
+      rotate_in_auto_eoi = true;
+      break;  // rotate in auto-EOI mode on
+    case 1:
+      EndOfInterrupt(HighestInService(), false);
+      break;  // non-specific EOI
+    case 5:
+      EndOfInterrupt(HighestInService(), true);
+      break;  // rotate on non-specific EOI
+    case 3:
+      EndOfInterrupt(level, false);
+      break;  // specific EOI
+    case 7:
+      EndOfInterrupt(level, true);
+      break;  // rotate on specific EOI
+    case 6:
+      lowest_priority = static_cast<uint8_t>(level);
+      break;  // set priority
+    default:
+      break;  // 2: no operation
+  }
+}
+
+void Controller8259::WriteData(uint8_t value) {
+  switch (expecting_icw) {
+    case 2:
+      vector_base = static_cast<uint8_t>(value & 0xF8);
+      expecting_icw = single ? (needs_icw4 ? 4 : 0) : 3;
+      return;
+    case 3:  // cascade wiring: fixed on an AT
+      expecting_icw = needs_icw4 ? 4 : 0;
+      return;
+    case 4:
+      auto_eoi = (value & 0x02) != 0;
+      expecting_icw = 0;
+      return;
+    default:
+      mask = value;  // OCW1
+  }
+}
+
+// A read of the command port answers a pending poll command (with the line
+// the poll found, acknowledged) or shows IRR or ISR as OCW3 chose.
+uint8_t Controller8259::ReadCommand(int polled_line) {
+  if (poll_pending) {
+    poll_pending = false;
+    if (polled_line < 0) return 0;
+    Acknowledged(polled_line);
+    return static_cast<uint8_t>(0x80 | polled_line);
+  }
+  return read_in_service ? in_service : request;
+}
+
+constexpr int kCascadeLine = 2;
+
+}  // namespace
+
+struct InterruptControllers::State : PortDevice {
+  State() : master_ports(0x20, 0x21, *this), slave_ports(0xA0, 0xA1, *this) {
+    slave.vector_base = 0x70;
+  }
+
+  uint8_t ReadPort8(uint16_t port) override {
+    Controller8259& chip = (port & 0x80) ? slave : master;
+    if (port & 1) return chip.ReadData();
+    const int line = (&chip == &slave) ? slave.PendingLine() : MasterPendingLine();
+    return chip.ReadCommand(line);
+  }
+  void WritePort8(uint16_t port, uint8_t value) override {
+    Controller8259& chip = (port & 0x80) ? slave : master;
+    if (port & 1) {
+      chip.WriteData(value);
+    } else {
+      chip.WriteCommand(value);
+    }
+  }
+
+  // The slave's output is the master's IRQ 2 input.
+  uint8_t SlaveOutput() const {
+    return slave.PendingLine() >= 0 ? static_cast<uint8_t>(1 << kCascadeLine) : 0;
+  }
+  int MasterPendingLine() const { return master.PendingLine(SlaveOutput()); }
+
+  Controller8259 master;
+  Controller8259 slave;
+  PortRange master_ports;
+  PortRange slave_ports;
+};
+
+// The controllers come up uninitialised; the BIOS programs them (Bios).
+InterruptControllers::InterruptControllers(Machine&) : state_(std::make_unique<State>()) {}
+
+InterruptControllers::~InterruptControllers() = default;
+
+void InterruptControllers::RaiseIrq(uint8_t line) {
+  if (line < 8) {
+    state_->master.SetLine(line, true);
+  } else if (line < 16) {
+    state_->slave.SetLine(line - 8, true);
+  }
+}
+
+void InterruptControllers::LowerIrq(uint8_t line) {
+  if (line < 8) {
+    state_->master.SetLine(line, false);
+  } else if (line < 16) {
+    state_->slave.SetLine(line - 8, false);
+  }
+}
+
+bool InterruptControllers::HasPendingInterrupt() const { return state_->MasterPendingLine() >= 0; }
+
+uint8_t InterruptControllers::AcknowledgeInterrupt() {
+  State& state = *state_;
+  const int line = state.MasterPendingLine();
+  if (line < 0) return static_cast<uint8_t>(state.master.vector_base + 7);  // spurious IRQ 7
+  const int slave_line = state.slave.PendingLine();
+  if (line == kCascadeLine && !state.master.single && slave_line >= 0) {
+    state.master.Acknowledged(kCascadeLine);
+    state.slave.Acknowledged(slave_line);
+    return static_cast<uint8_t>(state.slave.vector_base + slave_line);
+  }
+  state.master.Acknowledged(line);
+  return static_cast<uint8_t>(state.master.vector_base + line);
+}
+
+uint8_t InterruptControllers::MasterMask() const { return state_->master.mask; }
+uint8_t InterruptControllers::SlaveMask() const { return state_->slave.mask; }
+uint8_t InterruptControllers::MasterInService() const { return state_->master.in_service; }
+uint8_t InterruptControllers::SlaveInService() const { return state_->slave.in_service; }
+
+}  // namespace pc

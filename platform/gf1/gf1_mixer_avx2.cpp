@@ -1,0 +1,143 @@
+// The mixer's AVX2 kernels: a run of a voice eight frames at a time, and a
+// ramp's amplitudes eight frames at a time. Built only for x86-64; the
+// functions carry their own target, so the rest of the card runs on any
+// processor and the mixer calls them only where AVX2 is present.
+#include "platform/gf1/private/gf1_mixer.h"
+
+#ifdef ORBANDEL_GF1_AVX2
+#include <immintrin.h>
+
+namespace pc::gf1 {
+
+namespace {
+
+bool DetectAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}
+
+// AmplitudeTable::Attenuated of eight volumes at once: (256 + m) << e
+// rounded down by 8 bits, zero where the level is not above 0.
+__attribute__((target("avx2"))) inline __m256i AttenuatedAmplitudes(__m256i volumes,
+                                                                    int attenuation) {
+  const __m256i level = _mm256_sub_epi32(volumes, _mm256_set1_epi32(attenuation));
+  const __m256i mantissa =
+      _mm256_add_epi32(_mm256_and_si256(level, _mm256_set1_epi32(0xFF)), _mm256_set1_epi32(256));
+  const __m256i shifted = _mm256_sllv_epi32(mantissa, _mm256_srai_epi32(level, 8));
+  const __m256i amplitude = _mm256_srli_epi32(_mm256_add_epi32(shifted, _mm256_set1_epi32(128)), 8);
+  return _mm256_and_si256(amplitude, _mm256_cmpgt_epi32(level, _mm256_setzero_si256()));
+}
+
+}  // namespace
+
+const bool has_avx2 = DetectAvx2();
+
+// A narrow 8-bit voice finds a block's samples in 16 bytes of DRAM from its
+// lowest index, and picks them with a shuffle instead of gathering them.
+template <bool kSixteenBit, bool kNarrow, bool kRamping>
+__attribute__((target("avx2"))) void MixBlocks(const uint8_t* dram, uint32_t position_20_9,
+                                               int32_t step, int32_t left_level,
+                                               int32_t right_level, const RampView* ramp,
+                                               int32_t* accumulator, size_t frames) {
+  // Lanes hold frames 0, 1, 4, 5 | 2, 3, 6, 7, so that interleaving left and
+  // right in each 128-bit half gives frames 0-3 and 4-7 in order.
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
+  __m256i position = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(position_20_9)),
+                                      _mm256_mullo_epi32(lanes, _mm256_set1_epi32(step)));
+  const __m256i advance = _mm256_set1_epi32(8 * step);
+  __m256i left_gain = _mm256_set1_epi32(left_level);
+  __m256i right_gain = _mm256_set1_epi32(right_level);
+  const __m256i fraction_mask = _mm256_set1_epi32(0x1FF);
+  const auto* base = reinterpret_cast<const int*>(dram);
+  // Byte 0 of each 32-bit lane, to the bottom of its 128-bit half.
+  const __m256i low_bytes =
+      _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,  //
+                       0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  uint32_t lowest_20_9 = step < 0 ? position_20_9 + static_cast<uint32_t>(7 * step) : position_20_9;
+  for (size_t frame = 0; frame < frames; frame += 8) {
+    const __m256i index = _mm256_srli_epi32(position, 9);
+    const __m256i fraction = _mm256_and_si256(position, fraction_mask);
+    __m256i current;
+    __m256i next;
+    if constexpr (kSixteenBit) {
+      const __m256i bank = _mm256_and_si256(index, _mm256_set1_epi32(0xC0000));
+      const __m256i word = _mm256_and_si256(index, _mm256_set1_epi32(0x1FFFF));
+      const __m256i address = _mm256_or_si256(bank, _mm256_slli_epi32(word, 1));
+      const __m256i words = _mm256_i32gather_epi32(base, address, 1);
+      current = _mm256_srai_epi32(_mm256_slli_epi32(words, 16), 16);
+      next = _mm256_srai_epi32(words, 16);
+    } else if constexpr (kNarrow) {
+      const uint32_t lowest = lowest_20_9 >> 9;
+      const __m256i lowest_index = _mm256_set1_epi32(static_cast<int32_t>(lowest));
+      const __m256i offsets = _mm256_shuffle_epi8(_mm256_sub_epi32(index, lowest_index), low_bytes);
+      const __m128i current_offsets =
+          _mm_unpacklo_epi32(_mm256_castsi256_si128(offsets), _mm256_extracti128_si256(offsets, 1));
+      const __m128i picks =
+          _mm_unpacklo_epi64(current_offsets, _mm_add_epi8(current_offsets, _mm_set1_epi8(1)));
+      const __m128i bytes =
+          _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dram + lowest)), picks);
+      current = _mm256_slli_epi32(_mm256_cvtepi8_epi32(bytes), 8);
+      next = _mm256_slli_epi32(_mm256_cvtepi8_epi32(_mm_srli_si128(bytes, 8)), 8);
+    } else {
+      const __m256i bytes = _mm256_i32gather_epi32(base, index, 1);
+      current = _mm256_srai_epi32(_mm256_slli_epi32(bytes, 24), 16);
+      next = _mm256_and_si256(_mm256_srai_epi32(_mm256_slli_epi32(bytes, 16), 16),
+                              _mm256_set1_epi32(~0xFF));
+    }
+    const __m256i sample = _mm256_add_epi32(
+        current,
+        _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(next, current), fraction), 9));
+    if constexpr (kRamping) {
+      left_gain = _mm256_permutevar8x32_epi32(
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ramp->left + frame)), lanes);
+      right_gain = _mm256_permutevar8x32_epi32(
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ramp->right + frame)), lanes);
+    }
+    const __m256i in_run =
+        _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int32_t>(frames - frame)), lanes);
+    const __m256i left = _mm256_and_si256(
+        _mm256_srai_epi32(_mm256_mullo_epi32(sample, left_gain), kMixShift), in_run);
+    const __m256i right = _mm256_and_si256(
+        _mm256_srai_epi32(_mm256_mullo_epi32(sample, right_gain), kMixShift), in_run);
+    auto* target = reinterpret_cast<__m256i*>(accumulator + 2 * frame);
+    _mm256_storeu_si256(
+        target, _mm256_add_epi32(_mm256_loadu_si256(target), _mm256_unpacklo_epi32(left, right)));
+    _mm256_storeu_si256(target + 1, _mm256_add_epi32(_mm256_loadu_si256(target + 1),
+                                                     _mm256_unpackhi_epi32(left, right)));
+    position = _mm256_add_epi32(position, advance);
+    lowest_20_9 += static_cast<uint32_t>(8 * step);
+  }
+}
+
+template void MixBlocks<false, false, false>(const uint8_t*, uint32_t, int32_t, int32_t, int32_t,
+                                             const RampView*, int32_t*, size_t);
+template void MixBlocks<false, false, true>(const uint8_t*, uint32_t, int32_t, int32_t, int32_t,
+                                            const RampView*, int32_t*, size_t);
+template void MixBlocks<false, true, false>(const uint8_t*, uint32_t, int32_t, int32_t, int32_t,
+                                            const RampView*, int32_t*, size_t);
+template void MixBlocks<false, true, true>(const uint8_t*, uint32_t, int32_t, int32_t, int32_t,
+                                           const RampView*, int32_t*, size_t);
+template void MixBlocks<true, false, false>(const uint8_t*, uint32_t, int32_t, int32_t, int32_t,
+                                            const RampView*, int32_t*, size_t);
+template void MixBlocks<true, false, true>(const uint8_t*, uint32_t, int32_t, int32_t, int32_t,
+                                           const RampView*, int32_t*, size_t);
+
+__attribute__((target("avx2"))) void RampAmplitudesAvx2(int volume, int move, int left_attenuation,
+                                                        int right_attenuation, int32_t* left,
+                                                        int32_t* right, size_t frames) {
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  __m256i volumes = _mm256_add_epi32(_mm256_set1_epi32(volume),
+                                     _mm256_mullo_epi32(lanes, _mm256_set1_epi32(move)));
+  const __m256i advance = _mm256_set1_epi32(8 * move);
+  for (size_t frame = 0; frame < frames; frame += 8) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(left + frame),
+                        AttenuatedAmplitudes(volumes, left_attenuation));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(right + frame),
+                        AttenuatedAmplitudes(volumes, right_attenuation));
+    volumes = _mm256_add_epi32(volumes, advance);
+  }
+}
+
+}  // namespace pc::gf1
+
+#endif

@@ -1,0 +1,84 @@
+// The output stage: frames of all serviced voices summed into 16-bit stereo
+// with saturation, sent to the machine's AudioSink at the card's rate.
+#include <algorithm>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "platform/gf1/private/gf1_device.h"
+#include "platform/machine/front_end.h"
+#include "platform/machine/machine.h"
+
+namespace pc::gf1 {
+
+void Device::CatchUp() { AdvanceTo(machine_.clock().Now()); }
+
+void Device::AdvanceTo(MachineTime time) {
+  if (dma_active_) ServiceDma();
+  if (time != slots_time_) {
+    slots_time_ = time;
+    slots_at_time_ = SlotsAt(time);
+  }
+  const uint64_t target_slots = slots_at_time_;
+  const uint32_t slots_per_frame = ServicedVoices();
+  if (target_slots < rendered_slots_ + slots_per_frame) return;
+  uint64_t frames = (target_slots - rendered_slots_) / slots_per_frame;
+  rendered_slots_ += frames * slots_per_frame;
+  while (frames > 0) {
+    const size_t chunk = static_cast<size_t>(std::min<uint64_t>(frames, kChunkFrames));
+    RenderChunk(chunk);
+    frames -= chunk;
+  }
+}
+
+// Voices run while the GF1 is out of reset; they are heard only with the DAC
+// enabled and the line out on (base + 0 bit 1 is active low). Voices that
+// hold one value all chunk long are summed once, into held.
+void Device::RenderChunk(size_t frames) {
+  const size_t samples = 2 * frames;
+  std::fill_n(accumulator_.begin(), samples, 0);
+  int32_t held[2] = {0, 0};
+  if (reset_ & kResetRun) {
+    const uint32_t serviced = std::min(ServicedVoices(), kVoiceCount);
+    uint32_t wave_irqs = 0;
+    uint32_t ramp_irqs = 0;
+    for (uint32_t number = 0; number < serviced; ++number) {
+      Voice& voice = voices_[number];
+      if (!voice.Idle()) voice.Mix(dram_.data(), dram_stores_, accumulator_.data(), held, frames);
+      wave_irqs |= uint32_t{voice.wave_irq_pending} << number;
+      ramp_irqs |= uint32_t{voice.ramp_irq_pending} << number;
+    }
+    const uint32_t mixed = ServicedVoiceMask();
+    wave_irq_voices_ = (wave_irq_voices_ & ~mixed) | wave_irqs;
+    ramp_irq_voices_ = (ramp_irq_voices_ & ~mixed) | ramp_irqs;
+  }
+  const bool audible = (reset_ & kResetDacEnable) && !(mix_control_ & kMixLineOutDisabled);
+  if (audible) {
+    size_t index = 0;
+#if defined(__SSE2__)
+    // Four frames at a time; packing to 16 bits saturates as the clamp does.
+    const __m128i held_pairs = _mm_setr_epi32(held[0], held[1], held[0], held[1]);
+    for (; index + 8 <= samples; index += 8) {
+      const auto* sums = reinterpret_cast<const __m128i*>(&accumulator_[index]);
+      const __m128i first = _mm_add_epi32(_mm_loadu_si128(sums), held_pairs);
+      const __m128i second = _mm_add_epi32(_mm_loadu_si128(sums + 1), held_pairs);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(&output_[index]), _mm_packs_epi32(first, second));
+    }
+#endif
+    for (; index < samples; index += 2) {
+      output_[index] =
+          static_cast<int16_t>(std::clamp(accumulator_[index] + held[0], -32768, 32767));
+      output_[index + 1] =
+          static_cast<int16_t>(std::clamp(accumulator_[index + 1] + held[1], -32768, 32767));
+    }
+  } else {
+    std::fill_n(output_.begin(), samples, int16_t{0});
+  }
+  if (AudioSink* sink = GetAudioSink()) {
+    sink->PushFrames(output_.data(), frames, kSlotsPerSecond / ServicedVoices());
+  }
+  UpdateIrqLines();
+}
+
+}  // namespace pc::gf1

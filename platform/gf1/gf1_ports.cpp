@@ -1,0 +1,260 @@
+// The card's I/O ports: the board registers at base + 0..0Fh (mix control,
+// IRQ status, AdLib-style timer interface, IRQ/DMA latches), the MIDI UART at
+// base + 100h/101h, and the GF1 register protocol at base + 102h..107h.
+#include "platform/gf1/private/gf1_device.h"
+
+namespace pc::gf1 {
+
+namespace {
+
+constexpr uint16_t kPortMixControl = 0x000;
+constexpr uint16_t kPortIrqStatus = 0x006;
+constexpr uint16_t kPortAdlibIndex = 0x008;
+constexpr uint16_t kPortAdlibData = 0x009;
+constexpr uint16_t kPortAdlibIndexReadback = 0x00A;
+constexpr uint16_t kPortLatch = 0x00B;
+constexpr uint16_t kPortMailboxFirst = 0x00C;
+constexpr uint16_t kPortMailboxLast = 0x00E;
+constexpr uint16_t kPortRegisterControl = 0x00F;
+constexpr uint16_t kPortMidiControl = 0x100;
+constexpr uint16_t kPortMidiData = 0x101;
+constexpr uint16_t kPortVoiceSelect = 0x102;
+constexpr uint16_t kPortRegisterSelect = 0x103;
+constexpr uint16_t kPortDataLow = 0x104;
+constexpr uint16_t kPortDataHigh = 0x105;
+constexpr uint16_t kPortDramData = 0x107;
+
+constexpr uint8_t kAdlibTimerControlIndex = 4;
+
+// Registers written and read as 16 bits; all others are 8-bit and live in the
+// high data byte.
+constexpr bool IsSixteenBitRegister(uint8_t number) {
+  const uint8_t base = number & ~kReadRegister;
+  return (number < kRegDmaControl || number >= kReadRegister
+              ? (base >= kRegFrequency && base <= kRegEndLow) ||
+                    (base >= kRegCurrentVolume && base <= kRegPositionLow)
+              : number == kRegDmaStart || number == kRegDramLow);
+}
+
+// Reads that acknowledge something when the value is taken.
+constexpr bool AcknowledgesOnRead(uint8_t number) {
+  return number == kRegIrqSource || number == kRegDmaControl || number == kRegSamplingControl;
+}
+
+}  // namespace
+
+void Device::WritePort8(uint16_t port, uint8_t value) {
+  CatchUp();
+  const uint16_t offset = static_cast<uint16_t>(port - base_port_);
+  // The latch register takes a write only straight after a mix control write.
+  const bool armed = latch_armed_;
+  latch_armed_ = false;
+  if (offset == kPortLatch) {
+    if (armed) WriteLatch(value);
+    return;
+  }
+  if (offset < 0x10) {
+    WriteBoard(offset, value);
+    return;
+  }
+  switch (offset) {
+    case kPortMidiControl:
+      WriteMidiControl(value);
+      break;
+    case kPortMidiData:
+      WriteMidiData(value);
+      break;
+    case kPortVoiceSelect:
+      voice_select_ = value & 0x1F;
+      bus_latch_ = value;
+      break;
+    case kPortRegisterSelect:
+      register_select_ = value;
+      data_low_ = 0;
+      bus_latch_ = value;
+      break;
+    case kPortDataLow:
+      data_low_ = value;
+      bus_latch_ = value;
+      break;
+    case kPortDataHigh:
+      bus_latch_ = value;
+      WriteDataHigh(value);
+      break;
+    case kPortDramData:
+      StoreDram(dram_address_, value);
+      break;
+    default:
+      break;
+  }
+}
+
+uint8_t Device::ReadPort8(uint16_t port) {
+  CatchUp();
+  const uint16_t offset = static_cast<uint16_t>(port - base_port_);
+  if (offset < 0x10) return ReadBoard(offset);
+  switch (offset) {
+    case kPortMidiControl:
+      return MidiStatus();
+    case kPortMidiData:
+      midi_receive_full_ = false;
+      UpdateIrqLines();
+      return midi_received_;
+    case kPortVoiceSelect:
+      return voice_select_;
+    case kPortRegisterSelect:
+      return bus_latch_;
+    case kPortDataLow:
+      return bus_latch_ = ReadData(false);
+    case kPortDataHigh:
+      return bus_latch_ = ReadData(true);
+    case kPortDramData:
+      return DramAt(dram_address_);
+    default:
+      return 0xFF;
+  }
+}
+
+// A word read of the data port reads a register once, so a read that
+// acknowledges acknowledges once. An 8-bit register shows in both halves.
+uint16_t Device::ReadPort16(uint16_t port) {
+  if (port != base_port_ + kPortDataLow) return PortDevice::ReadPort16(port);
+  CatchUp();
+  const uint16_t value = ReadRegister(register_select_, true);
+  if (IsSixteenBitRegister(register_select_)) {
+    bus_latch_ = static_cast<uint8_t>(value >> 8);
+    return value;
+  }
+  bus_latch_ = static_cast<uint8_t>(value);
+  return static_cast<uint16_t>(value | value << 8);
+}
+
+void Device::WriteDataHigh(uint8_t value) {
+  if (IsSixteenBitRegister(register_select_)) {
+    WriteRegister16(register_select_, static_cast<uint16_t>(data_low_ | value << 8));
+  } else {
+    WriteRegister8(register_select_, value);
+  }
+}
+
+// 8-bit registers read the same on both data ports; only the high port
+// acknowledges (a byte read of the low port merely looks).
+uint8_t Device::ReadData(bool high_port) {
+  if (IsSixteenBitRegister(register_select_)) {
+    const uint16_t value = ReadRegister(register_select_, false);
+    return static_cast<uint8_t>(high_port ? value >> 8 : value);
+  }
+  return static_cast<uint8_t>(
+      ReadRegister(register_select_, high_port && AcknowledgesOnRead(register_select_)));
+}
+
+void Device::WriteBoard(uint16_t offset, uint8_t value) {
+  switch (offset) {
+    case kPortMixControl:
+      mix_control_ = value;
+      latch_armed_ = true;
+      UpdateIrqLines();
+      ServiceDma();
+      break;
+    case kPortAdlibIndex:
+      adlib_index_ = value;
+      break;
+    case kPortAdlibData:
+      WriteAdlibData(value);
+      break;
+    case kPortRegisterControl:
+      register_control_ = value;
+      break;
+    default:
+      if (offset >= kPortMailboxFirst && offset <= kPortMailboxLast)
+        mailbox_[offset - kPortMailboxFirst] = value;
+      break;
+  }
+}
+
+uint8_t Device::ReadBoard(uint16_t offset) {
+  switch (offset) {
+    case kPortIrqStatus:
+      return IrqStatus();
+    case kPortAdlibIndex: {
+      const uint8_t flags = static_cast<uint8_t>(timers_[0].expired << 6 | timers_[1].expired << 5);
+      return static_cast<uint8_t>(flags != 0 ? flags | 0x80 : 0);
+    }
+    case kPortAdlibData:
+      return adlib_data_;
+    case kPortAdlibIndexReadback:
+      return adlib_index_;
+    default:
+      if (offset >= kPortMailboxFirst && offset <= kPortMailboxLast)
+        return mailbox_[offset - kPortMailboxFirst];
+      return 0xFF;  // write-only or unused
+  }
+}
+
+// Base + 0xF picks what base + 0xB writes: the IRQ/DMA latches (0, with mix
+// control bit 6 choosing which), emulation registers (1-4), the IRQ-clear
+// register (5, nothing latched to clear here: sources clear at their origin)
+// or the jumper register (6).
+void Device::WriteLatch(uint8_t value) {
+  switch (register_control_) {
+    case 0:
+      if (mix_control_ & kMixSelectIrqLatch) {
+        irq_latch_ = value;
+      } else {
+        dma_latch_ = value;
+      }
+      UpdateIrqLines();
+      ServiceDma();
+      break;
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+      emulation_registers_[register_control_ - 1u] = value;
+      break;
+    case 6:
+      jumper_register_ = value;
+      break;
+    default:
+      break;
+  }
+}
+
+// Index 4 selects the timer control byte; any other index only latches data.
+void Device::WriteAdlibData(uint8_t value) {
+  if (adlib_index_ != kAdlibTimerControlIndex) {
+    adlib_data_ = value;
+    return;
+  }
+  if (value & 0x80) {
+    timers_[0].expired = false;
+    timers_[1].expired = false;
+    return;
+  }
+  timers_[0].masked = value & 0x40;
+  timers_[1].masked = value & 0x20;
+  SetTimerRunning(0, value & 0x01);
+  SetTimerRunning(1, value & 0x02);
+}
+
+// The 6850 UART transmits at once; with loopback the byte comes back.
+void Device::WriteMidiControl(uint8_t value) {
+  midi_control_ = value;
+  if ((value & 0x03) == 0x03) midi_receive_full_ = false;
+  UpdateIrqLines();
+}
+
+void Device::WriteMidiData(uint8_t value) {
+  if (mix_control_ & kMixMidiLoopback) {
+    midi_received_ = value;
+    midi_receive_full_ = true;
+    UpdateIrqLines();
+  }
+}
+
+uint8_t Device::MidiStatus() const {
+  const bool interrupt = IrqStatus() & (kStatusMidiTransmit | kStatusMidiReceive);
+  return static_cast<uint8_t>(midi_receive_full_ | 0x02 | interrupt << 7);
+}
+
+}  // namespace pc::gf1

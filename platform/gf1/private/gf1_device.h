@@ -1,0 +1,258 @@
+#pragma once
+// The GF1 card's insides: board ports, GF1 registers, 32 voices, DRAM, the two
+// timers, DRAM DMA and the output stage. Private to platform/gf1*.cpp; the
+// rest of the machine sees only Gf1Card (gf1.h).
+//
+// Timing: the GF1 services one voice slot every 16 clocks of its 9.8784 MHz
+// clock (617400 slots a second) and outputs one stereo frame per pass over
+// the active voices. The device keeps the slot count it has rendered up to, so
+// frame times stay exact whatever the voice count, and renders up to "now"
+// before every port access, so polled registers are current.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/gf1/private/gf1_voice.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/ports.h"
+
+namespace pc {
+class Machine;
+}
+
+namespace pc::gf1 {
+
+constexpr uint32_t kSlotsPerSecond = 617400;
+constexpr uint32_t kVoiceCount = 32;
+
+// Slots elapsed at a machine time: ns * 617400 / 10^9, exactly.
+constexpr uint64_t SlotsAt(MachineTime time) {
+  return time / 5'000'000 * 3087 + time % 5'000'000 * 3087 / 5'000'000;
+}
+
+// GF1 register numbers, as written to the register select port (base + 103h).
+// Voice registers act on the voice selected at base + 102h and are read back
+// at their number + kReadRegister.
+enum Register : uint8_t {
+  kRegVoiceControl = 0x00,
+  kRegFrequency = 0x01,
+  kRegStartHigh = 0x02,
+  kRegStartLow = 0x03,
+  kRegEndHigh = 0x04,
+  kRegEndLow = 0x05,
+  kRegRampRate = 0x06,
+  kRegRampStart = 0x07,
+  kRegRampEnd = 0x08,
+  kRegCurrentVolume = 0x09,
+  kRegPositionHigh = 0x0A,
+  kRegPositionLow = 0x0B,
+  kRegPan = 0x0C,
+  kRegRampControl = 0x0D,
+  kRegActiveVoices = 0x0E,
+  kRegIrqSource = 0x8F,  // read only
+  kRegDmaControl = 0x41,
+  kRegDmaStart = 0x42,
+  kRegDramLow = 0x43,
+  kRegDramHigh = 0x44,
+  kRegTimerControl = 0x45,
+  kRegTimer1Count = 0x46,
+  kRegTimer2Count = 0x47,
+  kRegSamplingRate = 0x48,
+  kRegSamplingControl = 0x49,
+  kRegJoystickTrim = 0x4B,
+  kRegReset = 0x4C,
+};
+constexpr uint8_t kReadRegister = 0x80;
+
+// Mix control (base + 0).
+constexpr uint8_t kMixLineOutDisabled = 0x02;
+constexpr uint8_t kMixLatchesEnabled = 0x08;
+constexpr uint8_t kMixCombineIrqs = 0x10;
+constexpr uint8_t kMixMidiLoopback = 0x20;
+constexpr uint8_t kMixSelectIrqLatch = 0x40;
+
+// DRAM DMA control (kRegDmaControl).
+constexpr uint8_t kDmaEnable = 0x01;
+constexpr uint8_t kDmaToHost = 0x02;
+constexpr uint8_t kDmaWideChannel = 0x04;
+constexpr uint8_t kDmaIrqEnable = 0x20;
+constexpr uint8_t kDmaSixteenBitData = 0x40;  // written; reads as the terminal-count flag
+constexpr uint8_t kDmaInvertMsb = 0x80;
+
+// Reset register (kRegReset).
+constexpr uint8_t kResetRun = 0x01;
+constexpr uint8_t kResetDacEnable = 0x02;
+constexpr uint8_t kResetMasterIrqEnable = 0x04;
+
+// Timer control (kRegTimerControl).
+constexpr uint8_t kTimer1IrqEnable = 0x04;
+constexpr uint8_t kTimer2IrqEnable = 0x08;
+
+// IRQ status (base + 6).
+constexpr uint8_t kStatusMidiTransmit = 0x01;
+constexpr uint8_t kStatusMidiReceive = 0x02;
+constexpr uint8_t kStatusTimer1 = 0x04;
+constexpr uint8_t kStatusTimer2 = 0x08;
+constexpr uint8_t kStatusWave = 0x20;
+constexpr uint8_t kStatusRamp = 0x40;
+constexpr uint8_t kStatusDma = 0x80;
+
+struct Timer {
+  MachineTime tick_ns = 0;
+  uint8_t count = 0;         // preload; counts up to 0xFF, period (256 - count) ticks
+  bool running = false;      // start bit (base + 9, index 4)
+  bool masked = false;       // expiry does not set the base + 8 flag
+  bool expired = false;      // base + 8 flag
+  bool irq_pending = false;  // base + 6 bit, set only while the 0x45 enable is on
+  MachineTime next_expiry = 0;
+
+  MachineTime PeriodNs() const { return (256u - count) * tick_ns; }
+};
+
+class Device final : public PortDevice, public ClockClient, public ClockStream {
+ public:
+  explicit Device(Machine& machine);
+  ~Device() override;
+  Device(const Device&) = delete;
+  Device& operator=(const Device&) = delete;
+
+  uint8_t ReadPort8(uint16_t port) override;
+  void WritePort8(uint16_t port, uint8_t value) override;
+  uint16_t ReadPort16(uint16_t port) override;
+  void OnClockEvent(uint32_t tag) override;
+  void AdvanceTo(MachineTime time) override;
+
+  uint16_t base_port() const { return base_port_; }
+  // Register 0x0E takes 1..32 voices. Below 14 a GF1 runs its frames faster
+  // still, except that one or two voices take the time of three or four.
+  uint32_t ServicedVoices() const {
+    const uint32_t requested = active_voices_code_ + 1u;
+    return requested < 3 ? requested + 2 : requested;
+  }
+  double OutputRateHz() const { return static_cast<double>(kSlotsPerSecond) / ServicedVoices(); }
+
+ private:
+  // Board ports and the register protocol (gf1_ports.cpp).
+  void WriteBoard(uint16_t offset, uint8_t value);
+  uint8_t ReadBoard(uint16_t offset);
+  void WriteLatch(uint8_t value);
+  void WriteAdlibData(uint8_t value);
+  void WriteMidiControl(uint8_t value);
+  void WriteMidiData(uint8_t value);
+  uint8_t MidiStatus() const;
+  void WriteDataHigh(uint8_t value);
+  uint8_t ReadData(bool high_port);
+
+  // GF1 registers (gf1_registers.cpp).
+  void WriteRegister16(uint8_t number, uint16_t value);
+  void WriteRegister8(uint8_t number, uint8_t value);
+  uint16_t ReadRegister(uint8_t number, bool acknowledge);
+  void WriteReset(uint8_t value);
+  void EnterReset();
+  uint8_t ReadIrqSource(bool acknowledge);
+  uint8_t DramAt(uint32_t address) const { return dram_[address & kDramAddressMask]; }
+  void StoreDram(uint32_t address, uint8_t value);
+
+  // IRQ lines and timers (gf1_timers.cpp).
+  uint8_t IrqStatus() const;
+  void UpdateIrqLines();
+  // Voices (bit n for voice n) serviced at the current voice count.
+  uint32_t ServicedVoiceMask() const {
+    const uint32_t serviced = std::min(ServicedVoices(), kVoiceCount);
+    return serviced >= 32 ? ~0u : (1u << serviced) - 1;
+  }
+  // Takes voice `number`'s pending flags into the masks below; called
+  // wherever they change outside the mixer.
+  void NoteVoiceIrqs(uint32_t number);
+  // kStatusWave and kStatusRamp as the serviced voices' flags stand (before
+  // the master IRQ enable).
+  uint8_t VoiceIrqs() const {
+    const uint32_t serviced = ServicedVoiceMask();
+    return static_cast<uint8_t>(((wave_irq_voices_ & serviced) ? kStatusWave : 0) |
+                                ((ramp_irq_voices_ & serviced) ? kStatusRamp : 0));
+  }
+  void SetTimerRunning(int index, bool run);
+  void StopTimers();
+  void WriteTimerControl(uint8_t value);
+
+  // DRAM DMA (gf1_dma.cpp).
+  int DmaChannel() const;
+  void WriteDmaControl(uint8_t value);
+  uint8_t ReadDmaControl(bool acknowledge);
+  void ServiceDma();
+  void FinishDma();
+  uint8_t DmaTransform(uint8_t value, uint32_t address) const;
+  void AdvanceDmaPointer(int channel);
+
+  // Output (gf1_output.cpp).
+  void CatchUp();
+  void RenderChunk(size_t frames);
+
+  Machine& machine_;
+  uint16_t base_port_ = 0x220;
+
+  // Board.
+  uint8_t mix_control_ = 0x0B;
+  bool latch_armed_ = false;
+  uint8_t irq_latch_ = 0;
+  uint8_t dma_latch_ = 0;
+  uint8_t register_control_ = 0;
+  std::array<uint8_t, 4> emulation_registers_{};  // base + 0xB banks 1-4
+  uint8_t jumper_register_ = 0x06;
+  std::array<uint8_t, 3> mailbox_{};  // base + 0xC..0xE
+  uint8_t adlib_index_ = 0;
+  uint8_t adlib_data_ = 0;
+  uint8_t midi_control_ = 0x03;
+  uint8_t midi_received_ = 0;
+  bool midi_receive_full_ = false;
+  uint32_t raised_lines_ = 0;  // bit n: the card drives IRQ line n now
+
+  // GF1 register access.
+  uint8_t voice_select_ = 0;
+  uint8_t register_select_ = 0;
+  uint8_t data_low_ = 0;
+  uint8_t bus_latch_ = 0;  // last byte through base + 0x102..0x105, read at base + 0x103
+
+  // GF1 globals.
+  uint8_t active_voices_code_ = 13;  // register 0x0E bits 4-0: voices - 1
+  uint8_t reset_ = 0;
+  uint8_t dma_control_ = 0;
+  bool dma_sixteen_bit_data_ = false;
+  bool dma_terminal_count_ = false;
+  bool dma_active_ = false;
+  uint16_t dma_start_ = 0;
+  uint32_t dma_pointer_ = 0;
+  uint32_t dram_address_ = 0;
+  uint8_t timer_control_ = 0;
+  std::array<Timer, 2> timers_{};
+  uint8_t sampling_rate_ = 0;
+  uint8_t sampling_control_ = 0;
+  uint8_t joystick_trim_ = 0x1D;
+
+  std::array<Voice, kVoiceCount> voices_{};
+  // Bit n: voice n's wavetable or ramp IRQ is pending. Kept with the
+  // voices' flags, so that IRQ status reads need not look at every voice.
+  uint32_t wave_irq_voices_ = 0;
+  uint32_t ramp_irq_voices_ = 0;
+  std::vector<uint8_t> dram_;
+  uint32_t dram_installed_bytes_ = kDramBytes;
+  // Counts DRAM stores, so that a voice's held value knows when its sample may have changed.
+  uint64_t dram_stores_ = 0;
+
+  // Output.
+  static constexpr size_t kChunkFrames = kMaxMixFrames;
+  uint64_t rendered_slots_ = 0;
+  // SlotsAt of the last time brought up to: port accesses ask again and again
+  // for the same time.
+  MachineTime slots_time_ = 0;
+  uint64_t slots_at_time_ = 0;
+  std::array<int32_t, 2 * (kChunkFrames + kMixPaddingFrames)> accumulator_{};
+  std::array<int16_t, 2 * kChunkFrames> output_{};
+  std::array<uint8_t, 4096> dma_buffer_{};
+
+  PortRange low_ports_;
+  PortRange high_ports_;
+};
+
+}  // namespace pc::gf1

@@ -1,0 +1,60 @@
+#pragma once
+// The virtual PC's own settings, kept apart from the program's ORBANDEL.INI.
+// They come from environment variables named ORBANDEL_MACHINE_<NAME> (see
+// README.md), or are filled in by a test.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pc {
+
+enum class FrontEnd { kWindow, kHeadless };
+
+struct MachineSettings {
+  FrontEnd front_end = FrontEnd::kWindow;
+  bool stepped_clock = false;  // tests and the renderer step the clock themselves
+  int window_scale = 2;
+  std::string wav_capture_path{};  // empty: no capture
+  bool audio_enabled = true;       // false: output is discarded (or only captured)
+
+  // Host folders behind DOS drive letters; C: is the host root unless mapped.
+  std::map<char, std::string> drives{};
+
+  // The installed sound card; ULTRASND is set from these unless card_installed is false.
+  bool card_installed = true;
+  uint16_t card_port = 0x220;
+  uint8_t card_dma = 1;
+  uint8_t card_irq = 11;
+  uint8_t card_midi_irq = 5;
+  uint32_t card_dram_bytes = 1024 * 1024;
+
+  bool xms_installed = true;
+  uint32_t xms_total_bytes = 64u * 1024 * 1024;
+  uint16_t xms_handles = 64;
+
+  // The program as DOS starts it: the host path of its executable (empty: this
+  // process's own executable), which DOS hands over as a DOS path, and the
+  // words of its command tail.
+  std::string program_path{};
+  std::vector<std::string> program_arguments{};
+
+  // Country information for the program. With country_from_host the host
+  // locale gives it, otherwise the DOS defaults (United States); either way
+  // the two fields below override when set.
+  bool country_from_host = true;
+  // 0 month-day-year, 1 day-month-year, 2 year-month-day.
+  std::optional<uint8_t> country_date_order{};
+  std::optional<char> country_time_separator{};
+};
+
+// Reads ORBANDEL_MACHINE_* from the host environment over the defaults. A
+// value that does not parse is reported on standard error and the default kept.
+MachineSettings MachineSettingsFromEnvironment();
+
+// The variables MachineSettingsFromEnvironment reads, with their values and
+// defaults, as the Markdown table platform/README.md shows.
+std::string MachineSettingsHelp();
+
+}  // namespace pc

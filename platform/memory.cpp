@@ -1,9 +1,0 @@
-#include "platform/memory.h"
-
-#include "platform/machine.h"
-
-uint8_t* FarPtr(uint16_t segment, uint16_t offset) {
-  return pc::Machine::Current().ResolvePhysical(pc::LinearAddress(segment, offset));
-}
-
-uint8_t* PhysicalPtr(uint32_t address) { return pc::Machine::Current().ResolvePhysical(address); }

@@ -1,0 +1,12 @@
+#pragma once
+// Screenshots for tests and tools: a rendered frame as a PNG file.
+#include <string>
+
+#include "platform/video/video_frame.h"
+
+namespace pc {
+
+// Writes a frame as an 8-bit RGB PNG. False (and nothing left behind) on failure.
+bool SavePng(const std::string& path, const VideoFrame& frame);
+
+}  // namespace pc
