@@ -216,7 +216,7 @@ std::vector<Bytes> OrbandelPackItems() {
   std::vector<Bytes> items(18);
   items[0] =
       RawItem(640, 480, Pixels(640, 480, [](int x, int y) { return 128 + (x + y) / 24 % 64; }));
-  Bytes authors = Pixels(320, 200, [](int x, int y) { return (x / 20 + y / 20) % 2 ? 70 : 200; });
+  Bytes authors = Pixels(320, 200, [](int x, int y) { return (x / 20 + y / 20) % 2 ? 120 : 250; });
   PaletteBytes palette_8bit{};
   for (size_t i = 0; i < palette_8bit.size(); ++i)
     palette_8bit[i] = static_cast<uint8_t>(RampPalette()[i] * 4);
@@ -252,9 +252,11 @@ std::vector<Bytes> OrbandelPackItems() {
   items[11] = BitmapHeaders(640, 480);
   items[12] = BitmapHeaders(800, 600);
   items[13] = BitmapHeaders(1024, 768);
-  items[16] =
-      RawItem(480, 300,
-              Pixels(480, 300, [](int x, int y) { return x / 40 % 2 == y / 50 % 2 ? 100 : 160; }));
+  // Seven 41x42 buttons at a pitch of 40.
+  items[16] = RawItem(281, 42, Pixels(281, 42, [](int x, int y) {
+                        const bool edge = x % 40 == 0 || y == 0 || y == 41;
+                        return edge ? 255 : 200 + x / 40 * 6 + y / 8;
+                      }));
   items[17] = TextScreen();
   return items;
 }
