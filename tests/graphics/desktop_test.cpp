@@ -56,6 +56,25 @@ TEST_F(Desktop, UnknownSelectorsAndMissingModesStopTheProgram) {
   }
 }
 
+TEST_F(Desktop, AFontItemShorterThanAFontStopsTheProgram) {
+  std::vector<picture_writer::Bytes> items(3);
+  items[0] = picture_writer::Bytes(4096, 1);
+  items[2] = picture_writer::Bytes(4095, 1);
+  DesignPack.Done();
+  machine_.WritePack("DESIGN.PAK", items);
+  DesignPack.Init("C:\\DESIGN.PAK");
+  Font font{};
+  LoadFont(1, font);
+  EXPECT_EQ(font, [] {
+    Font ones{};
+    ones.fill(1);
+    return ones;
+  }());
+  EXPECT_TRUE(machine_.StopsProgram([&] { LoadFont(3, font); }));
+  EXPECT_EQ(machine_.LastOutputLine(),
+            "MDWVision.TGrafDesktop: Font item 3 of C:\\DESIGN.PAK is shorter than 4096 bytes!");
+}
+
 TEST_F(Desktop, InitLoadsTheDesktopPalette) {
   desktop_.Init(kSelector640x480, true);
   EXPECT_TRUE(desktop_.palette_loaded);
