@@ -50,7 +50,8 @@ struct Picture {
 };
 
 // Opens the picture, reads its header and palette, centres it and checks
-// it. As on the original reader, the palette is set before the checks.
+// it. The palette goes to the DAC before the checks, so a picture with a bad
+// header may already have changed it.
 Picture ReadPicture(PictureInput& input, std::string_view name, uint16_t x, uint16_t y,
                     bool set_palette) {
   const bool opened = GfxOwnsFile ? input.OpenFile(name) : input.Share(GfxFile, gfx_item_end);
@@ -117,8 +118,9 @@ void DrawLineRuns(PictureInput& input, const Picture& picture, PixelMap map,
       std::array<uint8_t, 2> length_bytes{};
       if (!input.Read(length_bytes)) ShortPicture(name);
       const uint16_t length = HeaderWord(length_bytes, 0);
-      if (length > kGfxMaxWidth)
+      if (length > kGfxMaxWidth) {
         PictureError("Line record longer than 2048 bytes in graphics file", name);
+      }
       if (!input.Read(std::span<uint8_t>(GfxRowBuffer.data(), length))) ShortPicture(name);
       pairs_length = length;
       have_pairs = true;
