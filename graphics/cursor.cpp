@@ -4,9 +4,9 @@
 #include <algorithm>
 
 #include "graphics/desktop.h"
-#include "platform/cpu.h"
-#include "platform/mouse.h"
-#include "platform/video.h"
+#include "platform/input/mouse.h"
+#include "platform/machine/cpu.h"
+#include "platform/video/video.h"
 
 bool MousePresent = false;
 bool CursorVisible = false;

@@ -7,8 +7,8 @@
 
 #include "graphics/private/input.h"
 #include "graphics/private/screen.h"
-#include "platform/cpu.h"
-#include "platform/memory.h"
+#include "platform/machine/cpu.h"
+#include "platform/machine/memory.h"
 #include "support/fatal.h"
 #include "support/format.h"
 

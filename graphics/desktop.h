@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "packs/pack.h"
-#include "platform/video.h"
+#include "platform/video/video.h"
 
 // The mode selectors the screens use (Init and SetVideoMode take these).
 constexpr uint16_t kSelector640x480 = 1;

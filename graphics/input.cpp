@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 namespace graphics_internal {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "graphics/desktop.h"
-#include "platform/clock.h"
-#include "platform/ports.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/ports.h"
 
 Palette DesktopPalette{};
 Palette FadeWork{};

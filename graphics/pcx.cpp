@@ -6,7 +6,7 @@
 #include "graphics/pictures.h"
 #include "graphics/private/input.h"
 #include "graphics/private/screen.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "support/fatal.h"
 
 namespace {

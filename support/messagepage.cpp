@@ -8,7 +8,7 @@
 #include "config/settings.h"
 #include "graphics/lettering.h"
 #include "graphics/pictures.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "support/fatal.h"
 #include "support/format.h"
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "graphics/desktop.h"
-#include "platform/cpu.h"
-#include "platform/mouse.h"
+#include "platform/input/mouse.h"
+#include "platform/machine/cpu.h"
 #include "tests/graphics/graphics_fixture.h"
 
 namespace {

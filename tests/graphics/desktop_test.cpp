@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/video.h"
+#include "platform/video/video.h"
 #include "tests/graphics/graphics_fixture.h"
 
 namespace {

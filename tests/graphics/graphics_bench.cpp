@@ -10,8 +10,9 @@
 
 #include "graphics/desktop.h"
 #include "graphics/pictures.h"
-#include "platform/harness.h"
-#include "platform/memory.h"
+#include "platform/machine/memory.h"
+#include "platform/testing/harness.h"
+#include "platform/testing/stepped_settings.h"
 #include "tests/graphics/picture_writer.h"
 
 namespace {
@@ -24,8 +25,7 @@ class BenchScreen {
       : folder_(std::filesystem::temp_directory_path() /
                 ("orbandel_graphics_bench_" + std::to_string(::getpid()))) {
     std::filesystem::create_directories(folder_);
-    pc::MachineSettings settings = pc::HarnessSettings();
-    settings.card_installed = false;
+    pc::MachineSettings settings = pc::SteppedSettings({.card_installed = false});
     settings.drives['C'] = folder_.string();
     settings.program_path = (folder_ / "ORBANDEL.EXE").string();
     harness_ = std::make_unique<pc::Harness>(settings);

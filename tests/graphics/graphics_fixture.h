@@ -16,10 +16,12 @@
 
 #include "graphics/cursor.h"
 #include "graphics/desktop.h"
-#include "platform/dos.h"
-#include "platform/harness.h"
-#include "platform/memory.h"
-#include "platform/video.h"
+#include "platform/dos/dos.h"
+#include "platform/machine/front_end.h"
+#include "platform/machine/memory.h"
+#include "platform/testing/harness.h"
+#include "platform/testing/stepped_settings.h"
+#include "platform/video/video.h"
 #include "tests/graphics/picture_writer.h"
 
 namespace graphics_test {
@@ -132,8 +134,7 @@ class GraphicsMachine {
   }
   static pc::MachineSettings Settings(const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder);
-    pc::MachineSettings settings = pc::HarnessSettings();
-    settings.card_installed = false;
+    pc::MachineSettings settings = pc::SteppedSettings({.card_installed = false});
     settings.drives['C'] = folder.string();
     settings.program_path = (folder / "ORBANDEL.EXE").string();
     return settings;

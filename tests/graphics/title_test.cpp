@@ -6,7 +6,7 @@
 
 #include "config/settings.h"
 #include "graphics/pictures.h"
-#include "platform/bios.h"
+#include "platform/board/bios.h"
 #include "support/random.h"
 #include "tests/graphics/graphics_fixture.h"
 

@@ -15,7 +15,8 @@
 #include "graphics/cursor.h"
 #include "graphics/desktop.h"
 #include "graphics/pictures.h"
-#include "platform/harness.h"
+#include "platform/testing/harness.h"
+#include "platform/testing/stepped_settings.h"
 #include "tools/contactsheet/sheets.h"
 
 namespace {
@@ -75,8 +76,7 @@ int main(int argc, char** argv) {
   }
 
   // The packs' folder is drive C: and the program lies in its root.
-  pc::MachineSettings settings = pc::HarnessSettings();
-  settings.card_installed = false;
+  pc::MachineSettings settings = pc::SteppedSettings({.card_installed = false});
   settings.drives['C'] = options->packs.string();
   settings.program_path = (options->packs / "ORBANDEL.EXE").string();
   pc::Harness harness(settings);

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/harness.h"
-#include "platform/memory.h"
-#include "platform/video.h"
+#include "platform/machine/memory.h"
+#include "platform/testing/harness.h"
+#include "platform/video/video.h"
 #include "tests/graphics/picture_writer.h"
 
 namespace {
