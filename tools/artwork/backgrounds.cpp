@@ -222,16 +222,15 @@ GreyImage ScopeTile() {
     for (int x = 0; x < kW; ++x) {
       double v = 0.075 + 0.02 * FractalNoise(x / 43.0, y / 41.5, 3, 1010, 2);
       if (y % 2 == 1) v -= 0.015;
+      // Tenths of a cell along its top and left edges, fifths as dots inside.
+      const auto tenth = [](int at, int size) { return (at * 10) % size < 10; };
+      const auto fifth = [](int at, int size) { return (at * 5) % size < 5; };
       const bool line = x == 0 || y == 0;
-      const bool tick = (y <= 2 && std::lround(x * 10.0 / kW) * kW == x * 10 * 1L) ||
-                        (x <= 2 && std::lround(y * 10.0 / kH) * kH == y * 10 * 1L);
-      const bool dot = (x * 5) % kW < 5 && (y * 5) % kH < 5;
-      if (line)
-        v = 0.24;
-      else if (tick)
-        v = 0.19;
-      else if (dot)
-        v = 0.17;
+      const bool tick = (y <= 2 && tenth(x, kW)) || (x <= 2 && tenth(y, kH));
+      const bool dot = fifth(x, kW) && fifth(y, kH);
+      if (line) v = 0.24;
+      else if (tick) v = 0.19;
+      else if (dot) v = 0.17;
       image.at(x, y) = v;
     }
   }

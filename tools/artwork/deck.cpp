@@ -117,8 +117,13 @@ GreyImage DeckLevels() {
       const int u = x % kPitch, v = y;
       const int edge = std::min({u - 1, kPitch - 1 - u, v - 1, kDeckHeight - 2 - v});
       const double brushed = FractalNoise(x / 14.0, y / 1.2, 3, 1717) - 0.5;
-      double face = 150 - 38.0 * (v - 1) / 39 + brushed * 14;
-      if (edge == 0) {
+      // Brushed steel falling darker downwards, with a soft sheen across the top.
+      double face =
+          146 - 40.0 * (v - 1) / 39 + brushed * 14 + 20 * std::exp(-std::pow((v - 9) / 5.0, 2));
+      const bool corner = (u == 1 || u == kPitch - 1) && (v == 1 || v == kDeckHeight - 2);
+      if (corner) {
+        face = 38;  // rounded off: the groove shows through
+      } else if (edge == 0) {
         // The cap's outer edge: lit from above and left, shadowed below and right.
         face = (u == 1 || v == 1) ? 205 : 62;
         if ((u == 1 && v == kDeckHeight - 2) || (u == kPitch - 1 && v == 1)) face = 120;

@@ -41,9 +41,9 @@ char32_t Unicode(int code) {
 
 // Chrome brightness down the letter: t is 0 at the capital's top, 1 at the baseline.
 double ChromeShade(double t) {
-  if (t < 0.50) return 1.0 - 0.22 * t / 0.50;
-  if (t < 0.58) return 0.78 - 0.40 * (t - 0.50) / 0.08;
-  return 0.46 + 0.34 * std::min(1.0, (t - 0.58) / 0.42);
+  if (t < 0.50) return 1.0 - 0.18 * t / 0.50;
+  if (t < 0.58) return 0.82 - 0.34 * (t - 0.50) / 0.08;
+  return 0.48 + 0.42 * std::min(1.0, (t - 0.58) / 0.42);
 }
 
 constexpr int kOldOversample = 4;

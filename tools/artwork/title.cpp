@@ -372,7 +372,7 @@ RgbImage TitleScene(Fonts& fonts) {
   }
   DrawText(image, fonts.play_regular, "BRIGHTFOLD SOUND LAB PRESENTS", 12, 4.5, 320, 44,
            {0.70, 0.66, 0.92});
-  DrawText(image, fonts.play_regular, "MOD  \u00b7  S3M  \u00b7  XM     on the Gravis UltraSound",
+  DrawText(image, fonts.play_regular, "MOD  \u00b7  S3M  \u00b7  XM   for the Gravis UltraSound",
            13, 1.2, 320, 442, {0.62, 0.70, 0.90});
   return Downsample(image, kScale);
 }
