@@ -28,7 +28,7 @@ IndexedImage FromGrey(const GreyImage& grey) {
 GreyImage MessageBackground() {
   constexpr int kW = 320, kH = 240;
   GreyImage image(kW, kH);
-  const double cx = 262, cy = 262, radius = 118;
+  const double cx = 246, cy = 182, radius = 84;
   for (int y = 0; y < kH; ++y) {
     for (int x = 0; x < kW; ++x) {
       const double nx = (x - kW / 2.0) / kW, ny = (y - kH / 2.0) / kH;
@@ -41,7 +41,7 @@ GreyImage MessageBackground() {
       const double rx = dx * 0.95 + dy * 0.30, ry = (-dx * 0.30 + dy * 0.95) / 0.30;
       const double rd = std::sqrt(rx * rx + ry * ry);
       const double ring = SmoothStep(1.30, 1.40, rd) * (1 - SmoothStep(2.05, 2.20, rd)) *
-                          (0.6 + 0.4 * std::sin(rd * 60));
+                          (0.7 + 0.3 * std::sin(rd * 38));
       const bool ring_in_front = ry > 0;
       if (!ring_in_front || d > 1) v += ring * 0.07;
       // The disc, its edge smoothed over a pixel.
@@ -51,7 +51,7 @@ GreyImage MessageBackground() {
             std::pow(std::min(d, 1.0), 6) * Clamp01(-(dx * 0.7 + dy * 0.7) / d + 0.3);
         const double bands = 0.5 + 0.5 * std::sin((dy * 0.95 - dx * 0.3) * 14);
         double planet = 0.025 + 0.02 * bands + 0.22 * rim;
-        if (ring_in_front) planet += ring * 0.05;
+        if (ring_in_front) planet += ring * 0.08;
         v = v + (planet - v) * disc;
       }
       image.at(x, y) = v;
