@@ -80,83 +80,45 @@ struct BarsView {
     sb = std::sin(turn(305)), cb = std::cos(turn(305));
     sc = std::sin(turn(511)), cc = std::cos(turn(511));
   }
-  // Screen position of a model point; false when behind the eye.
-  bool Project(double x, double y, double z, double& sx, double& sy) const {
+  // A model point turned into view space (x, y, z); the eye looks along -z
+  // from z = 512 and the screen is x * 512 / (512 - z) + 160, likewise y + 100.
+  std::array<double, 3> Turn(double x, double y, double z) const {
     const double y1 = y * ca - z * sa, z1 = y * sa + z * ca;
     const double x2 = x * cb - z1 * sb, z2 = x * sb + z1 * cb;
-    const double x3 = x2 * cc - y1 * sc, y3 = x2 * sc + y1 * cc;
-    if (z2 >= 500) return false;
-    sx = x3 * 512 / (512 - z2) + 160;
-    sy = y3 * 512 / (512 - z2) + 100;
-    return true;
+    return {x2 * cc - y1 * sc, x2 * sc + y1 * cc, z2};
+  }
+  // The model floor point (y = 100) seen at a screen point: the turn is
+  // linear, so screen = projection(x * X + 100 * Y + z * Z) is two linear
+  // equations in x and z. False when the floor is not in front of the eye there.
+  bool FloorPoint(double sx, double sy, double& x, double& z) const {
+    const auto ax = Turn(1, 0, 0), ay = Turn(0, 100, 0), az = Turn(0, 0, 1);
+    const double u = sx - 160, v = sy - 100;
+    // u * (512 - Z) = 512 * X and v * (512 - Z) = 512 * Y.
+    const double a11 = 512 * ax[0] + u * ax[2], a12 = 512 * az[0] + u * az[2];
+    const double b1 = u * 512 - 512 * ay[0] - u * ay[2];
+    const double a21 = 512 * ax[1] + v * ax[2], a22 = 512 * az[1] + v * az[2];
+    const double b2 = v * 512 - 512 * ay[1] - v * ay[2];
+    const double determinant = a11 * a22 - a12 * a21;
+    if (std::abs(determinant) < 1e-9) return false;
+    x = (b1 * a22 - a12 * b2) / determinant;
+    z = (a11 * b2 - a21 * b1) / determinant;
+    return ax[2] * x + ay[2] + az[2] * z < 500;
   }
 };
-
-// Finds the floor point (y = 100 in the model) under a screen point by
-// searching the model plane: the view is fixed, so a coarse-to-fine search
-// over x and z is enough and keeps the projection the single source.
-bool FloorPoint(const BarsView& view, double px, double py, double& fx, double& fz) {
-  double best = 1e30;
-  double bx = 0, bz = 0;
-  for (double x = -400; x <= 700; x += 20) {
-    for (double z = -500; z <= 500; z += 20) {
-      double sx, sy;
-      if (!view.Project(x, 100, z, sx, sy)) continue;
-      const double d = (sx - px) * (sx - px) + (sy - py) * (sy - py);
-      if (d < best) best = d, bx = x, bz = z;
-    }
-  }
-  for (double step = 10; step > 0.05; step /= 2) {
-    bool moved = true;
-    while (moved) {
-      moved = false;
-      for (const auto& [mx, mz] : {std::pair{step, 0.0}, {-step, 0.0}, {0.0, step}, {0.0, -step}}) {
-        double sx, sy;
-        if (!view.Project(bx + mx, 100, bz + mz, sx, sy)) continue;
-        const double d = (sx - px) * (sx - px) + (sy - py) * (sy - py);
-        if (d < best) best = d, bx += mx, bz += mz, moved = true;
-      }
-    }
-  }
-  fx = bx, fz = bz;
-  return best < 1.0;
-}
 
 GreyImage BarsStage() {
   constexpr int kW = 320, kH = 202;  // two rows more than shown: the item holds 64512 bytes
   const BarsView view;
   GreyImage image(kW, kH);
-  // The floor's model coordinates at a coarse grid of screen points, refined
-  // by interpolation (the map is smooth).
-  constexpr int kStep = 4;
-  std::vector<std::array<double, 3>> grid;
-  for (int gy = 0; gy <= kH / kStep + 1; ++gy) {
-    for (int gx = 0; gx <= kW / kStep + 1; ++gx) {
-      double fx = 0, fz = 0;
-      const bool hit = FloorPoint(view, gx * kStep, gy * kStep, fx, fz);
-      grid.push_back({fx, fz, hit ? 1.0 : 0.0});
-    }
-  }
-  const int columns = kW / kStep + 2;
   for (int y = 0; y < kH; ++y) {
     for (int x = 0; x < kW; ++x) {
       // The back wall: dark, with faint horizontal scan bands.
       const double wall = 0.05 + 0.05 * (1 - y / 200.0) + 0.012 * std::sin(y * 0.9);
-      const int gx = x / kStep, gy = y / kStep;
-      const double tx = (x % kStep) / double(kStep), ty = (y % kStep) / double(kStep);
-      const auto& a = grid[static_cast<std::size_t>(gy * columns + gx)];
-      const auto& b = grid[static_cast<std::size_t>(gy * columns + gx + 1)];
-      const auto& c = grid[static_cast<std::size_t>((gy + 1) * columns + gx)];
-      const auto& d = grid[static_cast<std::size_t>((gy + 1) * columns + gx + 1)];
-      const bool on_floor = a[2] > 0 && b[2] > 0 && c[2] > 0 && d[2] > 0;
-      if (!on_floor) {
+      double fx = 0, fz = 0;
+      if (!view.FloorPoint(x, y, fx, fz)) {
         image.at(x, y) = wall;
         continue;
       }
-      const double fx =
-          (a[0] * (1 - tx) + b[0] * tx) * (1 - ty) + (c[0] * (1 - tx) + d[0] * tx) * ty;
-      const double fz =
-          (a[1] * (1 - tx) + b[1] * tx) * (1 - ty) + (c[1] * (1 - tx) + d[1] * tx) * ty;
       // Cells of 80 x 60 around the boxes' places; a glowing line between cells.
       const double cell_x = (fx - 250 + 40) / 80, cell_z = (fz + 30) / 60;
       const double ex = std::abs(cell_x - std::round(cell_x)) * 80;
@@ -228,9 +190,12 @@ GreyImage ScopeTile() {
       const bool line = x == 0 || y == 0;
       const bool tick = (y <= 2 && tenth(x, kW)) || (x <= 2 && tenth(y, kH));
       const bool dot = fifth(x, kW) && fifth(y, kH);
-      if (line) v = 0.24;
-      else if (tick) v = 0.19;
-      else if (dot) v = 0.17;
+      if (line)
+        v = 0.24;
+      else if (tick)
+        v = 0.19;
+      else if (dot)
+        v = 0.17;
       image.at(x, y) = v;
     }
   }
