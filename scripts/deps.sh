@@ -5,6 +5,7 @@ packages=(
   cmake g++ ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libpng-dev
+  libfreetype-dev fonts-play fonts-dejavu-extra
 )
 missing=()
 for package in "${packages[@]}"; do

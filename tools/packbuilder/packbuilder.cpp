@@ -35,14 +35,15 @@ std::string TrimBlanks(const std::string& text) {
 
 }  // namespace
 
-uint32_t PackContentCrc(const std::vector<uint8_t>& data_region, const std::vector<int32_t>& offsets,
-                        const std::vector<int32_t>& sizes) {
+uint32_t PackContentCrc(const std::vector<uint8_t>& data_region,
+                        const std::vector<int32_t>& offsets, const std::vector<int32_t>& sizes) {
   uint32_t crc = Crc32UpdateBytes(PackCrcSeed, data_region);
   crc = Crc32UpdateBytes(crc, TableBytes(offsets));
   return Crc32UpdateBytes(crc, TableBytes(sizes));
 }
 
-PackBuildResult BuildPack(const std::vector<PackItemBytes>& items) {
+PackBuildResult BuildPack(const std::vector<PackItemBytes>& items,
+                          const std::vector<bool>& absent) {
   PackBuildResult result;
   if (items.empty() || items.size() > static_cast<std::size_t>(kPackMaxItems)) {
     result.error = "a pack holds 1 to 256 items, not " + std::to_string(items.size());
@@ -53,7 +54,17 @@ PackBuildResult BuildPack(const std::vector<PackItemBytes>& items) {
   std::vector<int32_t> offsets;
   std::vector<int32_t> sizes;
   std::vector<uint8_t> data_region;
-  for (const PackItemBytes& item : items) {
+  for (std::size_t index = 0; index < items.size(); ++index) {
+    const PackItemBytes& item = items[index];
+    if (index < absent.size() && absent[index]) {
+      if (!item.empty()) {
+        result.error = "absent item " + std::to_string(index + 1) + " has bytes";
+        return result;
+      }
+      offsets.push_back(0);
+      sizes.push_back(0);
+      continue;
+    }
     if (position + item.size() > uint64_t{INT32_MAX}) {
       result.error = "the pack would exceed 2 GiB";
       return result;
@@ -87,7 +98,8 @@ PackManifest ReadPackManifest(const std::string& manifest_path) {
   while (std::getline(file, line)) {
     const std::string entry = TrimBlanks(line);
     if (entry.empty() || entry[0] == '#') continue;
-    if (entry == "-") {
+    manifest.absent.push_back(entry == "none");
+    if (entry == "-" || entry == "none") {
       manifest.item_paths.emplace_back();
     } else {
       const std::filesystem::path path(entry);
@@ -114,13 +126,14 @@ PackBuildResult BuildPackFromManifest(const std::string& manifest_path) {
     }
     items.push_back(std::move(bytes));
   }
-  return BuildPack(items);
+  return BuildPack(items, manifest.absent);
 }
 
 std::string WriteHostFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   if (!file) return "cannot create " + path;
-  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  file.write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
   file.close();
   return file ? "" : "cannot write " + path;
 }

@@ -13,16 +13,21 @@ struct PackBuildResult {
   std::string error;           // why nothing was built
 };
 
-// 1 to 256 items, in item-number order; the pack must stay below 2 GiB.
-PackBuildResult BuildPack(const std::vector<PackItemBytes>& items);
+// 1 to 256 items, in item-number order; the pack must stay below 2 GiB. An item
+// marked in absent (a shorter list marks nothing beyond its end) gets offset 0
+// and size 0 in the directory: the style lettering reads offset 0 as "this
+// character has no glyph". Such an item must be empty.
+PackBuildResult BuildPack(const std::vector<PackItemBytes>& items,
+                          const std::vector<bool>& absent = {});
 
 // The CRC a pack's header must hold: the data region, then the offsets
 // table, then the sizes table, from the player's seed.
-uint32_t PackContentCrc(const std::vector<uint8_t>& data_region, const std::vector<int32_t>& offsets,
-                        const std::vector<int32_t>& sizes);
+uint32_t PackContentCrc(const std::vector<uint8_t>& data_region,
+                        const std::vector<int32_t>& offsets, const std::vector<int32_t>& sizes);
 
 struct PackManifest {
-  std::vector<std::string> item_paths;  // "" is an empty item
+  std::vector<std::string> item_paths;  // "" is an empty or absent item
+  std::vector<bool> absent;             // one flag per item: a "none" line
   std::string error;
 };
 

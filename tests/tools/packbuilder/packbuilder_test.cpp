@@ -1,7 +1,6 @@
 #include "tools/packbuilder/packbuilder.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,8 +14,8 @@
 namespace {
 
 uint32_t Longint(const std::vector<uint8_t>& bytes, std::size_t offset) {
-  return uint32_t{bytes[offset]} | uint32_t{bytes[offset + 1]} << 8 | uint32_t{bytes[offset + 2]} << 16 |
-         uint32_t{bytes[offset + 3]} << 24;
+  return uint32_t{bytes[offset]} | uint32_t{bytes[offset + 1]} << 8 |
+         uint32_t{bytes[offset + 2]} << 16 | uint32_t{bytes[offset + 3]} << 24;
 }
 
 TEST(PackBuilder, LayoutAndStoredCrc) {
@@ -36,11 +35,31 @@ TEST(PackBuilder, LayoutAndStoredCrc) {
   EXPECT_EQ(Longint(bytes, 32), 2u);
   EXPECT_EQ(std::string(bytes.begin() + 36, bytes.end()), "abcde");
 
-  // The stored CRC: data region, then the offsets table, then the sizes table, starting from PackCrcSeed.
+  // The stored CRC: data region, then the offsets table, then the sizes table, starting from
+  // PackCrcSeed.
   uint32_t crc = Crc32UpdateBytes(PackCrcSeed, std::span(bytes).subspan(36));
   crc = Crc32UpdateBytes(crc, std::span(bytes).subspan(12, 12));
   crc = Crc32UpdateBytes(crc, std::span(bytes).subspan(24, 12));
   EXPECT_EQ(Longint(bytes, 4), crc);
+}
+
+TEST(PackBuilder, AbsentItemsHaveOffsetZero) {
+  const PackBuildResult pack = BuildPack({{'a'}, {}, {'b', 'c'}}, {false, true});
+  ASSERT_EQ(pack.error, "");
+  // Data starts at 12 + 8 * 3 = 36; item 2 is absent, item 3 follows item 1.
+  EXPECT_EQ(Longint(pack.bytes, 12), 36u);
+  EXPECT_EQ(Longint(pack.bytes, 16), 0u);
+  EXPECT_EQ(Longint(pack.bytes, 20), 37u);
+  EXPECT_EQ(Longint(pack.bytes, 28), 0u);
+  EXPECT_EQ(std::string(pack.bytes.begin() + 36, pack.bytes.end()), "abc");
+  uint32_t crc = Crc32UpdateBytes(PackCrcSeed, std::span(pack.bytes).subspan(36));
+  crc = Crc32UpdateBytes(crc, std::span(pack.bytes).subspan(12, 12));
+  crc = Crc32UpdateBytes(crc, std::span(pack.bytes).subspan(24, 12));
+  EXPECT_EQ(Longint(pack.bytes, 4), crc);
+
+  const PackBuildResult with_bytes = BuildPack({{'a'}, {'b'}}, {false, true});
+  EXPECT_NE(with_bytes.error.find("absent item 2"), std::string::npos);
+  EXPECT_TRUE(with_bytes.bytes.empty());
 }
 
 TEST(PackBuilder, ItemCountLimits) {
@@ -70,25 +89,31 @@ class ManifestTest : public ::testing::Test {
 TEST_F(ManifestTest, ItemsInOrderWithEmptyItemsAndComments) {
   Write("art/one.bin", "111");
   Write("two file.bin", "22");
-  Write("pack.txt", "# a pack\r\n\r\n  art/one.bin  \r\n-\r\ntwo file.bin\r\n");
+  Write("pack.txt", "# a pack\r\n\r\n  art/one.bin  \r\n-\r\ntwo file.bin\r\n none \r\n");
   const PackBuildResult pack = BuildPackFromManifest(Path("pack.txt"));
   ASSERT_EQ(pack.error, "");
-  ASSERT_EQ(Longint(pack.bytes, 8), 3u);
-  EXPECT_EQ(Longint(pack.bytes, 24), 3u);
-  EXPECT_EQ(Longint(pack.bytes, 28), 0u);
-  EXPECT_EQ(Longint(pack.bytes, 32), 2u);
-  EXPECT_EQ(std::string(pack.bytes.begin() + 36, pack.bytes.end()), "11122");
+  ASSERT_EQ(Longint(pack.bytes, 8), 4u);
+  // Data starts at 12 + 8 * 4 = 44: the empty item 2 sits at 47, the absent item 4 at 0.
+  EXPECT_EQ(Longint(pack.bytes, 16), 47u);
+  EXPECT_EQ(Longint(pack.bytes, 24), 0u);
+  EXPECT_EQ(Longint(pack.bytes, 28), 3u);
+  EXPECT_EQ(Longint(pack.bytes, 32), 0u);
+  EXPECT_EQ(Longint(pack.bytes, 36), 2u);
+  EXPECT_EQ(Longint(pack.bytes, 40), 0u);
+  EXPECT_EQ(std::string(pack.bytes.begin() + 44, pack.bytes.end()), "11122");
 
   EXPECT_EQ(WriteHostFile(Path("out.pak"), pack.bytes), "");
   std::ifstream written(Path("out.pak"), std::ios::binary);
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(written)),
+                                   std::istreambuf_iterator<char>());
   EXPECT_EQ(bytes, pack.bytes);
 }
 
 TEST_F(ManifestTest, Errors) {
   Write("missing.txt", "art/none.bin\n");
   Write("empty.txt", "# nothing\n");
-  EXPECT_NE(BuildPackFromManifest(Path("missing.txt")).error.find("cannot read item 1"), std::string::npos);
+  EXPECT_NE(BuildPackFromManifest(Path("missing.txt")).error.find("cannot read item 1"),
+            std::string::npos);
   EXPECT_NE(BuildPackFromManifest(Path("empty.txt")).error, "");
   EXPECT_NE(BuildPackFromManifest(Path("no-such-manifest.txt")).error, "");
   EXPECT_NE(WriteHostFile(Path("no-such-folder/out.pak"), {1}), "");
@@ -105,7 +130,8 @@ TEST_F(ManifestTest, CommandWritesThePack) {
   };
   ASSERT_EQ(run(Path("pack.txt") + " " + Path("OUT.PAK")), 0);
   std::ifstream written(Path("OUT.PAK"), std::ios::binary);
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(written)),
+                                   std::istreambuf_iterator<char>());
   EXPECT_EQ(bytes, BuildPackFromManifest(Path("pack.txt")).bytes);
   EXPECT_EQ(run(Path("bad.txt") + " " + Path("BAD.PAK")), 1);
   EXPECT_FALSE(std::filesystem::exists(folder_ / "BAD.PAK"));
