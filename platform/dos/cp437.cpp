@@ -83,6 +83,8 @@ void AppendUtf8(std::string& out, char32_t code_point) {
 
 }  // namespace
 
+char32_t Cp437ToUnicode(uint8_t byte) { return kCp437[byte]; }
+
 std::string Cp437ToUtf8(std::string_view text, Cp437Controls controls) {
   std::string out;
   out.reserve(text.size());

@@ -13,6 +13,9 @@ enum class Cp437Controls : uint8_t {
   kSymbols,  // as the characters the screen shows for them (01h is a smiling face)
 };
 
+// The Unicode character the VGA shows for one CP437 byte (01h is a smiling face).
+char32_t Cp437ToUnicode(uint8_t byte);
+
 // CP437 bytes as UTF-8 host text.
 std::string Cp437ToUtf8(std::string_view text, Cp437Controls controls);
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/cp437.h"
+#include "platform/dos/cp437.h"
 #include "tools/artwork/artwork.h"
 
 namespace artwork {

@@ -10,7 +10,7 @@ namespace artwork {
 
 namespace {
 
-#include "platform/fonts/rom_font_8x16.inc"
+#include "platform/video/fonts/rom_font_8x16.inc"
 
 // The sixteen text colours as the VGA shows them.
 constexpr std::array<std::array<int, 3>, 16> kTextColours = {{

@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-#include "platform/harness.h"
+#include "platform/testing/png_file.h"
+#include "platform/video/video_frame.h"
 
 namespace artwork {
 

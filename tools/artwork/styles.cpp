@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/cp437.h"
+#include "platform/dos/cp437.h"
 #include "tools/artwork/artwork.h"
 
 namespace artwork {
@@ -35,8 +35,7 @@ bool WantsGlyph(int code) {
 }
 
 char32_t Unicode(int code) {
-  return code < 0x80 ? static_cast<char32_t>(code)
-                     : static_cast<char32_t>(pc::Cp437HighCharacter(static_cast<uint8_t>(code)));
+  return code < 0x80 ? static_cast<char32_t>(code) : pc::Cp437ToUnicode(static_cast<uint8_t>(code));
 }
 
 // Chrome brightness down the letter: t is 0 at the capital's top, 1 at the baseline.

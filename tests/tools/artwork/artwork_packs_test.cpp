@@ -15,8 +15,9 @@
 #include <vector>
 
 #include "packs/pack.h"
-#include "platform/dos.h"
-#include "platform/machine.h"
+#include "platform/dos/dos.h"
+#include "platform/machine/front_end.h"
+#include "platform/machine/machine.h"
 
 namespace {
 
