@@ -132,7 +132,7 @@ RgbImage StillLife(Fonts& fonts) {
   // The maker's name and the credits.
   constexpr int kFine = 2;
   GreyImage cover(kW * kFine, 130 * kFine);
-  const std::u32string name = U"Brightfold Sound Lab";
+  const std::u32string name = U"The Orbandel Team";
   Typeface& face = fonts.play_bold;
   const double size = 54 * kFine;
   face.SetShape(1, 0.12);
@@ -258,7 +258,7 @@ void AddAuthorsItems(Artwork& art, Fonts& fonts) {
   IndexedImage screen(800, 600);
   screen.palette = medallion.palette;
   ShowGfx(screen, GfxRaw(medallion, true), -1, -1);
-  DrawStyleTextCentred(screen, art, "OLDSTYLE", 600 / 2 + 100, "Brightfold Sound Lab", 1.0);
+  DrawStyleTextCentred(screen, art, "OLDSTYLE", 600 / 2 + 100, "the Orbandel team", 1.0);
   art.AddPreview("design-06-emblem-screen", ToRgb(screen));
 }
 

@@ -166,7 +166,7 @@ void AddExitScreen(Artwork& art) {
   Box(screen, 4, 12, 75, 20, 9);
   screen.Centre(13, "Thank you for listening!", 14);
   screen.Centre(15, "Orbandel Player 3.57  ·  MOD, S3M and XM on the Gravis UltraSound", 7);
-  screen.Centre(16, "made by Brightfold Sound Lab", 11);
+  screen.Centre(16, "made by the Orbandel team", 11);
   screen.Centre(18, "Greetings to every tracker, demo group and BBS out there.", 8);
   screen.Centre(19, "Keep the music playing!", 3);
   Stars(screen);

@@ -370,7 +370,7 @@ RgbImage TitleScene(Fonts& fonts) {
     Letter(image, cover, baseline - 29 * kScale, baseline,
            {{0.85, 0.25, 0.85}, 0.65, 2.5 * kScale, false, {0.80, 0.98, 1.0}, {0.20, 0.55, 1.0}});
   }
-  DrawText(image, fonts.play_regular, "BRIGHTFOLD SOUND LAB PRESENTS", 12, 4.5, 320, 44,
+  DrawText(image, fonts.play_regular, "THE ORBANDEL TEAM PRESENTS", 12, 4.5, 320, 44,
            {0.70, 0.66, 0.92});
   DrawText(image, fonts.play_regular, "MOD  \u00b7  S3M  \u00b7  XM   for the Gravis UltraSound",
            13, 1.2, 320, 442, {0.62, 0.70, 0.90});
