@@ -111,15 +111,22 @@ void WriteField(uint8_t x, uint8_t y, std::size_t width, std::string text, Fill 
 
 std::string NoteText(uint8_t ch) { return std::string(state.note_texts[ch].data(), 3); }
 
+// A byte count right-aligned in 7 columns; a longer one (a megabyte and
+// more has 9 characters) takes the two free columns before the frame
+// instead of losing its last digits.
+void WriteByteCount(uint8_t y, uint32_t bytes) {
+  const std::string text = WithCommas(static_cast<int32_t>(bytes));
+  WriteField(71, y, std::clamp<std::size_t>(text.size(), 7, 9), text, Fill::kRight);
+}
+
 void FixedFields() {
   std::string name;
   GetSongName(name);
   WriteField(10, 3, 19, name, Fill::kLeft);
   WriteField(10, 4, 20, ModuleAuthor(), Fill::kLeft);
-  WriteField(71, 3, 7, WithCommas(static_cast<int32_t>(GetModuleSize())), Fill::kRight);
-  const uint32_t conventional = GetInstrumentMemory() + GetPatternMemory();
-  WriteField(71, 4, 7, WithCommas(static_cast<int32_t>(conventional)), Fill::kRight);
-  WriteField(71, 5, 7, WithCommas(static_cast<int32_t>(GetCardMemoryUsed())), Fill::kRight);
+  WriteByteCount(3, GetModuleSize());
+  WriteByteCount(4, GetInstrumentMemory() + GetPatternMemory());
+  WriteByteCount(5, GetCardMemoryUsed());
 }
 
 void RunningFields() {
