@@ -1,7 +1,8 @@
 // The NORM screen on real modules: a MOD, an S3M and XMs of 8 to 32
 // channels play for a while; after every pass the grid's newest line is the
-// engine's row and the panel shows its order and row. With
-// ORBANDEL_SCREENSHOT_DIR set, each module's screen is saved there as a PNG.
+// engine's row and the panel shows its order and row; a screenshot of the
+// screen is its 8000 bytes. With ORBANDEL_SCREENSHOT_DIR set, each module's
+// screen is saved there as a PNG and as its .RIP screenshot.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 
 #include "display/norm.h"
 #include "engine/engine.h"
+#include "shell/screenshot.h"
 #include "tests/shell/shell_fixture.h"
 
 namespace {
@@ -54,8 +56,14 @@ TEST_P(NormCorpus, GridFollowsTheEngine) {
   EXPECT_GT(row_changes, 40);
   // The second separator closes the channel rows.
   EXPECT_EQ(harness().TextCharacter(6 + channel_rows, 0), 0xC3);
+  // Ctrl+F1 on this screen gives its 8000 bytes.
+  shell.DisplayMode = NORM;
+  ASSERT_EQ(TakeScreenshot(), "NORM000.RIP");
+  ASSERT_EQ(std::filesystem::file_size(HostPath("NORM000.RIP")), 8000u);
   if (const char* folder = std::getenv("ORBANDEL_SCREENSHOT_DIR")) {
     EXPECT_TRUE(harness().SaveScreenshot(std::string(folder) + "/NORM-" + name + ".png"));
+    std::filesystem::copy_file(HostPath("NORM000.RIP"), std::string(folder) + "/" + name + ".RIP",
+                               std::filesystem::copy_options::overwrite_existing);
   }
 }
 
