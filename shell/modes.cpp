@@ -44,7 +44,7 @@ void StartShellMode() {
   ModeHooks(shell.DisplayMode).StartMode();
   if (wanted != shell.DisplayMode) {
     ShowNotice(std::string("The ") + ModeHooks(wanted).name +
-               " display is not in this version yet: the tracking screen stands in for it.");
+               " display is not built yet; the tracking screen stands in for it.");
   }
 }
 

@@ -2,10 +2,7 @@
 #include "shell/screenshot.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,17 +39,6 @@ Bytes BitmapHeaders(uint32_t width, uint32_t height) {
 // pixels one bank away.
 uint8_t Pixel(uint32_t x, uint32_t y) {
   return static_cast<uint8_t>(x * 3 + y * 7 + (x >> 8) * 11);
-}
-
-int Rlimited(rlim_t bytes, const std::function<std::string()>& action, std::string& result) {
-  struct rlimit saved {};
-  if (getrlimit(RLIMIT_FSIZE, &saved) != 0) return -1;
-  signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = saved;
-  small.rlim_cur = bytes;
-  if (setrlimit(RLIMIT_FSIZE, &small) != 0) return -1;
-  result = action();
-  return setrlimit(RLIMIT_FSIZE, &saved);
 }
 
 class Screenshot : public ShellTest {
@@ -199,7 +185,7 @@ TEST_F(Screenshot, WithoutATemplateNothingIsWritten) {
 TEST_F(Screenshot, AFullDiskLeavesNoFileAndSaysSo) {
   shell.DisplayMode = NORM;
   std::string name = "unset";
-  ASSERT_EQ(Rlimited(5000, TakeScreenshot, name), 0);
+  ASSERT_TRUE(shell_test::WithFullDiskAt(5000, [&] { name = TakeScreenshot(); }));
   EXPECT_EQ(name, "");
   EXPECT_FALSE(HostFileExists("NORM000.RIP"));
   EXPECT_EQ(harness().ConsoleOutput(), "\a");
@@ -208,7 +194,7 @@ TEST_F(Screenshot, AFullDiskLeavesNoFileAndSaysSo) {
 
   PaintVesaScreen(0x103, 800, 600, 0);
   shell.DisplayMode = BARS;
-  ASSERT_EQ(Rlimited(100000, TakeScreenshot, name), 0);
+  ASSERT_TRUE(shell_test::WithFullDiskAt(100000, [&] { name = TakeScreenshot(); }));
   EXPECT_EQ(name, "");
   EXPECT_FALSE(HostFileExists("BARS000.bmp"));
 }

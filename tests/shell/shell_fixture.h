@@ -5,9 +5,12 @@
 // from the module writer and play through the real engine and its timer
 // interrupt as machine time passes.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -59,6 +62,19 @@ inline module_writer::ModSong NoteMod(int orders = 2, int channels = 4) {
     }
   }
   return song;
+}
+
+// Runs action with host files limited to `bytes`, as a disk that fills up
+// there; false when the limit could not be set or taken off again.
+inline bool WithFullDiskAt(rlim_t bytes, const std::function<void()>& action) {
+  struct rlimit saved {};
+  if (getrlimit(RLIMIT_FSIZE, &saved) != 0) return false;
+  signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending the test
+  struct rlimit small = saved;
+  small.rlim_cur = bytes;
+  if (setrlimit(RLIMIT_FSIZE, &small) != 0) return false;
+  action();
+  return setrlimit(RLIMIT_FSIZE, &saved) == 0;
 }
 
 class ShellTest : public ::testing::Test {

@@ -2,8 +2,6 @@
 #include "shell/statistics.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <string>
 
@@ -129,15 +127,7 @@ TEST_F(Statistics, CountsWrapAsThirtyTwoBitNumbers) {
 }
 
 TEST_F(Statistics, AFullDiskLeavesNoHalfMadeFile) {
-  // A file size limit of 5 bytes stands for a disk that fills up.
-  struct rlimit saved {};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = saved;
-  small.rlim_cur = 5;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  CountStart();
-  setrlimit(RLIMIT_FSIZE, &saved);
+  ASSERT_TRUE(shell_test::WithFullDiskAt(5, CountStart));
   EXPECT_FALSE(HostFileExists("ORBANDEL.STP"));
   EXPECT_EQ(statistics.started, 0);
 }
