@@ -16,6 +16,8 @@ constexpr uint32_t kBiosCursorColumn = 0x450;
 constexpr uint32_t kBiosCursorRow = 0x451;
 constexpr uint8_t kLightGrey = 7;
 
+FatalErrorHook fatal_error_hook = nullptr;
+
 uint16_t BiosWord(uint32_t address) {
   return static_cast<uint16_t>(*PhysicalPtr(address) | (*PhysicalPtr(address + 1) << 8));
 }
@@ -32,14 +34,22 @@ void ClearToEndOfLine() {
   const uint8_t column = *PhysicalPtr(kBiosCursorColumn);
   const uint8_t row = *PhysicalPtr(kBiosCursorRow);
   if (column >= columns) return;
-  FastWriteAt(static_cast<uint16_t>(column + 1), static_cast<uint16_t>(row + 1), std::string(columns - column, ' '));
+  FastWriteAt(static_cast<uint16_t>(column + 1), static_cast<uint16_t>(row + 1),
+              std::string(columns - column, ' '));
 }
 
 }  // namespace
 
 void SetColourTextMode() { VideoSetMode(3); }
 
+void SetFatalErrorHook(FatalErrorHook hook) { fatal_error_hook = hook; }
+
 void FatalError(std::string_view message) {
+  // Taken off first: a fatal error inside the hook must not run it again.
+  if (const FatalErrorHook hook = fatal_error_hook) {
+    fatal_error_hook = nullptr;
+    hook();
+  }
   EnsureTextMode();
   if (*PhysicalPtr(kBiosCursorColumn) != 0) DosWriteText("\r\n");
   SetTextAttribute(kLightGrey);

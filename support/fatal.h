@@ -7,5 +7,10 @@
 // and ends the program with exit code 0.
 [[noreturn]] void FatalError(std::string_view message);
 
+// Runs first in FatalError, once: the shell stops the engine there, so the
+// program never ends while the engine's interrupt is hooked. nullptr: none.
+using FatalErrorHook = void (*)();
+void SetFatalErrorHook(FatalErrorHook hook);
+
 // Sets the 80x25 colour text mode through the video BIOS (which clears the screen).
 void SetColourTextMode();

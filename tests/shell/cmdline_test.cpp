@@ -17,14 +17,17 @@ TEST(CommandLine, ForgivingWordMatch) {
     bool present;
   };
   const std::vector<Case> cases = {
-      {"/SCOPE", "scope", true},   {"-scope", "scope", true},   {"-scop", "scope", true},
-      {"-scpoe", "scope", true},   {"-scape", "scope", true},   {"-ecops", "scope", true},  // swap at the ends
-      {"-scopes", "scope", false}, {"scope", "scope", false},   {"-sc", "scope", false},
-      {"-scxpx", "scope", false},  {"-socpe", "scope", true},   {"-copse", "scope", false},  // rotated
-      {"-h", "hl", true},          {"-lh", "hl", true},         {"-hx", "hl", false},
-      {"-", "hl", false},          {"-387", "386", true},       {"-486", "386", true},
-      {"-38", "386", true},        {"-3", "386", false},        {"/NoDmA", "nodma", true},
-      {"-searchal", "SEARCHALL", true},
+      {"/SCOPE", "scope", true},   {"-scope", "scope", true},
+      {"-scop", "scope", true},    {"-scpoe", "scope", true},
+      {"-scape", "scope", true},   {"-ecops", "scope", true},  // swap at the ends
+      {"-scopes", "scope", false}, {"scope", "scope", false},
+      {"-sc", "scope", false},     {"-scxpx", "scope", false},
+      {"-socpe", "scope", true},   {"-copse", "scope", false},  // rotated
+      {"-h", "hl", true},          {"-lh", "hl", true},
+      {"-hx", "hl", false},        {"-", "hl", false},
+      {"-387", "386", true},       {"-486", "386", true},
+      {"-38", "386", true},        {"-3", "386", false},
+      {"/NoDmA", "nodma", true},   {"-searchal", "SEARCHALL", true},
   };
   for (const Case& c : cases) {
     FillCommandWords({c.argument});
@@ -33,7 +36,11 @@ TEST(CommandLine, ForgivingWordMatch) {
 }
 
 TEST(CommandLine, NationalLettersMatchThroughUpperCase) {
-  EXPECT_TRUE(WordsMatch("\x81" "ber", "\x9A" "BER"));
+  EXPECT_TRUE(
+      WordsMatch("\x81"
+                 "ber",
+                 "\x9A"
+                 "BER"));
   EXPECT_FALSE(WordsMatch("", "A"));
   EXPECT_TRUE(WordsMatch("", ""));
 }

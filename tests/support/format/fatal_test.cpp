@@ -28,6 +28,7 @@ class FatalErrorTest : public ::testing::Test {
   }
   void TearDown() override {
     pc::SetExitHook(nullptr);
+    SetFatalErrorHook(nullptr);
     machine_.reset();
   }
 
@@ -46,7 +47,9 @@ class FatalErrorTest : public ::testing::Test {
     for (int column = 0; column < 80; ++column) text += static_cast<char>(*Cell(row, column));
     return text;
   }
-  static uint8_t* Cell(int row, int column) { return FarPtr(0xB800, static_cast<uint16_t>((row * 80 + column) * 2)); }
+  static uint8_t* Cell(int row, int column) {
+    return FarPtr(0xB800, static_cast<uint16_t>((row * 80 + column) * 2));
+  }
 
   std::unique_ptr<pc::Machine> machine_;
 };
@@ -89,6 +92,28 @@ TEST_F(FatalErrorTest, GraphicsModeGoesBackToText) {
   EXPECT_EQ(CatchFatalError("Gone"), 0);
   EXPECT_EQ(VideoGetMode(), 3);
   EXPECT_EQ(RowText(0).substr(0, 5), "Gone ");
+}
+
+// The hook runs before the message is written, and only once even when the
+// hook itself ends in a fatal error.
+int hook_calls = 0;
+uint8_t mode_seen_by_hook = 0;
+
+TEST_F(FatalErrorTest, HookRunsFirstAndOnce) {
+  hook_calls = 0;
+  VideoSetMode(0x13);
+  SetFatalErrorHook([] {
+    ++hook_calls;
+    mode_seen_by_hook = VideoGetMode();
+    FatalError("Inner");
+  });
+  EXPECT_EQ(CatchFatalError("Outer"), 0);
+  EXPECT_EQ(hook_calls, 1);
+  EXPECT_EQ(mode_seen_by_hook, 0x13);
+  EXPECT_EQ(RowText(0).substr(0, 6), "Inner ");
+  // Taken off for good: a later fatal error does not call it.
+  EXPECT_EQ(CatchFatalError("Again"), 0);
+  EXPECT_EQ(hook_calls, 1);
 }
 
 }  // namespace

@@ -1,0 +1,61 @@
+// The display-mode hook table and the shell's mode start.
+#include "shell/modes.h"
+
+#include <string>
+
+#include "display/norm.h"
+#include "engine/engine.h"
+#include "shell/notice.h"
+#include "shell/shell.h"
+
+// Modes that are not built yet carry only their name: starting one starts
+// NORM with a notice instead.
+const std::array<DisplayModeHooks, kDisplayModeCount + 1> DisplayModes = {{
+    {"", nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"NORM", NormStartMode, NormUpdateMode, NormArmMode, NormDisarmMode, nullptr},
+    {"SCORE"},
+    {"BARS"},
+    {"LINES"},
+    {"GBARS"},
+    {"FREQC"},
+    {"VOLC"},
+    {"HLINE"},
+    {"PIANO"},
+    {"SCOPE"},
+    {"DECK"},
+}};
+
+const DisplayModeHooks& ModeHooks(uint8_t mode) {
+  return mode <= kDisplayModeCount ? DisplayModes[mode] : DisplayModes[0];
+}
+
+bool ModeAvailable(uint8_t mode) {
+  const DisplayModeHooks& hooks = ModeHooks(mode);
+  return hooks.StartMode != nullptr && hooks.UpdateMode != nullptr;
+}
+
+void StartShellMode() {
+  if (GetChannelCount() == 0) shell.DisplayMode = NORM;
+  const uint8_t wanted = shell.DisplayMode;
+  if (!ModeAvailable(wanted)) shell.DisplayMode = NORM;
+  shell.QuitArmed = false;
+  if (const auto leave = ModeHooks(shell.PreviousMode).LeaveMode) leave();
+  shell.PreviousMode = shell.DisplayMode;
+  ModeHooks(shell.DisplayMode).StartMode();
+  if (wanted != shell.DisplayMode) {
+    ShowNotice(std::string("The ") + ModeHooks(wanted).name +
+               " display is not built yet; the tracking screen stands in for it.");
+  }
+}
+
+void UpdateShellMode() {
+  if (const auto update = ModeHooks(shell.DisplayMode).UpdateMode) update();
+}
+
+void ArmShellMode() {
+  if (const auto arm = ModeHooks(shell.DisplayMode).ArmMode) arm();
+}
+
+void DisarmShellMode() {
+  if (const auto disarm = ModeHooks(shell.DisplayMode).DisarmMode) disarm();
+}

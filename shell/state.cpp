@@ -1,0 +1,4 @@
+#include "shell/shell.h"
+
+ShellState shell;
+ShellLinks shell_links;
