@@ -16,33 +16,8 @@ namespace {
 
 using namespace std::string_literals;
 
-ModuleRecord Record(std::string name, std::string title, std::string author = "",
-                    uint32_t seconds = 0) {
-  ModuleRecord record;
-  record.file_name = std::move(name);
-  record.title = std::move(title);
-  record.author = std::move(author);
-  record.info.playing_time = seconds;
-  return record;
-}
-
 class DatabaseTest : public SelectorTest {
  protected:
-  // Writes both files from records, each index entry naming its record's position.
-  void WriteDatabase(const std::vector<ModuleRecord>& records) {
-    module_writer::Bytes data;
-    module_writer::Bytes index;
-    for (const ModuleRecord& record : records) {
-      const auto position = static_cast<uint32_t>(data.size());
-      for (int i = 0; i < 4; ++i) index.push_back(static_cast<uint8_t>(position >> (8 * i)));
-      index.push_back(static_cast<uint8_t>(record.file_name.empty() ? 0 : record.file_name[0]));
-      const std::vector<uint8_t> bytes = EncodeRecord(record);
-      data.insert(data.end(), bytes.begin(), bytes.end());
-    }
-    WriteFile("PROG/ORBANDEL.DAT", data);
-    WriteFile("PROG/ORBANDEL.IDX", index);
-    StartDatabase();
-  }
   std::string FoundTitle(std::string_view path) {
     return FindRecord(path) ? RecordBuffer.title : "-";
   }

@@ -94,10 +94,36 @@ class SelectorTest : public ::testing::Test {
     return harness_->TextAttribute(row - 1, column - 1);
   }
 
+  // Writes both database files from records, each index entry naming its record's position.
+  void WriteDatabase(const std::vector<ModuleRecord>& records) {
+    module_writer::Bytes data;
+    module_writer::Bytes index;
+    for (const ModuleRecord& record : records) {
+      const auto position = static_cast<uint32_t>(data.size());
+      for (int i = 0; i < 4; ++i) index.push_back(static_cast<uint8_t>(position >> (8 * i)));
+      index.push_back(static_cast<uint8_t>(record.file_name.empty() ? 0 : record.file_name[0]));
+      const std::vector<uint8_t> bytes = EncodeRecord(record);
+      data.insert(data.end(), bytes.begin(), bytes.end());
+    }
+    WriteFile("PROG/ORBANDEL.DAT", data);
+    WriteFile("PROG/ORBANDEL.IDX", index);
+    StartDatabase();
+  }
+
   module_writer::TempFolder folder_;
   pc::MachineSettings settings_;
   std::unique_ptr<pc::Harness> harness_;
 };
+
+inline ModuleRecord Record(std::string name, std::string title, std::string author = "",
+                           uint32_t seconds = 0) {
+  ModuleRecord record;
+  record.file_name = std::move(name);
+  record.title = std::move(title);
+  record.author = std::move(author);
+  record.info.playing_time = seconds;
+  return record;
+}
 
 // A small MOD with a title, instrument names and one 64-row pattern.
 inline module_writer::Bytes SmallMod(std::string title = "test mod",
