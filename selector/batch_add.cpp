@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr uint8_t kFindAttributes =
-    kDosAttrReadOnly | kDosAttrHidden | kDosAttrSystem | kDosAttrDirectory | kDosAttrArchive;
 constexpr uint8_t kBatchStripItem = 6;
 constexpr uint32_t kStartedPlayingMs = 100;
 
@@ -71,15 +69,6 @@ class LoadLog {
   uint16_t handle_ = 0;
 };
 
-template <typename Visit>
-void ForEachEntry(const std::string& directory, Visit&& visit) {
-  DosFindData found;
-  for (uint16_t result = DosFindFirst(directory + "*.*", kFindAttributes, found); result == kDosOk;
-       result = DosFindNext(found)) {
-    if (!visit(found)) return;
-  }
-}
-
 void AddOne(const std::string& path, std::string_view name, LoadLog& log) {
   log.Write("Loading " + std::string(name) + "...");
   log.Reopen();
@@ -116,11 +105,11 @@ BatchAddResult BatchAdd(std::string_view directory) {
     LoadLog log;
     result.log_path = log.path();
     if (TitleScreenAvailable()) graphics.show_title_screen(kBatchStripItem);
-    ForEachEntry(folder, [&](const DosFindData& found) {
+    ForEachName(folder, [&](const DosFindData& found) {
       if (IsBatchModuleFile(found.attributes, found.name)) ++result.total;
       return true;
     });
-    ForEachEntry(folder, [&](const DosFindData& found) {
+    ForEachName(folder, [&](const DosFindData& found) {
       if (ListKeyPressed()) return false;
       if (!IsBatchModuleFile(found.attributes, found.name)) return true;
       if (!FindRecord(folder + found.name)) AddOne(folder + found.name, found.name, log);

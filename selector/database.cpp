@@ -30,16 +30,6 @@ struct LookupFiles {
 LookupFiles lookup;
 DatabaseIndex index_copy;
 
-std::string FileNameOf(std::string_view path) {
-  const std::size_t cut = path.find_last_of("\\:");
-  return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
-}
-
-std::string Cut(std::string text, std::size_t length) {
-  if (text.size() > length) text.resize(length);
-  return text;
-}
-
 // Little-endian writing and reading of the record's fields.
 class RecordWriter {
  public:
@@ -74,7 +64,7 @@ class RecordReader {
     const std::size_t available = std::min(length, bytes_.size() - std::min(at_, bytes_.size()));
     std::string text(bytes_.begin() + at_, bytes_.begin() + at_ + available);
     at_ += length;
-    return Cut(std::move(text), capacity);
+    return CutTo(std::move(text), capacity);
   }
 
  private:
@@ -225,15 +215,15 @@ ModuleRecord DecodeRecord(std::span<const uint8_t> bytes, bool with_file_name) {
 
 ModuleRecord RecordOfLoadedModule(std::string_view full_path) {
   ModuleRecord record;
-  record.file_name = Cut(FileNameOf(full_path), kEntryNameLength);
+  record.file_name = CutTo(FileNameOf(full_path), kEntryNameLength);
   std::string title;
   GetSongName(title);
-  record.title = Cut(title, kRecordTextLength);
-  record.author = Cut(FindAuthor(), kRecordTextLength);
+  record.title = CutTo(title, kRecordTextLength);
+  record.author = CutTo(FindAuthor(), kRecordTextLength);
   for (std::size_t i = 0; i < kRecordInstruments; ++i) {
     std::string name;
     GetInstrumentName(static_cast<uint8_t>(i), name);
-    record.instrument_names[i] = Cut(Trim(name), kRecordTextLength);
+    record.instrument_names[i] = CutTo(Trim(name), kRecordTextLength);
   }
   InfoBlock& info = record.info;
   info.channels = GetChannelCount();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/dos.h"
+
 namespace {
 
 constexpr std::size_t kNameField = 0;
@@ -55,6 +57,28 @@ DirEntry DecodeDirEntry(std::span<const uint8_t> bytes) {
   entry.date_time = GetLong(bytes, kDateTimeField);
   return entry;
 }
+
+std::string CutTo(std::string text, std::size_t length) {
+  if (text.size() > length) text.resize(length);
+  return text;
+}
+
+std::string FileNameOf(std::string_view path) {
+  const std::size_t cut = path.find_last_of("\\:");
+  return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
+}
+
+void ForEachName(std::string_view directory, const std::function<bool(const DosFindData&)>& visit) {
+  constexpr uint8_t kAllButVolumeLabels =
+      kDosAttrReadOnly | kDosAttrHidden | kDosAttrSystem | kDosAttrDirectory | kDosAttrArchive;
+  DosFindData found;
+  for (uint16_t result = DosFindFirst(std::string(directory) + "*.*", kAllButVolumeLabels, found);
+       result == kDosOk; result = DosFindNext(found)) {
+    if (!visit(found)) return;
+  }
+}
+
+bool IsDirectory(const DosFindData& found) { return (found.attributes & kDosAttrDirectory) != 0; }
 
 std::string_view ExtensionOf(std::string_view name) {
   const std::size_t dot = name.find('.');

@@ -3,6 +3,7 @@
 // display line, the kind, the size and the DOS date and time, as Pascal-style
 // strings (a length byte and the characters) and little-endian longints.
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -28,6 +29,18 @@ constexpr uint32_t kViewerEntryBytes = kDirEntryBytes + 4;
 // than their field are cut; a stored length past its field reads as the field.
 void EncodeDirEntry(const DirEntry& entry, std::span<uint8_t> bytes);
 DirEntry DecodeDirEntry(std::span<const uint8_t> bytes);
+
+// A text cut to at most length characters (the length of its field).
+std::string CutTo(std::string text, std::size_t length);
+// The name and extension of a path, without its directory or drive.
+std::string FileNameOf(std::string_view path);
+
+// Calls visit for each name of a directory ("*.*": files, directories,
+// read-only, hidden and system entries) in the order DOS gives them, until
+// it returns false.
+struct DosFindData;
+void ForEachName(std::string_view directory, const std::function<bool(const DosFindData&)>& visit);
+bool IsDirectory(const DosFindData& found);
 
 // The extension of a name (the text after its first dot, "" without one).
 std::string_view ExtensionOf(std::string_view name);

@@ -13,8 +13,6 @@ std::array<std::string, 26> DriveDirs;
 
 namespace {
 
-constexpr uint8_t kFindAttributes =
-    kDosAttrReadOnly | kDosAttrHidden | kDosAttrSystem | kDosAttrDirectory | kDosAttrArchive;
 constexpr uint8_t kMiddleDot = 249;
 constexpr char kDirectoryLine[] = "<Directory>";
 
@@ -28,23 +26,6 @@ int32_t PackedDateTime(uint16_t date, uint16_t time) {
   return static_cast<int32_t>((uint32_t{date} << 16) | time);
 }
 
-std::string Cut(std::string text, std::size_t length) {
-  if (text.size() > length) text.resize(length);
-  return text;
-}
-
-// Calls visit for every name of the directory, in the order DOS gives them.
-template <typename Visit>
-void ForEachName(const std::string& directory, Visit&& visit) {
-  DosFindData found;
-  for (uint16_t result = DosFindFirst(directory + "*.*", kFindAttributes, found); result == kDosOk;
-       result = DosFindNext(found)) {
-    visit(found);
-  }
-}
-
-bool IsDirectory(const DosFindData& found) { return (found.attributes & kDosAttrDirectory) != 0; }
-
 }  // namespace
 
 void StartFileSelector() {
@@ -54,7 +35,7 @@ void StartFileSelector() {
     const std::string root = std::string(1, static_cast<char>('A' + drive)) + ":\\";
     std::string directory;
     DosGetCurrentDirectory(static_cast<uint8_t>(drive + 1), directory);
-    DriveDirs[drive] = Cut(root + directory, kDriveDirLength);
+    DriveDirs[drive] = CutTo(root + directory, kDriveDirLength);
   }
   drive_dirs_ready = true;
 }
@@ -65,7 +46,7 @@ TLoadFile::TLoadFile(std::string_view start_directory)
   filter_ = [](std::string_view) { return false; };
   describer_ = [](std::string_view) { return std::string(); };
   RestoreDefaultHooks();
-  current_directory_ = Cut(AddBackslash(ExpandPath(start_directory)), kCurrentDirectoryLength);
+  current_directory_ = CutTo(AddBackslash(ExpandPath(start_directory)), kCurrentDirectoryLength);
   SetTextRows(50);
 }
 
@@ -105,14 +86,15 @@ bool TLoadFile::AddListEntry(const DirEntry& new_entry) {
 
 void TLoadFile::AddDirectories() {
   ForEachName(current_directory_, [&](const DosFindData& found) {
-    if (!IsDirectory(found) || found.name.starts_with('.')) return;
+    if (!IsDirectory(found) || found.name.starts_with('.')) return true;
     DirEntry directory;
     directory.name = found.name;
-    directory.display_line = Cut(LongName(current_directory_ + found.name), kDisplayLineLength);
+    directory.display_line = CutTo(LongName(current_directory_ + found.name), kDisplayLineLength);
     if (directory.display_line.empty()) directory.display_line = kDirectoryLine;
     directory.kind = EntryKind::kDirectory;
     directory.date_time = PackedDateTime(found.date, found.time);
     if (AddListEntry(directory)) ++directory_count_;
+    return true;
   });
 }
 
@@ -121,18 +103,20 @@ void TLoadFile::AddDirectories() {
 void TLoadFile::AddFiles() {
   ForEachName(current_directory_, [&](const DosFindData& found) {
     if (!IsDirectory(found) && filter_(ExtensionOf(found.name))) ++files_matched_;
+    return true;
   });
   ForEachName(current_directory_, [&](const DosFindData& found) {
     if (!IsDirectory(found) && filter_(ExtensionOf(found.name))) {
       DirEntry file;
       file.name = found.name;
-      file.display_line = Cut(describer_(current_directory_ + found.name), kDisplayLineLength);
+      file.display_line = CutTo(describer_(current_directory_ + found.name), kDisplayLineLength);
       file.kind = EntryKind::kFile;
       file.size = static_cast<int32_t>(std::min<uint32_t>(found.size, INT32_MAX));
       file.date_time = PackedDateTime(found.date, found.time);
       if (AddListEntry(file)) ++files_added_;
     }
     progress(files_added_, files_matched_);
+    return true;
   });
 }
 
@@ -197,7 +181,7 @@ void TLoadFile::ReadDirectory() {
 
 void TLoadFile::Draw() {
   RestoreDefaultHooks();
-  screen_.DrawFrame(PadRight(Cut(RemoveBackslash(current_directory_), 78), 78));
+  screen_.DrawFrame(PadRight(CutTo(RemoveBackslash(current_directory_), 78), 78));
   SetHostTitle(std::string(ProgramTitle) + " (Fileselector)");
   screen_.DrawList();
   screen_.DrawSortKeyName(SortKey);
@@ -257,14 +241,15 @@ bool TLoadFile::EnterEntry() {
     const std::string directory = RemoveBackslash(current_directory_);
     const std::size_t cut = directory.find_last_of('\\');
     if (cut == std::string::npos || IsRoot(current_directory_)) return false;
-    left_directory_ = Cut(directory.substr(cut + 1), kEntryNameLength);
+    left_directory_ = CutTo(directory.substr(cut + 1), kEntryNameLength);
     current_directory_ = directory.substr(0, cut + 1);
   } else if (entry.kind == EntryKind::kDrive && !entry.name.empty()) {
     const int chosen = UpperChar(static_cast<uint8_t>(entry.name[0])) - 'A';
     const int current = UpperChar(static_cast<uint8_t>(current_directory_[0])) - 'A';
     if (chosen < 0 || chosen >= 26) return false;
-    if (current >= 0 && current < 26) DriveDirs[current] = Cut(current_directory_, kDriveDirLength);
-    current_directory_ = Cut(AddBackslash(DriveDirs[chosen]), kCurrentDirectoryLength);
+    if (current >= 0 && current < 26)
+      DriveDirs[current] = CutTo(current_directory_, kDriveDirLength);
+    current_directory_ = CutTo(AddBackslash(DriveDirs[chosen]), kCurrentDirectoryLength);
     left_directory_.clear();
   } else {
     return false;

@@ -26,11 +26,6 @@ constexpr TitleField kTitleFields[] = {
     {"XM", 17, 20, true},
 };
 
-std::string FileNameOf(std::string_view path) {
-  const std::size_t cut = path.find_last_of("\\:");
-  return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
-}
-
 bool Contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
 }

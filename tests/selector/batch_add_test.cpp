@@ -12,23 +12,14 @@ namespace {
 
 using namespace std::string_literals;
 
-std::vector<std::string> calls;
-void Title(uint8_t strip) { calls.push_back("title " + std::to_string(strip)); }
-void Progress(double done, double total) {
-  calls.push_back("bar " + std::to_string(int(done)) + "/" + std::to_string(int(total)));
-}
-void TextScreen() { calls.push_back("text"); }
+std::vector<std::string>& calls = GraphicsCalls();
 
 class BatchAddTest : public SelectorTest {
  protected:
   void SetUp() override {
     SelectorTest::SetUp();
     calls.clear();
-    SelectorGraphics graphics;
-    graphics.show_title_screen = Title;
-    graphics.title_progress = Progress;
-    graphics.selector_text_screen = TextScreen;
-    InstallSelectorGraphics(graphics);
+    InstallSelectorGraphics(RecordingGraphics());
   }
   BatchAddResult RunBatch(std::string_view directory) {
     BatchAddResult result;

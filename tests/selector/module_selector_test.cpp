@@ -9,12 +9,7 @@
 
 namespace {
 
-std::vector<std::string> calls;
-void Title(uint8_t strip) { calls.push_back("title " + std::to_string(strip)); }
-void Progress(double done, double total) {
-  calls.push_back("bar " + std::to_string(int(done)) + "/" + std::to_string(int(total)));
-}
-void TextScreen() { calls.push_back("text"); }
+std::vector<std::string>& calls = GraphicsCalls();
 
 class ModuleSelectorTest : public SelectorTest {
  protected:
@@ -66,11 +61,7 @@ TEST_F(ModuleSelectorTest, KnownModulesShowTheirFactsAndOthersTheirHeaders) {
 }
 
 TEST_F(ModuleSelectorTest, TheTitleScreenShowsOnlyWhileTheFirstReadRuns) {
-  SelectorGraphics graphics;
-  graphics.show_title_screen = Title;
-  graphics.title_progress = Progress;
-  graphics.selector_text_screen = TextScreen;
-  InstallSelectorGraphics(graphics);
+  InstallSelectorGraphics(RecordingGraphics());
   WriteFile("A.MOD", SmallMod("a"));
   MakeFolder("SUB");
   calls.clear();

@@ -122,38 +122,23 @@ Collection& FiveThousandAgainstTwentyThousand() {
   return *collection;
 }
 
-void BM_FiveThousandKnownModules(benchmark::State& state) {
+// Arguments: whether the modules are all in the database, and whether the
+// lookups must read the index again first.
+void BM_FiveThousandModules(benchmark::State& state) {
   Collection& collection = FiveThousandAgainstTwentyThousand();
-  const bool read_index_again = state.range(0) != 0;
+  const char* folder = state.range(0) != 0 ? "C:\\KNOWN\\" : "C:\\NEW\\";
+  const bool read_index_again = state.range(1) != 0;
   uint16_t count = 0;
   for (auto _ : state) {
     CloseLookupFiles();
     if (read_index_again) collection.TouchIndex();
-    count = ListFolder("C:\\KNOWN\\");
+    count = ListFolder(folder);
   }
   state.counters["entries"] = count;
 }
-BENCHMARK(BM_FiveThousandKnownModules)
-    ->Arg(0)
-    ->Arg(1)
-    ->ArgName("index_read_again")
-    ->Unit(benchmark::kMillisecond);
-
-void BM_FiveThousandUnknownModules(benchmark::State& state) {
-  Collection& collection = FiveThousandAgainstTwentyThousand();
-  const bool read_index_again = state.range(0) != 0;
-  uint16_t count = 0;
-  for (auto _ : state) {
-    CloseLookupFiles();
-    if (read_index_again) collection.TouchIndex();
-    count = ListFolder("C:\\NEW\\");
-  }
-  state.counters["entries"] = count;
-}
-BENCHMARK(BM_FiveThousandUnknownModules)
-    ->Arg(0)
-    ->Arg(1)
-    ->ArgName("index_read_again")
+BENCHMARK(BM_FiveThousandModules)
+    ->ArgsProduct({{1, 0}, {0, 1}})
+    ->ArgNames({"known", "index_read_again"})
     ->Unit(benchmark::kMillisecond);
 
 // What one unsuccessful lookup costs when the index is read through DOS

@@ -115,6 +115,24 @@ class SelectorTest : public ::testing::Test {
   std::unique_ptr<pc::Harness> harness_;
 };
 
+// Graphics routines that only note their calls ("title 5", "bar 1/2", "text").
+inline std::vector<std::string>& GraphicsCalls() {
+  static std::vector<std::string> calls;
+  return calls;
+}
+inline SelectorGraphics RecordingGraphics() {
+  SelectorGraphics graphics;
+  graphics.show_title_screen = [](uint8_t strip) {
+    GraphicsCalls().push_back("title " + std::to_string(strip));
+  };
+  graphics.title_progress = [](double done, double total) {
+    GraphicsCalls().push_back("bar " + std::to_string(int(done)) + "/" +
+                              std::to_string(int(total)));
+  };
+  graphics.selector_text_screen = [] { GraphicsCalls().push_back("text"); };
+  return graphics;
+}
+
 inline ModuleRecord Record(std::string name, std::string title, std::string author = "",
                            uint32_t seconds = 0) {
   ModuleRecord record;
