@@ -123,7 +123,7 @@ void ListScreen::DrawList() {
     const bool current = index == current_index;
     std::string name = entry.name.starts_with('.') ? PadRight(entry.name, 12) : Name83(entry.name);
     name.resize(12, ' ');
-    const uint8_t colour = colourer(ExtensionOf(entry.name));
+    const uint8_t colour = colourer ? colourer(ExtensionOf(entry.name)) : 0;
     uint8_t line_colour = colour;
     if (current) {
       line_colour = light_cyan_for_dark_grey_ && colour == kNameColour

@@ -260,7 +260,12 @@ bool TLoadFile::EnterEntry() {
 }
 
 std::string TLoadFile::Choose(bool reread, std::span<const uint8_t> exit_keys) {
-  if (!filter_ || !describer_) Error("filter procedures not initialized <bug>");
+  if (!filter_ || !describer_) {
+    Error("filter procedures not initialized <bug>");
+    // Go on as with the defaults: no file is accepted, none described.
+    if (!filter_) filter_ = [](std::string_view) { return false; };
+    if (!describer_) describer_ = [](std::string_view) { return std::string(); };
+  }
   HideTextCursor();
   for (;;) {
     const bool entered = Browse(reread, exit_keys);

@@ -210,6 +210,16 @@ TEST_F(LoadFileTest, TypeAheadTakesOnlyCharactersThatMatch) {
   EXPECT_EQ(Row(50).substr(0, 16), "  [MO" + std::string(10, '\xF9') + "]");
 }
 
+TEST_F(LoadFileTest, ChoosingWithoutAFilterIsReportedAsABug) {
+  WriteText("A.MOD", "a");
+  TLoadFile files("C:\\");
+  files.SetFilter(nullptr);
+  Choose(files);
+  EXPECT_EQ(harness().ConsoleOutput(),
+            "TLoadFile.Error: filter procedures not initialized <bug>\r\n");
+  EXPECT_EQ(Names(files), (std::vector<std::string>{"PROG", "C:"}));
+}
+
 TEST(ListCursor, PageKeysStopAtTheEnds) {
   struct Case {
     int count;
