@@ -1,12 +1,11 @@
 #include "support/xmsmem.h"
 
-#include <array>
-
 #include "platform/dos/dos.h"
 #include "platform/dos/multiplex.h"
 #include "platform/dos/xms.h"
 #include "platform/machine/memory.h"
 #include "support/fatal.h"
+#include "support/scrambled.h"
 
 uint8_t XmsLastError = 0;
 
@@ -50,31 +49,7 @@ constexpr ErrorText kErrorTexts[] = {
     {0xB2, "UMB segment number is invalid"},
 };
 
-// The report's first line is kept scrambled in the program (each byte mixed
-// with a running key) and unscrambled only when it is shown.
-constexpr uint8_t kScrambleStart = 0x5A;
-constexpr uint8_t ScrambleKey(size_t index) { return static_cast<uint8_t>(kScrambleStart + index * 7); }
-
-template <size_t N>
-struct Scrambled {
-  std::array<uint8_t, N - 1> bytes{};
-};
-
-template <size_t N>
-consteval Scrambled<N> Scramble(const char (&text)[N]) {
-  Scrambled<N> scrambled;
-  for (size_t i = 0; i + 1 < N; ++i) scrambled.bytes[i] = static_cast<uint8_t>(text[i]) ^ ScrambleKey(i);
-  return scrambled;
-}
-
 constexpr auto kReportHeading = Scramble("Orbandel Player - extended memory (XMS) failure report");
-
-template <size_t N>
-std::string Unscramble(const Scrambled<N>& scrambled) {
-  std::string text(scrambled.bytes.size(), '\0');
-  for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>(scrambled.bytes[i] ^ ScrambleKey(i));
-  return text;
-}
 
 void WriteLines(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) DosWriteText(line + "\r\n");
@@ -180,9 +155,13 @@ void AllocateXmsTransferBuffer() {
   transfer_segment = segment;
 }
 
-uint32_t XmsTransferBuffer() { return transfer_segment == 0 ? 0 : MakeFarAddress(transfer_segment, 0); }
+uint32_t XmsTransferBuffer() {
+  return transfer_segment == 0 ? 0 : MakeFarAddress(transfer_segment, 0);
+}
 
-uint8_t* XmsTransferBufferBytes() { return transfer_segment == 0 ? nullptr : FarPtr(transfer_segment, 0); }
+uint8_t* XmsTransferBufferBytes() {
+  return transfer_segment == 0 ? nullptr : FarPtr(transfer_segment, 0);
+}
 
 std::string XmsErrorText(uint8_t code) {
   for (const ErrorText& entry : kErrorTexts) {
@@ -191,7 +170,8 @@ std::string XmsErrorText(uint8_t code) {
   return "Unknown XMS error!";
 }
 
-std::vector<std::string> XmsErrorReportLines(std::string_view location, uint8_t code, int32_t entries) {
+std::vector<std::string> XmsErrorReportLines(std::string_view location, uint8_t code,
+                                             int32_t entries) {
   return {
       Unscramble(kReportHeading),
       "",
@@ -225,8 +205,8 @@ std::vector<std::string> MemoryShortageLines(int32_t size, int32_t free_heap) {
   } else {
     // Kilobytes with one decimal, the last digit rounded half up.
     const int64_t tenths = ((needed - free_heap) * 10 + 512) / 1024;
-    lines.push_back("Memory_Operation_Error(" + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) +
-                    "k)");
+    lines.push_back("Memory_Operation_Error(" + std::to_string(tenths / 10) + "." +
+                    std::to_string(tenths % 10) + "k)");
     lines.push_back("");
   }
   lines.push_back("Please free a little memory up and try again!  If the problem could not");

@@ -32,7 +32,8 @@ struct MachineSettings {
 
   bool xms_installed = true;
   uint32_t xms_total_bytes = 64u * 1024 * 1024;
-  uint16_t xms_handles = 64;
+  // Enough for the longest selector list (65535 entries in 16 KiB blocks) with room to spare.
+  uint16_t xms_handles = 1024;
 
   // The program as DOS starts it: the host path of its executable (empty: this
   // process's own executable), which DOS hands over as a DOS path, and the

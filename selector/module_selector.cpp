@@ -1,0 +1,75 @@
+#include "selector/module_selector.h"
+
+#include <memory>
+
+#include "config/settings.h"
+#include "platform/video/video.h"
+#include "selector/graphics_seam.h"
+#include "selector/probe.h"
+#include "support/random.h"
+#include "support/textout.h"
+
+std::string SelectorStartDirectory = ".\\";
+
+namespace {
+
+constexpr uint8_t kProgressStripItem = 5;
+std::unique_ptr<TLoadFile> selector;
+
+// Text colours 10 (light green), 3 (cyan) and 11 (light cyan) live in these DAC entries.
+void SetSelectorColours() {
+  SetSchemeColour(58, 0, 40, 40);
+  SetSchemeColour(3, 0, 50, 50);
+  SetSchemeColour(59, 0, 60, 60);
+}
+
+void InstallTitleScreen(TLoadFile& files) {
+  if (!TitleScreenAvailable()) return;
+  const SelectorGraphics& graphics = CurrentSelectorGraphics();
+  files.before_read = [&graphics] { graphics.show_title_screen(kProgressStripItem); };
+  files.progress = [&graphics](double added, double matched) {
+    graphics.title_progress(added, matched);
+  };
+  files.after_read = [&graphics] { graphics.selector_text_screen(); };
+}
+
+}  // namespace
+
+bool ModuleFilter(std::string_view extension) {
+  return extension == "MOD" || extension == "S3M" || extension == "XM";
+}
+
+uint8_t ModuleColourer(std::string_view extension) {
+  if (extension == "MOD") return 10;
+  if (extension == "S3M") return 3;
+  if (extension == "XM") return 11;
+  return 8;
+}
+
+TLoadFile* ModuleSelector() { return selector.get(); }
+
+void CloseModuleSelector() {
+  if (selector == nullptr) return;
+  SelectorStartDirectory = selector->current_directory();
+  selector.reset();
+}
+
+std::string ChooseModule(bool create_new) {
+  const bool reread = create_new || selector == nullptr;
+  if (reread) {
+    selector.reset();
+    selector = std::make_unique<TLoadFile>(SelectorStartDirectory);
+  } else {
+    SetTextRows(50);
+  }
+  VideoSetBlink(false);
+  if (settings.file_selector_colour_random) {
+    settings.file_selector_colour = static_cast<uint8_t>(Random(3) + 1);
+  }
+  SetSelectorColours();
+  InstallTitleScreen(*selector);
+  selector->SetFilter(ModuleFilter);
+  selector->SetDescriber(DescribeModule);
+  selector->SetColourer(ModuleColourer);
+  return selector->Choose(reread, kModuleSelectorExitKeys);
+}
