@@ -66,6 +66,22 @@ bool ParseCard(std::string_view text, MachineSettings& settings) {
   return true;
 }
 
+// "off", "95", "98", or major.minor as Windows numbers itself ("3.1" is 3.10).
+std::optional<uint16_t> WindowsVersion(std::string_view text) {
+  const std::string lower = Lower(text);
+  if (lower == "off" || lower == "none") return 0;
+  if (lower == "95") return 0x0400;
+  if (lower == "98") return 0x040A;
+  const size_t dot = lower.find('.');
+  if (dot == std::string::npos) return std::nullopt;
+  const auto major = Number(lower.substr(0, dot), 1, 9);
+  std::string minor_text = lower.substr(dot + 1);
+  if (minor_text.size() == 1) minor_text += '0';
+  const auto minor = minor_text.size() == 2 ? Number(minor_text, 0, 99) : std::nullopt;
+  if (!major || !minor) return std::nullopt;
+  return static_cast<uint16_t>(*major << 8 | *minor);
+}
+
 }  // namespace
 
 MachineSettings MachineSettingsFromEnvironment() {
@@ -125,6 +141,13 @@ MachineSettings MachineSettingsFromEnvironment() {
       settings.card_dram_bytes = static_cast<uint32_t>(*kib) * 1024;
     } else {
       Reject("CARD_DRAM", *value, "256, 512, 768 or 1024 (KiB)");
+    }
+  }
+  if (const auto value = get("WINDOWS")) {
+    if (const auto version = WindowsVersion(*value)) {
+      settings.windows_version = *version;
+    } else {
+      Reject("WINDOWS", *value, "off, 3.10, 3.11, 95 or 98");
     }
   }
   if (const auto value = get("XMS")) {

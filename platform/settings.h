@@ -30,6 +30,10 @@ struct MachineSettings {
   uint8_t card_midi_irq = 5;
   uint32_t card_dram_bytes = 1024 * 1024;
 
+  // The Windows that hosts the program in a DOS box (major in the high byte,
+  // minor in the low byte, as interrupt 2Fh AX=160Ah reports it); 0: plain DOS.
+  uint16_t windows_version = 0;
+
   bool xms_installed = true;
   uint32_t xms_total_bytes = 64u * 1024 * 1024;
   uint16_t xms_handles = 64;

@@ -34,7 +34,8 @@ TEST(MachineSettings, ReadFromTheEnvironment) {
                            {"ORBANDEL_MACHINE_DRIVE_D", "/srv/music"},
                            {"ORBANDEL_MACHINE_CARD", "240,5,3,7"},
                            {"ORBANDEL_MACHINE_CARD_DRAM", "512"},
-                           {"ORBANDEL_MACHINE_XMS", "8192"}});
+                           {"ORBANDEL_MACHINE_XMS", "8192"},
+                           {"ORBANDEL_MACHINE_WINDOWS", "3.1"}});
   const pc::MachineSettings settings = pc::MachineSettingsFromEnvironment();
   EXPECT_EQ(settings.front_end, pc::FrontEnd::kHeadless);
   EXPECT_EQ(settings.window_scale, 3);
@@ -48,6 +49,7 @@ TEST(MachineSettings, ReadFromTheEnvironment) {
   EXPECT_EQ(settings.card_midi_irq, 7);
   EXPECT_EQ(settings.card_dram_bytes, 512u * 1024);
   EXPECT_EQ(settings.xms_total_bytes, 8192u * 1024);
+  EXPECT_EQ(settings.windows_version, 0x030A);
 }
 
 TEST(MachineSettings, BadValuesKeepTheDefaults) {
@@ -61,7 +63,8 @@ TEST(MachineSettings, BadValuesKeepTheDefaults) {
       {"ORBANDEL_MACHINE_SCALE", "2x"},           {"ORBANDEL_MACHINE_CARD", "225,11,1"},
       {"ORBANDEL_MACHINE_CARD", "220,11"},        {"ORBANDEL_MACHINE_CARD", "220,11,4"},
       {"ORBANDEL_MACHINE_CARD", "220,x,1"},       {"ORBANDEL_MACHINE_CARD_DRAM", "300"},
-      {"ORBANDEL_MACHINE_AUDIO", "loud"},
+      {"ORBANDEL_MACHINE_AUDIO", "loud"},         {"ORBANDEL_MACHINE_WINDOWS", "3.111"},
+      {"ORBANDEL_MACHINE_WINDOWS", "nt"},
   };
   for (const Case& c : cases) {
     Environment environment({{c.name, c.value}});
@@ -73,6 +76,7 @@ TEST(MachineSettings, BadValuesKeepTheDefaults) {
     EXPECT_EQ(settings.card_dma, defaults.card_dma) << c.name << "=" << c.value;
     EXPECT_EQ(settings.card_dram_bytes, defaults.card_dram_bytes) << c.name << "=" << c.value;
     EXPECT_EQ(settings.audio_enabled, defaults.audio_enabled) << c.name << "=" << c.value;
+    EXPECT_EQ(settings.windows_version, defaults.windows_version) << c.name << "=" << c.value;
   }
 }
 
