@@ -143,6 +143,11 @@ MachineSettings MachineSettingsFromEnvironment() {
       Reject("CARD_DRAM", *value, "256, 512, 768 or 1024 (KiB)");
     }
   }
+  if (const auto value = get("CPU")) {
+    if (!ParseCpuSetting(*value, settings.cpu)) {
+      Reject("CPU", *value, "model[,MHz][,coprocessor][,fdiv], e.g. 486,66 or 286,12,287");
+    }
+  }
   if (const auto value = get("WINDOWS")) {
     if (const auto version = WindowsVersion(*value)) {
       settings.windows_version = *version;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/cpu_model.h"
+
 namespace pc {
 
 enum class FrontEnd { kWindow, kHeadless };
@@ -29,6 +31,9 @@ struct MachineSettings {
   uint8_t card_irq = 11;
   uint8_t card_midi_irq = 5;
   uint32_t card_dram_bytes = 1024 * 1024;
+
+  // The processor and coprocessor the machine answers as (cpu_model.h).
+  CpuSettings cpu;
 
   // The Windows that hosts the program in a DOS box (major in the high byte,
   // minor in the low byte, as interrupt 2Fh AX=160Ah reports it); 0: plain DOS.
