@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/gf1_voice.h"
 #include "platform/ports.h"
+#include "platform/settings.h"
 
 namespace pc {
 class Machine;
@@ -203,6 +204,12 @@ class Device final : public PortDevice, public ClockClient, public ClockStream {
   uint32_t ramp_irq_voices_ = 0;
   std::vector<uint8_t> dram_;
   uint32_t dram_installed_bytes_ = kDramBytes;
+  // Faults from the machine settings (settings.h).
+  MachineSettings::CardFault fault_ = MachineSettings::CardFault::kNone;
+  bool has_run_ = false;  // has run with its DAC on since power-on
+  bool hung_ = false;     // kNoRestart: held in reset for good
+  static constexpr uint32_t kNoBadByte = ~0u;
+  uint32_t bad_dram_byte_ = kNoBadByte;
   // Counts DRAM stores, so that a voice's held value knows when its sample may have changed.
   uint64_t dram_stores_ = 0;
 

@@ -155,6 +155,25 @@ MachineSettings MachineSettingsFromEnvironment() {
       Reject("WINDOWS", *value, "off, 3.10, 3.11, 95 or 98");
     }
   }
+  if (const auto value = get("CARD_FAULT")) {
+    const std::string lower = Lower(*value);
+    if (lower == "none") {
+      settings.card_fault = MachineSettings::CardFault::kNone;
+    } else if (lower == "stuck") {
+      settings.card_fault = MachineSettings::CardFault::kStuckInReset;
+    } else if (lower == "norestart") {
+      settings.card_fault = MachineSettings::CardFault::kNoRestart;
+    } else {
+      Reject("CARD_FAULT", *value, "none, stuck or norestart");
+    }
+  }
+  if (const auto value = get("CARD_BAD_BYTE")) {
+    if (const auto address = Number(*value, 0, 0xFFFFF, true)) {
+      settings.card_bad_dram_byte = static_cast<uint32_t>(*address);
+    } else {
+      Reject("CARD_BAD_BYTE", *value, "a DRAM address 0 to FFFFF (hex)");
+    }
+  }
   if (const auto value = get("XMS")) {
     if (const auto kib = Number(*value, 0, 4 * 1024 * 1024 - 1)) {
       settings.xms_installed = *kib != 0;

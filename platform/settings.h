@@ -31,6 +31,13 @@ struct MachineSettings {
   uint8_t card_irq = 11;
   uint8_t card_midi_irq = 5;
   uint32_t card_dram_bytes = 1024 * 1024;
+  // Faults of a card, so that programs' diagnoses can be seen: the GF1 never
+  // leaves reset; or it runs after power-on, but once it has run with its
+  // DAC on, any later reset holds it for good.
+  enum class CardFault : uint8_t { kNone, kStuckInReset, kNoRestart };
+  CardFault card_fault = CardFault::kNone;
+  // A DRAM byte stuck at FFh: it keeps no write.
+  std::optional<uint32_t> card_bad_dram_byte;
 
   // The processor and coprocessor the machine answers as (cpu_model.h).
   CpuSettings cpu;
