@@ -50,6 +50,10 @@ struct MachineSettings {
   uint32_t xms_total_bytes = 64u * 1024 * 1024;
   uint16_t xms_handles = 64;
 
+  // Variables set in the program's environment over the host's and the
+  // machine's own (ULTRASND, COMSPEC, TEMP); an empty value leaves one out.
+  std::map<std::string, std::string> environment;
+
   // The program as DOS starts it: the host path of its executable (empty: this
   // process's own executable), which DOS hands over as a DOS path, and the
   // words of its command tail.

@@ -62,6 +62,13 @@ TEST(DosEnvironment, MachineDefaultsJoinTheHostEnvironment) {
     tree.settings().card_installed = true;
     tree.Start();
     EXPECT_EQ(DosGetEnvironment("ULTRASND"), "260,5,5,5,5");
+
+    // The machine's own environment settings win over both, and an empty one removes.
+    tree.settings().environment = {{"ultrasnd", "2A0,1,1,11,5"}, {"COMSPEC", ""}, {"ULTRA16", "x"}};
+    tree.Start();
+    EXPECT_EQ(DosGetEnvironment("ULTRASND"), "2A0,1,1,11,5");
+    EXPECT_EQ(DosGetEnvironment("COMSPEC"), std::nullopt);
+    EXPECT_EQ(DosGetEnvironment("ULTRA16"), "x");
   }
 }
 
