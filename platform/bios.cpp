@@ -118,7 +118,7 @@ Bios::Bios(Machine& machine) {
   BdaWrite16(bda::kCrtcPort, 0x3D4);
   BdaWrite8(bda::kRowsMinusOne, 24);
   BdaWrite16(bda::kCharacterHeight, 16);
-  BdaWrite8(bda::kHardDiskCount, 1);
+  BdaWrite8(bda::kHardDiskCount, machine.settings().ide_disk_installed ? 1 : 0);
   BdaWrite32(bda::kTickCount, TicksSinceMidnight());
 }
 

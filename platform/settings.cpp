@@ -174,6 +174,13 @@ MachineSettings MachineSettingsFromEnvironment() {
       Reject("CARD_BAD_BYTE", *value, "a DRAM address 0 to FFFFF (hex)");
     }
   }
+  if (const auto value = get("IDE")) {
+    if (const auto on = OnOff(*value)) {
+      settings.ide_disk_installed = *on;
+    } else {
+      Reject("IDE", *value, "on or off");
+    }
+  }
   if (const auto value = get("XMS")) {
     if (const auto kib = Number(*value, 0, 4 * 1024 * 1024 - 1)) {
       settings.xms_installed = *kib != 0;

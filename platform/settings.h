@@ -46,6 +46,10 @@ struct MachineSettings {
   // minor in the low byte, as interrupt 2Fh AX=160Ah reports it); 0: plain DOS.
   uint16_t windows_version = 0;
 
+  // The IDE disk on the primary channel (the host disk behind drive C:);
+  // without it the channel is empty and the BIOS counts no hard disk.
+  bool ide_disk_installed = true;
+
   bool xms_installed = true;
   uint32_t xms_total_bytes = 64u * 1024 * 1024;
   uint16_t xms_handles = 64;
