@@ -7,6 +7,7 @@
 #include "platform/multiplex.h"
 #include "platform/xms.h"
 #include "support/fatal.h"
+#include "support/scrambled.h"
 
 uint8_t XmsLastError = 0;
 
@@ -50,31 +51,9 @@ constexpr ErrorText kErrorTexts[] = {
     {0xB2, "UMB segment number is invalid"},
 };
 
-// The report's first line is kept scrambled in the program (each byte mixed
-// with a running key) and unscrambled only when it is shown.
-constexpr uint8_t kScrambleStart = 0x5A;
-constexpr uint8_t ScrambleKey(size_t index) { return static_cast<uint8_t>(kScrambleStart + index * 7); }
-
-template <size_t N>
-struct Scrambled {
-  std::array<uint8_t, N - 1> bytes{};
-};
-
-template <size_t N>
-consteval Scrambled<N> Scramble(const char (&text)[N]) {
-  Scrambled<N> scrambled;
-  for (size_t i = 0; i + 1 < N; ++i) scrambled.bytes[i] = static_cast<uint8_t>(text[i]) ^ ScrambleKey(i);
-  return scrambled;
-}
-
+// The report's first line is kept scrambled in the program and unscrambled
+// only when it is shown.
 constexpr auto kReportHeading = Scramble("Orbandel Player - extended memory (XMS) failure report");
-
-template <size_t N>
-std::string Unscramble(const Scrambled<N>& scrambled) {
-  std::string text(scrambled.bytes.size(), '\0');
-  for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>(scrambled.bytes[i] ^ ScrambleKey(i));
-  return text;
-}
 
 void WriteLines(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) DosWriteText(line + "\r\n");
