@@ -91,6 +91,13 @@ void WriteMarkupLine(std::string_view text) {
   ConsoleWrite(run);
 }
 
+void ClearScreen() {
+  const uint16_t rows = ScreenRows();
+  const std::string blank(kColumns, ' ');
+  for (uint16_t row = 1; row <= rows; ++row) FastWriteAt(1, row, blank);
+  VideoSetCursorPosition(0, 0, 0);
+}
+
 void SetTextRows(uint8_t rows) {
   VideoSelectScanLines(400);
   VideoSetMode(0x03);

@@ -158,6 +158,20 @@ TEST_F(TextOut, SetTextRows50MakesEveryRowAddressable) {
 
 // The console writes at the BIOS cursor; the cursor starts at the top left
 // after the mode set, so the lines land on rows 1, 2, ...
+TEST_F(TextOut, ClearScreenBlanksEveryRowInTheAttributeAndHomesTheCursor) {
+  FastWriteAt(1, 1, "top");
+  FastWriteAt(78, 50, "end");
+  VideoSetCursorPosition(0, 30, 40);
+  SetTextAttribute(0x1E);
+  ClearScreen();
+  for (const int row : {1, 25, 50}) {
+    EXPECT_EQ(RowText(row, 1, 80), std::string(80, ' ')) << row;
+    EXPECT_EQ(CellAt(80, row).attribute, 0x1E) << row;
+  }
+  EXPECT_EQ(VideoGetCursor(0).row, 0);
+  EXPECT_EQ(VideoGetCursor(0).column, 0);
+}
+
 TEST_F(TextOut, WriteMarkupLineGoesThroughTheConsoleInColour) {
   SetTextAttribute(0x1A);
   WriteMarkupLine("a\\\\b");
