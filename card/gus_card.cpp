@@ -61,6 +61,10 @@ constexpr uint8_t kStatusTimer2 = 0x08;
 constexpr uint8_t kStatusVoices = 0x60;
 constexpr uint8_t kStatusDma = 0x80;
 
+// Timer control (register 45h): each timer's IRQ enable.
+constexpr uint8_t kTimer1Enable = 0x04;
+constexpr uint8_t kTimer2Enable = 0x08;
+
 // Register 8Fh: bits 7 and 6 are clear while a wavetable or ramp IRQ is
 // pending for the voice in bits 4-0.
 constexpr uint8_t kNoWaveIrq = 0x80;
@@ -76,13 +80,14 @@ uint8_t InterruptVector(uint16_t irq) {
 
 void WriteMix(uint8_t value) { PortOut8(Port(kMixControl), value); }
 
-// DRAM access as the probe makes it: interrupts stay off for the whole access.
 void SelectDram(uint32_t address) {
   PortOut8(Port(kRegisterSelect), kDramAddressLow);
   PortOut16(Port(kDataLow), static_cast<uint16_t>(address));
   PortOut8(Port(kRegisterSelect), kDramAddressHigh);
   PortOut8(Port(kDataHigh), static_cast<uint8_t>((address >> 16) & 0x0F));
 }
+// DRAM access as the probe and reset make it: interrupts stay off for the
+// whole access.
 uint8_t GuardedPeek(uint32_t address) {
   InterruptsOff off;
   return GusPeek(address);
@@ -143,11 +148,11 @@ void HandleCardInterrupt(uint16_t irq) {
       if (status & kStatusMidiReceive) PortIn8(Port(kMidiData));
     }
     if (status & kStatusTimer1) {
-      Write8(kTimerControl, static_cast<uint8_t>(state.timer_image & ~kStatusTimer1));
+      Write8(kTimerControl, static_cast<uint8_t>(state.timer_image & ~kTimer1Enable));
       Write8(kTimerControl, state.timer_image);
     }
     if (status & kStatusTimer2) {
-      Write8(kTimerControl, static_cast<uint8_t>(state.timer_image & ~kStatusTimer2));
+      Write8(kTimerControl, static_cast<uint8_t>(state.timer_image & ~kTimer2Enable));
       Write8(kTimerControl, state.timer_image);
     }
     if (status & kStatusVoices) AcknowledgeVoices();
