@@ -62,7 +62,8 @@ void SetTextAttribute(uint8_t attribute) { ConsoleSetAttribute(attribute); }
 void FastWriteAt(uint16_t x, uint16_t y, std::string_view text) {
   const uint16_t rows = ScreenRows();
   const uint8_t attribute = TextAttribute();
-  for (size_t index = 0; index < text.size(); ++index) PutCell(uint32_t{x} + index, y, rows, text[index], attribute);
+  for (size_t index = 0; index < text.size(); ++index)
+    PutCell(uint32_t{x} + index, y, rows, text[index], attribute);
 }
 
 void WriteMarkupAt(uint8_t x, uint8_t y, std::string_view text) {
@@ -89,6 +90,13 @@ void WriteMarkupLine(std::string_view text) {
       [&](char character) { run.push_back(character); });
   run += "\r\n";
   ConsoleWrite(run);
+}
+
+void ClearScreen() {
+  const uint16_t rows = ScreenRows();
+  const std::string blank(kColumns, ' ');
+  for (uint16_t row = 1; row <= rows; ++row) FastWriteAt(1, row, blank);
+  VideoSetCursorPosition(0, 0, 0);
 }
 
 void SetTextRows(uint8_t rows) {

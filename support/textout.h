@@ -26,6 +26,10 @@ void WriteMarkupAt(uint8_t x, uint8_t y, std::string_view text);
 // before any other character writes that character; then a line break.
 void WriteMarkupLine(std::string_view text);
 
+// Blanks every cell of the text screen in the current attribute and puts
+// the cursor at the top left, as the run-time library's ClrScr does.
+void ClearScreen();
+
 // Switches to the 80-column colour text mode with 50 rows (ROM 8x8 font on
 // 400 scan lines); any other count gives the 25-row mode.
 void SetTextRows(uint8_t rows);

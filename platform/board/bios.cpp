@@ -105,10 +105,12 @@ Bios::Bios(Machine& machine) {
   machine.set_vector(0x71, BiosIrq9);
   machine.set_vector(0x1C, BiosUserTick);
 
-  // The data area. Equipment: coprocessor, 80x25 colour, no diskette drive.
+  // The data area. Equipment: 80x25 colour, no diskette drive, and the
+  // coprocessor when there is one.
   uint8_t* area = machine.ResolvePhysical(LinearAddress(bda::kSegment, 0));
   std::memset(area, 0, 0x100);
-  BdaWrite16(bda::kEquipment, 0x0022);
+  const bool coprocessor = machine.settings().cpu.fpu != FpuModel::kNone;
+  BdaWrite16(bda::kEquipment, coprocessor ? 0x0022 : 0x0020);
   BdaWrite16(bda::kMemoryKib, kConventionalTopBytes / 1024);
   BdaWrite16(bda::kKeyboardBufferStart, bda::kKeyboardBuffer);
   BdaWrite16(bda::kKeyboardBufferEnd, bda::kKeyboardBuffer + 32);
@@ -122,7 +124,7 @@ Bios::Bios(Machine& machine) {
   BdaWrite16(bda::kCrtcPort, 0x3D4);
   BdaWrite8(bda::kRowsMinusOne, 24);
   BdaWrite16(bda::kCharacterHeight, 16);
-  BdaWrite8(bda::kHardDiskCount, 1);
+  BdaWrite8(bda::kHardDiskCount, machine.settings().ide_disk_installed ? 1 : 0);
   BdaWrite32(bda::kTickCount, TicksSinceMidnight());
 }
 

@@ -44,9 +44,12 @@ CmosRam::CmosRam(Machine& machine) : ports_(0x70, 0x71, *this) {
   ram_[kStatusB] = 0x02;  // 24-hour clock, BCD
   ram_[kStatusD] = 0x80;  // battery good
   ram_[kDiskette] = 0x00;
-  ram_[kHardDisk] = 0xF0;  // disk 0 is a user type, given in 19h
-  ram_[kDisk0Type] = 47;
-  ram_[kEquipment] = 0x06;  // coprocessor, colour adapter, no diskette
+  if (machine.settings().ide_disk_installed) {
+    ram_[kHardDisk] = 0xF0;  // disk 0 is a user type, given in 19h
+    ram_[kDisk0Type] = 47;
+  }
+  // Colour adapter, no diskette, and the coprocessor when there is one.
+  ram_[kEquipment] = machine.settings().cpu.fpu != FpuModel::kNone ? 0x06 : 0x04;
   const uint16_t base_kib = kConventionalTopBytes / 1024;
   // Extended memory is what the XMS driver manages; the CMOS word holds at
   // most 65535 KiB, as BIOSes of the time did.

@@ -428,6 +428,16 @@ void DosServices::SetUpEnvironment() {
   std::optional<std::string> dos_temp = HostToDosPath(temp);
   if (!dos_temp) dos_temp = HostToDosPath("/tmp");
   set("TEMP", dos_temp.value_or("C:\\"));
+
+  for (const auto& [name, value] : settings_.environment) {
+    const std::string dos_name = DosUpper(name);
+    if (value.empty()) {
+      std::erase_if(environment_,
+                    [&](const std::string& entry) { return entry.rfind(dos_name + "=", 0) == 0; });
+    } else {
+      set(dos_name, value);
+    }
+  }
 }
 
 void DosYield() {

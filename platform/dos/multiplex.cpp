@@ -29,6 +29,13 @@ void CallMultiplex(MultiplexRegisters& registers) {
         registers.bx = kXmsEntryOffset;
       }
       return;
+    case 0x160A:
+      // Windows answers with its version in BX and AX = 0.
+      if (const uint16_t version = MultiplexWindowsVersion(); version != 0) {
+        registers.ax = 0;
+        registers.bx = version;
+      }
+      return;
     case 0x168E:
       // DX=0: the virtual machine's title from ES:DI, at most CX bytes.
       if (registers.dx == 0 && pc::Machine::Exists()) {
@@ -44,13 +51,15 @@ void CallMultiplex(MultiplexRegisters& registers) {
       }
       return;
     default:
-      // Windows (1600h, 160Ah, 1684h), the disk caches, DoubleSpace and MSCDEX
-      // are not installed: nobody changes the registers.
+      // Windows' other services (1600h, 1684h), the disk caches, DoubleSpace
+      // and MSCDEX are not installed: nobody changes the registers.
       return;
   }
 }
 
-uint16_t MultiplexWindowsVersion() { return 0; }
+uint16_t MultiplexWindowsVersion() {
+  return pc::Machine::Exists() ? pc::Machine::Current().settings().windows_version : 0;
+}
 
 void MultiplexSetTitle(std::string_view title) {
   pc::DosYield();

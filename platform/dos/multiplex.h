@@ -1,8 +1,9 @@
 #pragma once
-// Multiplex interrupt 2Fh of the virtual PC. Windows is not running, no disk
-// cache, compressed drive or CD-ROM extension is installed, and the XMS driver
-// answers. The host-title call reaches the front end, which shows the text as
-// its window or terminal title.
+// Multiplex interrupt 2Fh of the virtual PC. Windows reports its version only
+// when the machine's settings make it the host; no disk cache, compressed
+// drive or CD-ROM extension is installed, and the XMS driver answers. The
+// host-title call reaches the front end, which shows the text as its window
+// or terminal title.
 #include <cstdint>
 #include <string_view>
 

@@ -38,9 +38,12 @@ Device::Device(Machine& machine)
       base_port_(machine.settings().card_port),
       dram_(kDramBytes + kDramPaddingBytes, 0),
       dram_installed_bytes_(InstalledDram(machine.settings().card_dram_bytes)),
+      fault_(machine.settings().card_fault),
+      bad_dram_byte_(machine.settings().card_bad_dram_byte.value_or(kNoBadByte)),
       low_ports_(base_port_, static_cast<uint16_t>(base_port_ + 0x0F), *this),
       high_ports_(static_cast<uint16_t>(base_port_ + 0x100),
                   static_cast<uint16_t>(base_port_ + 0x107), *this) {
+  if (bad_dram_byte_ < dram_installed_bytes_) dram_[bad_dram_byte_] = 0xFF;
   timers_[0].tick_ns = kTimer1TickNs;
   timers_[1].tick_ns = kTimer2TickNs;
   EnterReset();

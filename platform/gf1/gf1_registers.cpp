@@ -187,12 +187,16 @@ uint16_t Device::ReadRegister(uint8_t number, bool acknowledge) {
 
 // Bit 0 = 0 holds the GF1 in reset and forces bits 1-2 to 0. The write that
 // brings it out of reset cannot set them yet; only a later write can.
+// A faulty card (settings.h) may not leave reset at all.
 void Device::WriteReset(uint8_t value) {
   if (!(value & kResetRun)) {
     EnterReset();
+    if (fault_ == MachineSettings::CardFault::kNoRestart && has_run_) hung_ = true;
     return;
   }
+  if (fault_ == MachineSettings::CardFault::kStuckInReset || hung_) return;
   reset_ = (reset_ & kResetRun) ? value & 0x07 : kResetRun;
+  if (reset_ & kResetDacEnable) has_run_ = true;
   UpdateIrqLines();
 }
 
@@ -236,11 +240,12 @@ uint8_t Device::ReadIrqSource(bool acknowledge) {
   return value;
 }
 
-// DRAM beyond the installed banks keeps nothing and reads 0.
+// DRAM beyond the installed banks keeps nothing and reads 0; a bad byte
+// stays FFh.
 void Device::StoreDram(uint32_t address, uint8_t value) {
   address &= kDramAddressMask;
   if (address < dram_installed_bytes_) {
-    dram_[address] = value;
+    dram_[address] = address == bad_dram_byte_ ? 0xFF : value;
     ++dram_stores_;
   }
 }

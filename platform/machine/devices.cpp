@@ -32,8 +32,10 @@ DeviceSet::DeviceSet(Machine& machine)
       pit(std::make_unique<IntervalTimer>(machine)),
       bios(std::make_unique<Bios>(machine)),
       cmos(std::make_unique<CmosRam>(machine)),
-      ide(std::make_unique<IdeController>(machine,
-                                          HostDiskIdentity(DriveCHostPath(machine.settings())))),
+      ide(machine.settings().ide_disk_installed
+              ? std::make_unique<IdeController>(
+                    machine, HostDiskIdentity(DriveCHostPath(machine.settings())))
+              : nullptr),
       keyboard(std::make_unique<KeyboardDevice>(machine)),
       video(std::make_unique<VideoCard>(machine)),
       mouse(std::make_unique<MouseDriver>(machine)),

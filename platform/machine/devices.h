@@ -33,7 +33,7 @@ class DeviceSet {
   std::unique_ptr<IntervalTimer> pit;
   std::unique_ptr<Bios> bios;
   std::unique_ptr<CmosRam> cmos;
-  std::unique_ptr<IdeController> ide;
+  std::unique_ptr<IdeController> ide;  // only when settings.ide_disk_installed
   std::unique_ptr<KeyboardDevice> keyboard;
   std::unique_ptr<VideoCard> video;
   std::unique_ptr<MouseDriver> mouse;

@@ -126,6 +126,61 @@ bool ParseCardDram(std::string_view value, char, MachineSettings& settings) {
   return true;
 }
 
+// "off", "95", "98", or major.minor as Windows numbers itself ("3.1" is 3.10).
+std::optional<uint16_t> WindowsVersion(std::string_view text) {
+  const std::string lower = Lower(text);
+  if (lower == "off" || lower == "none") return 0;
+  if (lower == "95") return 0x0400;
+  if (lower == "98") return 0x040A;
+  const size_t dot = lower.find('.');
+  if (dot == std::string::npos) return std::nullopt;
+  const auto major = Number(lower.substr(0, dot), 1, 9);
+  std::string minor_text = lower.substr(dot + 1);
+  if (minor_text.size() == 1) minor_text += '0';
+  const auto minor = minor_text.size() == 2 ? Number(minor_text, 0, 99) : std::nullopt;
+  if (!major || !minor) return std::nullopt;
+  return static_cast<uint16_t>(*major << 8 | *minor);
+}
+
+bool ParseCpu(std::string_view value, char, MachineSettings& settings) {
+  return ParseCpuSetting(value, settings.cpu);
+}
+
+bool ParseWindows(std::string_view value, char, MachineSettings& settings) {
+  const auto version = WindowsVersion(value);
+  if (!version) return false;
+  settings.windows_version = *version;
+  return true;
+}
+
+bool ParseCardFault(std::string_view value, char, MachineSettings& settings) {
+  const std::string lower = Lower(value);
+  if (lower == "none") {
+    settings.card_fault = MachineSettings::CardFault::kNone;
+  } else if (lower == "stuck") {
+    settings.card_fault = MachineSettings::CardFault::kStuckInReset;
+  } else if (lower == "norestart") {
+    settings.card_fault = MachineSettings::CardFault::kNoRestart;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool ParseCardBadByte(std::string_view value, char, MachineSettings& settings) {
+  const auto address = Number(value, 0, 0xFFFFF, true);
+  if (!address) return false;
+  settings.card_bad_dram_byte = static_cast<uint32_t>(*address);
+  return true;
+}
+
+bool ParseIde(std::string_view value, char, MachineSettings& settings) {
+  const auto on = OnOff(value);
+  if (!on) return false;
+  settings.ide_disk_installed = *on;
+  return true;
+}
+
 bool ParseXms(std::string_view value, char, MachineSettings& settings) {
   const auto kib = Number(value, 0, 4 * 1024 * 1024 - 1);
   if (!kib) return false;
@@ -174,8 +229,27 @@ constexpr Variable kVariables[] = {
      "`220,11,1,5`", "off or port,irq,dma[,midi irq], e.g. 220,11,1", ParseCard},
     {"CARD_DRAM", "card memory in KiB: 256, 512, 768 or 1024", "1024",
      "256, 512, 768 or 1024 (KiB)", ParseCardDram},
+    {"CARD_FAULT",
+     "`none`; `stuck` (the GF1 never leaves reset); `norestart` (it runs after power-on, but "
+     "once it has run with its DAC on, a later reset holds it for good)",
+     "`none`", "none, stuck or norestart", ParseCardFault},
+    {"CARD_BAD_BYTE", "a DRAM address (hex, 0-FFFFF) whose byte is stuck at FFh", "none",
+     "a DRAM address 0 to FFFFF (hex)", ParseCardBadByte},
+    {"IDE",
+     "`on`, or `off`: no disk on the primary IDE channel (the BIOS counts none, the ports float)",
+     "`on`", "on or off", ParseIde},
     {"XMS", "extended memory in KiB; 0 leaves the XMS driver out", "65536",
      "0 (no XMS driver) to 4194303 (KiB)", ParseXms},
+    {"CPU",
+     "the processor: `model[,MHz][,coprocessor][,fdiv]`, models 8088, 8086, v20, v30, 80188, "
+     "80186, 286, 386, 486 (486dx), 486sx, pentium, unknown; coprocessors none, 8087, 287, 387, "
+     "unknown; fdiv: an early Pentium's division flaw (`machine/cpu_model.h`)",
+     "`pentium,100` (built-in coprocessor)",
+     "model[,MHz][,coprocessor][,fdiv], e.g. 486,66 or 286,12,287", ParseCpu},
+    {"WINDOWS",
+     "`off`, or the Windows version that hosts the program (`3.10`, `3.11`, `95`, `98`): "
+     "interrupt 2Fh AX=160Ah reports it",
+     "`off`", "off, 3.10, 3.11, 95 or 98", ParseWindows},
     {"COUNTRY",
      "`host` (country information from the host locale) or `dos` (United States)", "`host`",
      "host or dos", ParseCountry},

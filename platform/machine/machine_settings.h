@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/machine/cpu_model.h"
+
 namespace pc {
 
 enum class FrontEnd { kWindow, kHeadless };
@@ -29,11 +31,33 @@ struct MachineSettings {
   uint8_t card_irq = 11;
   uint8_t card_midi_irq = 5;
   uint32_t card_dram_bytes = 1024 * 1024;
+  // Faults of a card, so that programs' diagnoses can be seen: the GF1 never
+  // leaves reset; or it runs after power-on, but once it has run with its
+  // DAC on, any later reset holds it for good.
+  enum class CardFault : uint8_t { kNone, kStuckInReset, kNoRestart };
+  CardFault card_fault = CardFault::kNone;
+  // A DRAM byte stuck at FFh: it keeps no write.
+  std::optional<uint32_t> card_bad_dram_byte;
+
+  // The processor and coprocessor the machine answers as (cpu_model.h).
+  CpuSettings cpu;
+
+  // The Windows that hosts the program in a DOS box (major in the high byte,
+  // minor in the low byte, as interrupt 2Fh AX=160Ah reports it); 0: plain DOS.
+  uint16_t windows_version = 0;
+
+  // The IDE disk on the primary channel (the host disk behind drive C:);
+  // without it the channel is empty and the BIOS counts no hard disk.
+  bool ide_disk_installed = true;
 
   bool xms_installed = true;
   uint32_t xms_total_bytes = 64u * 1024 * 1024;
   // Enough for the longest selector list (65535 entries in 16 KiB blocks) with room to spare.
   uint16_t xms_handles = 1024;
+
+  // Variables set in the program's environment over the host's and the
+  // machine's own (ULTRASND, COMSPEC, TEMP); an empty value leaves one out.
+  std::map<std::string, std::string> environment;
 
   // The program as DOS starts it: the host path of its executable (empty: this
   // process's own executable), which DOS hands over as a DOS path, and the

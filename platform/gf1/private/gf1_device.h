@@ -15,6 +15,7 @@
 
 #include "platform/gf1/private/gf1_voice.h"
 #include "platform/machine/clock.h"
+#include "platform/machine/machine_settings.h"
 #include "platform/machine/ports.h"
 
 namespace pc {
@@ -237,6 +238,12 @@ class Device final : public PortDevice, public ClockClient, public ClockStream {
   uint32_t ramp_irq_voices_ = 0;
   std::vector<uint8_t> dram_;
   uint32_t dram_installed_bytes_ = kDramBytes;
+  // Faults from the machine settings (settings.h).
+  MachineSettings::CardFault fault_ = MachineSettings::CardFault::kNone;
+  bool has_run_ = false;  // has run with its DAC on since power-on
+  bool hung_ = false;     // kNoRestart: held in reset for good
+  static constexpr uint32_t kNoBadByte = ~0u;
+  uint32_t bad_dram_byte_ = kNoBadByte;
   // Counts DRAM stores, so that a voice's held value knows when its sample may have changed.
   uint64_t dram_stores_ = 0;
 

@@ -120,4 +120,17 @@ TEST(Ide, IdentifyThroughThePorts) {
   EXPECT_EQ(PortIn8(0x1F1), 0x04);
 }
 
+TEST(Ide, WithoutADiskTheChannelFloatsAndTheBiosCountsNone) {
+  pc::MachineSettings settings = SteppedHeadless();
+  settings.ide_disk_installed = false;
+  pc::Machine machine(settings);
+  EXPECT_EQ(pc::BdaRead8(pc::bda::kHardDiskCount), 0);
+  PortOut8(0x70, 0x12);
+  EXPECT_EQ(PortIn8(0x71), 0x00);
+  PortOut8(0x1F6, 0xA0);
+  PortOut8(0x1F7, 0xEC);
+  EXPECT_EQ(PortIn8(0x1F7), 0xFF);
+  EXPECT_EQ(PortIn16(0x1F0), 0xFFFF);
+}
+
 }  // namespace

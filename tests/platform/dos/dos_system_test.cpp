@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/interrupt_calls.h"
 #include "platform/machine/front_end.h"
 #include "tests/platform/dos/dos_test_tree.h"
 
@@ -63,6 +64,13 @@ TEST(DosEnvironment, MachineDefaultsJoinTheHostEnvironment) {
     tree.settings().card_installed = true;
     tree.Start();
     EXPECT_EQ(DosGetEnvironment("ULTRASND"), "260,5,5,5,5");
+
+    // The machine's own environment settings win over both, and an empty one removes.
+    tree.settings().environment = {{"ultrasnd", "2A0,1,1,11,5"}, {"COMSPEC", ""}, {"ULTRA16", "x"}};
+    tree.Start();
+    EXPECT_EQ(DosGetEnvironment("ULTRASND"), "2A0,1,1,11,5");
+    EXPECT_EQ(DosGetEnvironment("COMSPEC"), std::nullopt);
+    EXPECT_EQ(DosGetEnvironment("ULTRA16"), "x");
   }
 }
 
@@ -213,6 +221,47 @@ TEST(DosExit, TheHarnessHookCatchesTheEnd) {
     EXPECT_EQ(caught.code, 3);
   }
   pc::SetExitHook(nullptr);
+}
+
+TEST(InterruptCalls, ProductProbesFindNothingInstalled) {
+  DosTestTree tree;
+  tree.Start();
+  InterruptRegisters keyboard{.ax = 0xFFA5, .cx = 0x1111};
+  CallKeyboardBios(keyboard);
+  EXPECT_EQ(keyboard.ax, 0xFFA5);
+  EXPECT_EQ(keyboard.cx, 0x1111);
+
+  InterruptRegisters disk{.ax = 0x2700, .bx = 0};
+  CallDiskBios(disk);
+  EXPECT_EQ(disk.ax >> 8, 0x01);
+  EXPECT_EQ(disk.bx, 0);
+  EXPECT_TRUE(disk.carry);
+
+  InterruptRegisters absolute{.ax = 0x00FF, .si = 0x4358};
+  CallAbsoluteDiskRead(absolute);
+  EXPECT_EQ(absolute.si, 0x4358);
+  EXPECT_EQ(absolute.ax, 0x0201);
+  EXPECT_TRUE(absolute.carry);
+  InterruptRegisters drive_c{.ax = 0x0002};
+  CallAbsoluteDiskRead(drive_c);
+  EXPECT_EQ(drive_c.ax, 0x8002);
+
+  struct DateCase {
+    uint16_t year;
+    uint16_t month_day;
+    uint8_t al;
+  };
+  const DateCase dates[] = {{0x4358, 0x0101, 0xFF}, {2000, 0x021D, 0x00}, {1999, 0x021D, 0xFF},
+                            {1997, 0x0C1F, 0x00},   {1997, 0x0D01, 0xFF}, {1979, 0x0101, 0xFF}};
+  for (const DateCase& c : dates) {
+    InterruptRegisters date{.ax = 0x2BFF, .cx = c.year, .dx = c.month_day};
+    CallDos(date);
+    EXPECT_EQ(date.ax & 0xFF, c.al) << c.year << " " << std::hex << c.month_day;
+  }
+  InterruptRegisters other{.ax = 0x5D00};
+  CallDos(other);
+  EXPECT_EQ(other.ax, 0x0001);
+  EXPECT_TRUE(other.carry);
 }
 
 }  // namespace

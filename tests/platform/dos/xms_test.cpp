@@ -175,4 +175,23 @@ TEST(Multiplex, AnswersAsPlainDosWithAnXmsDriver) {
   pc::InstallHostSetTitle(nullptr);
 }
 
+TEST(Multiplex, AWindowsHostReportsItsVersionOnly) {
+  pc::MachineSettings settings;
+  settings.front_end = pc::FrontEnd::kHeadless;
+  settings.stepped_clock = true;
+  settings.card_installed = false;
+  settings.windows_version = 0x030B;
+  pc::Machine machine(settings);
+  MultiplexRegisters version{0x160A, 0, 0x2222};
+  CallMultiplex(version);
+  EXPECT_EQ(version.ax, 0);
+  EXPECT_EQ(version.bx, 0x030B);
+  EXPECT_EQ(version.cx, 0x2222);
+  EXPECT_EQ(MultiplexWindowsVersion(), 0x030B);
+  MultiplexRegisters device{0x1684, 0x048B};
+  CallMultiplex(device);
+  EXPECT_EQ(device.ax, 0x1684);
+  EXPECT_EQ(device.es, 0);
+}
+
 }  // namespace

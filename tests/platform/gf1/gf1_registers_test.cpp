@@ -225,6 +225,49 @@ TEST_F(Gf1Registers, VoiceIrqsShowOnlyWithMasterEnableAndForServicedVoices) {
   EXPECT_EQ(PortIn8(kIrqStatus), 0x00) << "voice 20 is not serviced with 14 voices";
 }
 
+// The card's own faults (machine settings), as a driver's reset sequence sees them.
+uint8_t ResetReadBack() {
+  Write8(0x4C, 0x00);
+  Write8(0x4C, 0x01);
+  Write8(0x4C, 0x07);
+  return Read8(0x4C);
+}
+
+TEST(Gf1Faults, StuckCardNeverLeavesReset) {
+  pc::MachineSettings settings = CardSettings();
+  settings.card_fault = pc::MachineSettings::CardFault::kStuckInReset;
+  pc::Machine machine(settings);
+  EXPECT_EQ(ResetReadBack(), 0x00);
+  Poke(0x100, 0x5A);
+  EXPECT_EQ(Peek(0x100), 0x5A) << "DRAM still answers";
+}
+
+TEST(Gf1Faults, CardWithoutRestartRunsOnceOnly) {
+  pc::MachineSettings settings = CardSettings();
+  settings.card_fault = pc::MachineSettings::CardFault::kNoRestart;
+  pc::Machine machine(settings);
+  // Leaving reset without the DAC on does not count as having run.
+  Write8(0x4C, 0x00);
+  Write8(0x4C, 0x01);
+  EXPECT_EQ(Read8(0x4C), 0x01);
+  EXPECT_EQ(ResetReadBack(), 0x07);
+  EXPECT_EQ(ResetReadBack(), 0x00);
+  EXPECT_EQ(ResetReadBack(), 0x00);
+}
+
+TEST(Gf1Faults, BadDramByteStaysFF) {
+  pc::MachineSettings settings = CardSettings();
+  settings.card_bad_dram_byte = 0x12345;
+  pc::Machine machine(settings);
+  EXPECT_EQ(Peek(0x12345), 0xFF);
+  Poke(0x12345, 0x00);
+  Poke(0x12344, 0x00);
+  Poke(0x12346, 0x00);
+  EXPECT_EQ(Peek(0x12345), 0xFF);
+  EXPECT_EQ(Peek(0x12344), 0x00);
+  EXPECT_EQ(Peek(0x12346), 0x00);
+}
+
 struct DramCase {
   uint32_t installed_bytes;
   uint32_t driver_count_kib;  // the size a driver counts by aliasing and read-back

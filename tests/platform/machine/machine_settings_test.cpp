@@ -36,7 +36,11 @@ TEST(MachineSettings, ReadFromTheEnvironment) {
                            {"ORBANDEL_MACHINE_DRIVE_D", "/srv/music"},
                            {"ORBANDEL_MACHINE_CARD", "240,5,3,7"},
                            {"ORBANDEL_MACHINE_CARD_DRAM", "512"},
-                           {"ORBANDEL_MACHINE_XMS", "8192"}});
+                           {"ORBANDEL_MACHINE_XMS", "8192"},
+                           {"ORBANDEL_MACHINE_WINDOWS", "3.1"},
+                           {"ORBANDEL_MACHINE_CARD_FAULT", "norestart"},
+                           {"ORBANDEL_MACHINE_CARD_BAD_BYTE", "3FFFF"},
+                           {"ORBANDEL_MACHINE_CPU", "486,65"}});
   const pc::MachineSettings settings = pc::MachineSettingsFromEnvironment();
   EXPECT_EQ(settings.front_end, pc::FrontEnd::kHeadless);
   EXPECT_EQ(settings.window_scale, 3);
@@ -50,6 +54,11 @@ TEST(MachineSettings, ReadFromTheEnvironment) {
   EXPECT_EQ(settings.card_midi_irq, 7);
   EXPECT_EQ(settings.card_dram_bytes, 512u * 1024);
   EXPECT_EQ(settings.xms_total_bytes, 8192u * 1024);
+  EXPECT_EQ(settings.windows_version, 0x030A);
+  EXPECT_EQ(settings.card_fault, pc::MachineSettings::CardFault::kNoRestart);
+  EXPECT_EQ(settings.card_bad_dram_byte, 0x3FFFFu);
+  EXPECT_EQ(settings.cpu.model, pc::CpuModel::k80486);
+  EXPECT_EQ(settings.cpu.clock_mhz, 65);
 }
 
 TEST(MachineSettings, BadValuesKeepTheDefaults) {
@@ -59,11 +68,20 @@ TEST(MachineSettings, BadValuesKeepTheDefaults) {
     const char* value;
   };
   const Case cases[] = {
-      {"ORBANDEL_MACHINE_FRONTEND", "terminalx"}, {"ORBANDEL_MACHINE_SCALE", "0"},
-      {"ORBANDEL_MACHINE_SCALE", "2x"},           {"ORBANDEL_MACHINE_CARD", "225,11,1"},
-      {"ORBANDEL_MACHINE_CARD", "220,11"},        {"ORBANDEL_MACHINE_CARD", "220,11,4"},
-      {"ORBANDEL_MACHINE_CARD", "220,x,1"},       {"ORBANDEL_MACHINE_CARD_DRAM", "300"},
+      {"ORBANDEL_MACHINE_FRONTEND", "terminalx"},
+      {"ORBANDEL_MACHINE_SCALE", "0"},
+      {"ORBANDEL_MACHINE_SCALE", "2x"},
+      {"ORBANDEL_MACHINE_CARD", "225,11,1"},
+      {"ORBANDEL_MACHINE_CARD", "220,11"},
+      {"ORBANDEL_MACHINE_CARD", "220,11,4"},
+      {"ORBANDEL_MACHINE_CARD", "220,x,1"},
+      {"ORBANDEL_MACHINE_CARD_DRAM", "300"},
       {"ORBANDEL_MACHINE_AUDIO", "loud"},
+      {"ORBANDEL_MACHINE_WINDOWS", "3.111"},
+      {"ORBANDEL_MACHINE_WINDOWS", "nt"},
+      {"ORBANDEL_MACHINE_CARD_FAULT", "broken"},
+      {"ORBANDEL_MACHINE_CARD_BAD_BYTE", "100000"},
+      {"ORBANDEL_MACHINE_CPU", "586"},
   };
   for (const Case& c : cases) {
     Environment environment({{c.name, c.value}});
@@ -75,6 +93,10 @@ TEST(MachineSettings, BadValuesKeepTheDefaults) {
     EXPECT_EQ(settings.card_dma, defaults.card_dma) << c.name << "=" << c.value;
     EXPECT_EQ(settings.card_dram_bytes, defaults.card_dram_bytes) << c.name << "=" << c.value;
     EXPECT_EQ(settings.audio_enabled, defaults.audio_enabled) << c.name << "=" << c.value;
+    EXPECT_EQ(settings.windows_version, defaults.windows_version) << c.name << "=" << c.value;
+    EXPECT_EQ(settings.card_fault, defaults.card_fault) << c.name << "=" << c.value;
+    EXPECT_EQ(settings.card_bad_dram_byte, defaults.card_bad_dram_byte) << c.name << "=" << c.value;
+    EXPECT_EQ(settings.cpu.model, defaults.cpu.model) << c.name << "=" << c.value;
   }
 }
 

@@ -1,4 +1,6 @@
 // Direct text writes, colour markup and the 50-row switch, checked in the text buffer.
+#include "support/textout.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,7 +9,6 @@
 #include "platform/machine/machine.h"
 #include "platform/machine/memory.h"
 #include "platform/video/video.h"
-#include "support/textout.h"
 #include "tests/machine_fixture.h"
 
 namespace {
@@ -100,10 +101,10 @@ TEST_F(TextOut, WriteMarkupAtCases) {
   const MarkupCase cases[] = {
       {"plain", 0x1F, "plain", 0x1F, 0x1F},
       {"\\b\\Cred", 0x70, "red", 0x0C, 0x0C},  // lower-case digits; the background becomes black
-      {"x\\f", 0x07, "x", 0x07, 0x0F},          // a code at the end changes only the attribute
-      {"a\\\\b", 0x07, "a\\b", 0x07, 0x07},   // a doubled backslash shows one
-      {"a\\zb", 0x07, "azb", 0x07, 0x07},       // not a digit: the character shows
-      {"end\\", 0x07, "end", 0x07, 0x07},       // a lone backslash at the end is dropped
+      {"x\\f", 0x07, "x", 0x07, 0x0F},         // a code at the end changes only the attribute
+      {"a\\\\b", 0x07, "a\\b", 0x07, 0x07},    // a doubled backslash shows one
+      {"a\\zb", 0x07, "azb", 0x07, 0x07},      // not a digit: the character shows
+      {"end\\", 0x07, "end", 0x07, 0x07},      // a lone backslash at the end is dropped
       {"\\E\\F", 0x07, "", 0x07, 0x0F},
   };
   int row = 10;
@@ -158,6 +159,20 @@ TEST_F(TextOut, SetTextRows50MakesEveryRowAddressable) {
 
 // The console writes at the BIOS cursor; the cursor starts at the top left
 // after the mode set, so the lines land on rows 1, 2, ...
+TEST_F(TextOut, ClearScreenBlanksEveryRowInTheAttributeAndHomesTheCursor) {
+  FastWriteAt(1, 1, "top");
+  FastWriteAt(78, 50, "end");
+  VideoSetCursorPosition(0, 30, 40);
+  SetTextAttribute(0x1E);
+  ClearScreen();
+  for (const int row : {1, 25, 50}) {
+    EXPECT_EQ(RowText(row, 1, 80), std::string(80, ' ')) << row;
+    EXPECT_EQ(CellAt(80, row).attribute, 0x1E) << row;
+  }
+  EXPECT_EQ(VideoGetCursor(0).row, 0);
+  EXPECT_EQ(VideoGetCursor(0).column, 0);
+}
+
 TEST_F(TextOut, WriteMarkupLineGoesThroughTheConsoleInColour) {
   SetTextAttribute(0x1A);
   WriteMarkupLine("a\\\\b");
