@@ -35,9 +35,7 @@ std::string display_title;
 
 uint16_t Port(uint16_t offset) { return static_cast<uint16_t>(card.port + offset); }
 
-void WriteMix(uint8_t value) {
-  PortOut8(Port(kMixControl), value);
-}
+void WriteMix(uint8_t value) { PortOut8(Port(kMixControl), value); }
 
 uint8_t IrqLatch(uint8_t irq) {
   static constexpr uint8_t kLatch[16] = {0, 0, 1, 3, 0, 2, 0, 4, 0, 0, 0, 5, 6, 0, 0, 7};
@@ -355,10 +353,13 @@ void JumpToOrder(uint16_t order) {
   playback.pattern_delay_count = 0;
   FetchRow(order, 0, CurrentRow());
   if (playing) StopAllVoices();
-  for (int ch = 0; ch < song.used_channels && ch < kMaxChannels; ++ch) ResetChannelForJump(channels[ch]);
+  for (int ch = 0; ch < song.used_channels && ch < kMaxChannels; ++ch)
+    ResetChannelForJump(channels[ch]);
 }
 
-void SetGlobalVolume(uint16_t volume) { playback.global_volume = static_cast<uint8_t>(std::min<uint16_t>(volume, 64)); }
+void SetGlobalVolume(uint16_t volume) {
+  playback.global_volume = static_cast<uint8_t>(std::min<uint16_t>(volume, 64));
+}
 
 void SetStereoSeparation(int8_t separation) {
   if (!song.default_panning) return;
@@ -395,19 +396,27 @@ uint8_t GetPattern() { return song.orders[playback.current_order % kMaxOrders]; 
 uint8_t GetGlobalVolume() { return playback.global_volume; }
 uint8_t GetSpeed() { return playback.speed; }
 uint8_t GetTempo() { return playback.tempo; }
-uint16_t GetPlayingSeconds() { return static_cast<uint16_t>(playback.interrupt_counter / interrupt_rate_hz); }
+uint16_t GetPlayingSeconds() {
+  return static_cast<uint16_t>(playback.interrupt_counter / interrupt_rate_hz);
+}
 uint8_t GetLoopCount() { return playback.loop_counter; }
 
 namespace {
 const ChannelState* Channel(uint16_t ch) { return ch < kMaxChannels ? &channels[ch] : nullptr; }
 }  // namespace
 
-uint8_t GetChannelSemitone(uint16_t ch) { return Channel(ch) ? Channel(ch)->displayed_semitone : 0; }
+uint8_t GetChannelSemitone(uint16_t ch) {
+  return Channel(ch) ? Channel(ch)->displayed_semitone : 0;
+}
 uint8_t GetChannelOctave(uint16_t ch) { return Channel(ch) ? Channel(ch)->displayed_octave : 0; }
 uint8_t GetChannelVolume(uint16_t ch) { return Channel(ch) ? Channel(ch)->volume : 0; }
-uint8_t GetChannelEffect(uint16_t ch) { return Channel(ch) ? Channel(ch)->effect : kEffectNone; }
+uint8_t GetChannelEffect(uint16_t ch) {
+  return Channel(ch) ? Channel(ch)->effect : uint8_t{kEffectNone};
+}
 uint8_t GetChannelEffectParam(uint16_t ch) { return Channel(ch) ? Channel(ch)->parameter : 0; }
-uint8_t GetChannelInstrument(uint16_t ch) { return Channel(ch) ? Channel(ch)->instrument : kInstrumentNone; }
+uint8_t GetChannelInstrument(uint16_t ch) {
+  return Channel(ch) ? Channel(ch)->instrument : kInstrumentNone;
+}
 uint8_t GetChannelLevel(uint16_t ch) { return Channel(ch) ? Channel(ch)->level : 0; }
 uint8_t GetChannelTriggered(uint16_t ch) { return Channel(ch) ? Channel(ch)->triggered : 0; }
 uint8_t GetChannelPanning(uint16_t ch) { return Channel(ch) ? Channel(ch)->final_pan : 0; }
@@ -423,10 +432,11 @@ ChannelTraceValues GetChannelTraceValues(uint16_t ch) {
   if (channel == nullptr) return values;
   values.final_index = channel->final_volume;
   if (channel->vibrato_active) {
-    values.frequency = static_cast<uint16_t>(std::min<uint32_t>(channel->vibrato_frequency, 0xFFFE));
-  } else if (channel->arpeggio_active) {
     values.frequency =
-        static_cast<uint16_t>(std::min<uint32_t>(channel->arpeggio_frequency[std::min<uint8_t>(channel->arpeggio_step, 2)], 0xFFFE));
+        static_cast<uint16_t>(std::min<uint32_t>(channel->vibrato_frequency, 0xFFFE));
+  } else if (channel->arpeggio_active) {
+    values.frequency = static_cast<uint16_t>(std::min<uint32_t>(
+        channel->arpeggio_frequency[std::min<uint8_t>(channel->arpeggio_step, 2)], 0xFFFE));
   } else {
     values.frequency = static_cast<uint16_t>(std::min<uint32_t>(channel->frequency, 0xFFFE));
   }

@@ -21,7 +21,8 @@ const std::array<std::array<int16_t, 256>, 5> kWaveforms = [] {
   std::array<std::array<int16_t, 256>, 5> tables{};
   uint32_t seed = 0x2545F491;
   for (int i = 0; i < 256; ++i) {
-    tables[kWaveSine][i] = static_cast<int16_t>(std::lround(256.0 * std::sin(2.0 * M_PI * i / 256.0)));
+    tables[kWaveSine][i] =
+        static_cast<int16_t>(std::lround(256.0 * std::sin(2.0 * M_PI * i / 256.0)));
     tables[kWaveRampDown][i] = static_cast<int16_t>(256 - 2 * i);
     tables[kWaveSquare][i] = static_cast<int16_t>(i < 128 ? 256 : -256);
     seed = seed * 1103515245u + 12345u;
@@ -79,7 +80,9 @@ void SetVibrato(ChannelState& channel, uint8_t parameter) {
 
 void Vibrate(ChannelState& channel, int shift) {
   channel.vibrato_phase = static_cast<uint8_t>(channel.vibrato_phase + channel.vibrato_speed);
-  channel.vibrato_delta += (WaveformValue(playback.vibrato_waveform, channel.vibrato_phase) * channel.vibrato_depth) >> shift;
+  channel.vibrato_delta +=
+      (WaveformValue(playback.vibrato_waveform, channel.vibrato_phase) * channel.vibrato_depth) >>
+      shift;
 }
 
 void SetPortaTarget(ChannelState& channel, uint8_t speed_parameter) {
@@ -95,7 +98,8 @@ void MoveToward(ChannelState& channel) {
     if (distance < 0) channel.period_delta += std::min(speed, -distance);
     if (distance > 0) channel.period_delta -= std::min(speed, distance);
   } else {
-    const int32_t distance = static_cast<int32_t>(channel.porta_target) - static_cast<int32_t>(channel.period);
+    const int32_t distance =
+        static_cast<int32_t>(channel.porta_target) - static_cast<int32_t>(channel.period);
     if (distance < 0) channel.period_delta -= std::min(speed, -distance);
     if (distance > 0) channel.period_delta += std::min(speed, distance);
   }
@@ -113,8 +117,8 @@ uint16_t ArpeggioFrequency(const ChannelState& channel, int semitones) {
     semitone = 11;
   }
   const int fine = song.linear_frequencies ? channel.fine : 0;
-  return static_cast<uint16_t>(
-      std::min<uint32_t>(FrequencyOf(ClampPeriod(NotePeriod(channel.period_factor, semitone, fine, octave))), 0xFFFF));
+  return static_cast<uint16_t>(std::min<uint32_t>(
+      FrequencyOf(ClampPeriod(NotePeriod(channel.period_factor, semitone, fine, octave))), 0xFFFF));
 }
 
 void Retrigger(ChannelState& channel) {
@@ -125,21 +129,50 @@ void Retrigger(ChannelState& channel) {
   channel.sample_offset = 0;
   int volume = channel.volume;
   switch (High(channel.parameter)) {
-    case 1: volume -= 1; break;
-    case 2: volume -= 2; break;
-    case 3: volume -= 4; break;
-    case 4: volume -= 8; break;
-    case 5: volume -= 16; break;
-    case 6: volume = volume * 2 / 3; break;
-    case 7: volume /= 2; break;
-    case 9: volume += 1; break;
-    case 10: volume += 2; break;
-    case 11: volume += 4; break;
-    case 12: volume += 8; break;
-    case 13: volume += 16; break;
-    case 14: volume = volume * 3 / 2; break;
-    case 15: volume *= 2; break;
-    default: break;
+    case 1:
+      volume -= 1;
+      break;
+    case 2:
+      volume -= 2;
+      break;
+    case 3:
+      volume -= 4;
+      break;
+    case 4:
+      volume -= 8;
+      break;
+    case 5:
+      volume -= 16;
+      break;
+    case 6:
+      volume = volume * 2 / 3;
+      break;
+    case 7:
+      volume /= 2;
+      break;
+    case 9:
+      volume += 1;
+      break;
+    case 10:
+      volume += 2;
+      break;
+    case 11:
+      volume += 4;
+      break;
+    case 12:
+      volume += 8;
+      break;
+    case 13:
+      volume += 16;
+      break;
+    case 14:
+      volume = volume * 3 / 2;
+      break;
+    case 15:
+      volume *= 2;
+      break;
+    default:
+      break;
   }
   channel.volume = channel.base_volume = static_cast<uint8_t>(std::clamp(volume, 0, 64));
 }
@@ -174,7 +207,9 @@ void SetEnvelopePosition(ChannelEnvelope& envelope, uint8_t position) {
   envelope.current_point = point;
 }
 
-int ChannelIndex(const ChannelState& channel) { return static_cast<int>(&channel - channels.data()); }
+int ChannelIndex(const ChannelState& channel) {
+  return static_cast<int>(&channel - channels.data());
+}
 
 // The note of a note delay reaching its tick.
 void StartDelayedNote(ChannelState& channel) {
@@ -255,7 +290,8 @@ void RowPositionJump(ChannelState& channel) {
   // A jump past the song's end wraps (and counts a loop) as running off its end does.
   const bool past_end = channel.parameter >= song.order_count;
   const uint16_t target = past_end ? WrapOrder() : channel.parameter;
-  if ((past_end || target <= playback.current_order) && playback.loop_counter < 254) ++playback.loop_counter;
+  if ((past_end || target <= playback.current_order) && playback.loop_counter < 254)
+    ++playback.loop_counter;
   playback.break_pending = 1;
   playback.break_order = target;
   playback.jump_in_row = 1;
@@ -298,25 +334,31 @@ void RowSetSpeed(ChannelState& channel) {
 void RowFinePortaUp(ChannelState& channel) { channel.period_delta -= 4 * Remembered(channel); }
 void RowFinePortaDown(ChannelState& channel) { channel.period_delta += 4 * Remembered(channel); }
 void RowGlissando(ChannelState& channel) { channel.glissando = channel.parameter; }
-void RowVibratoWaveform(ChannelState& channel) { playback.vibrato_waveform = Low(channel.parameter) & 3; }
-void RowTremoloWaveform(ChannelState& channel) { playback.tremolo_waveform = Low(channel.parameter) & 3; }
+void RowVibratoWaveform(ChannelState& channel) {
+  playback.vibrato_waveform = Low(channel.parameter) & 3;
+}
+void RowTremoloWaveform(ChannelState& channel) {
+  playback.tremolo_waveform = Low(channel.parameter) & 3;
+}
 
 void RowFinetune(ChannelState& channel) {
   channel.period_factor = PeriodFactorOfFinetune(Low(channel.parameter));
   // The note of this row already sounds with the new tuning.
   if (channel.note_started && !song.linear_frequencies) {
-    channel.period = ClampPeriod(NotePeriod(channel.period_factor, channel.base_semitone, 0, channel.base_octave));
+    channel.period = ClampPeriod(
+        NotePeriod(channel.period_factor, channel.base_semitone, 0, channel.base_octave));
     channel.porta_target = channel.period;
     channel.frequency = FrequencyOf(channel.period);
   }
 }
 
 void RowPatternLoop(ChannelState& channel) {
-  if (channel.parameter & 0x80) {
+  if (channel.parameter & kSongWideLoop) {
     PatternLoop(channel.parameter, playback.song_loop_row, playback.song_loop_counter,
                 playback.song_loop_jump_pending);
   } else {
-    PatternLoop(channel.parameter, channel.loop_row, channel.loop_counter, channel.loop_jump_pending);
+    PatternLoop(channel.parameter, channel.loop_row, channel.loop_counter,
+                channel.loop_jump_pending);
   }
 }
 
@@ -324,14 +366,14 @@ void RowPanSlide(ChannelState& channel) { Remembered(channel); }
 
 void RowRetrigger(ChannelState& channel) {
   Remembered(channel);
-  if (channel.previous_effect == 0x19) Retrigger(channel);
+  if (channel.previous_effect == kEffectRetrigger) Retrigger(channel);
 }
 
 void RowFineVolumeUp(ChannelState& channel) { FineVolume(channel, Remembered(channel)); }
 void RowFineVolumeDown(ChannelState& channel) { FineVolume(channel, -Remembered(channel)); }
 
 void RowNoteDelay(ChannelState& channel) {
-  if (!(channel.parameter & 0x80)) channel.volume = channel.tick_start_volume;
+  if (!(channel.parameter & kNoteDelayUnheld)) channel.volume = channel.tick_start_volume;
 }
 
 void RowTremor(ChannelState& channel) {
@@ -339,7 +381,7 @@ void RowTremor(ChannelState& channel) {
     channel.tremor_on_time = High(channel.parameter);
     channel.tremor_off_time = Low(channel.parameter);
   }
-  if (channel.previous_effect != 0x20) {
+  if (channel.previous_effect != kEffectTremor) {
     channel.tremor_saved_volume = channel.volume;
     channel.tremor_phase = 1;
     channel.tremor_counter = 0;
@@ -348,7 +390,9 @@ void RowTremor(ChannelState& channel) {
 
 void RowExtraFineUp(ChannelState& channel) { channel.period_delta -= Remembered(channel); }
 void RowExtraFineDown(ChannelState& channel) { channel.period_delta += Remembered(channel); }
-void RowGlobalVolume(ChannelState& channel) { playback.global_volume = std::min<uint8_t>(channel.parameter, 64); }
+void RowGlobalVolume(ChannelState& channel) {
+  playback.global_volume = std::min<uint8_t>(channel.parameter, 64);
+}
 
 void RowEnvelopePosition(ChannelState& channel) {
   SetEnvelopePosition(channel.volume_envelope, channel.parameter);
@@ -376,7 +420,9 @@ void TickVibratoSlide(ChannelState& channel) {
 
 void TickTremolo(ChannelState& channel) {
   channel.tremolo_phase = static_cast<uint8_t>(channel.tremolo_phase + channel.tremolo_speed);
-  const int swing = (WaveformValue(playback.tremolo_waveform, channel.tremolo_phase) * channel.tremolo_depth) >> 6;
+  const int swing =
+      (WaveformValue(playback.tremolo_waveform, channel.tremolo_phase) * channel.tremolo_depth) >>
+      6;
   channel.volume = static_cast<uint8_t>(std::clamp(channel.base_volume + swing, 0, 64));
 }
 
@@ -389,7 +435,8 @@ void TickNoteCut(ChannelState& channel) {
 }
 
 void TickNoteDelay(ChannelState& channel) {
-  if (channel.note != kNoteNone && channel.tick >= (channel.parameter & 0x7F)) StartDelayedNote(channel);
+  if (channel.note != kNoteNone && channel.tick >= (channel.parameter & 0x7F))
+    StartDelayedNote(channel);
 }
 
 void TickPatternDelay(ChannelState& channel) {
@@ -419,62 +466,76 @@ void TickTremor(ChannelState& channel) {
 
 void TickGlobalVolumeSlide(ChannelState& channel) {
   if (High(channel.parameter) != 0) {
-    playback.global_volume = static_cast<uint8_t>(std::min(64, playback.global_volume + High(channel.parameter)));
+    playback.global_volume =
+        static_cast<uint8_t>(std::min(64, playback.global_volume + High(channel.parameter)));
   } else {
-    playback.global_volume = static_cast<uint8_t>(std::max(0, playback.global_volume - Low(channel.parameter)));
+    playback.global_volume =
+        static_cast<uint8_t>(std::max(0, playback.global_volume - Low(channel.parameter)));
   }
 }
 
+// The handlers of each effect code, in code order (checked below).
 struct EffectHandlers {
+  EffectCode code;
   Handler row;
   Handler tick;
 };
 
-constexpr std::array<EffectHandlers, 0x27> kEffects = {{
-    {RowArpeggio, TickNothing},           // 0x00 arpeggio (steps in the plain tick)
-    {RowMemory, TickPortaUp},             // 0x01
-    {RowMemory, TickPortaDown},           // 0x02
-    {RowTonePorta, TickTonePorta},        // 0x03
-    {RowVibrato, TickVibrato},            // 0x04
-    {RowTonePortaSlide, TickTonePortaSlide},  // 0x05
-    {RowMemory, TickVibratoSlide},        // 0x06
-    {RowTremolo, TickTremolo},            // 0x07
-    {RowSetPanning, TickNothing},         // 0x08
-    {RowSampleOffset, TickNothing},       // 0x09
-    {RowVolumeSlide, TickVolumeSlide},    // 0x0A
-    {RowPositionJump, TickNothing},       // 0x0B
-    {RowSetVolume, TickNothing},          // 0x0C
-    {RowPatternBreak, TickNothing},       // 0x0D
-    {RowSetTempo, TickNothing},           // 0x0E
-    {RowSetSpeed, TickNothing},           // 0x0F
-    {RowNothing, TickNothing},            // 0x10
-    {RowFinePortaUp, TickNothing},        // 0x11
-    {RowFinePortaDown, TickNothing},      // 0x12
-    {RowGlissando, TickNothing},          // 0x13
-    {RowVibratoWaveform, TickNothing},    // 0x14
-    {RowFinetune, TickNothing},           // 0x15
-    {RowPatternLoop, TickNothing},        // 0x16
-    {RowTremoloWaveform, TickNothing},    // 0x17
-    {RowPanSlide, TickPanSlide},          // 0x18
-    {RowRetrigger, TickRetrigger},        // 0x19
-    {RowFineVolumeUp, TickNothing},       // 0x1A
-    {RowFineVolumeDown, TickNothing},     // 0x1B
-    {RowNothing, TickNoteCut},            // 0x1C
-    {RowNoteDelay, TickNoteDelay},        // 0x1D
-    {RowNothing, TickPatternDelay},       // 0x1E
-    {RowNothing, TickNothing},            // 0x1F
-    {RowTremor, TickTremor},              // 0x20
-    {RowExtraFineUp, TickNothing},        // 0x21
-    {RowExtraFineDown, TickNothing},      // 0x22
-    {RowGlobalVolume, TickNothing},       // 0x23
-    {RowVibrato, TickFineVibrato},        // 0x24
-    {RowMemory, TickGlobalVolumeSlide},   // 0x25
-    {RowEnvelopePosition, TickNothing},   // 0x26
+constexpr std::array<EffectHandlers, kEffectCodes> kEffects = {{
+    {kEffectArpeggio, RowArpeggio, TickNothing},  // the arpeggio steps in the plain tick
+    {kEffectPortaUp, RowMemory, TickPortaUp},
+    {kEffectPortaDown, RowMemory, TickPortaDown},
+    {kEffectTonePorta, RowTonePorta, TickTonePorta},
+    {kEffectVibrato, RowVibrato, TickVibrato},
+    {kEffectTonePortaVolumeSlide, RowTonePortaSlide, TickTonePortaSlide},
+    {kEffectVibratoVolumeSlide, RowMemory, TickVibratoSlide},
+    {kEffectTremolo, RowTremolo, TickTremolo},
+    {kEffectSetPanning, RowSetPanning, TickNothing},
+    {kEffectSampleOffset, RowSampleOffset, TickNothing},
+    {kEffectVolumeSlide, RowVolumeSlide, TickVolumeSlide},
+    {kEffectPositionJump, RowPositionJump, TickNothing},
+    {kEffectSetVolume, RowSetVolume, TickNothing},
+    {kEffectPatternBreak, RowPatternBreak, TickNothing},
+    {kEffectSetTempo, RowSetTempo, TickNothing},
+    {kEffectSetSpeed, RowSetSpeed, TickNothing},
+    {kEffectSetFilter, RowNothing, TickNothing},
+    {kEffectFinePortaUp, RowFinePortaUp, TickNothing},
+    {kEffectFinePortaDown, RowFinePortaDown, TickNothing},
+    {kEffectGlissando, RowGlissando, TickNothing},
+    {kEffectVibratoWaveform, RowVibratoWaveform, TickNothing},
+    {kEffectSetFinetune, RowFinetune, TickNothing},
+    {kEffectPatternLoop, RowPatternLoop, TickNothing},
+    {kEffectTremoloWaveform, RowTremoloWaveform, TickNothing},
+    {kEffectPanningSlide, RowPanSlide, TickPanSlide},
+    {kEffectRetrigger, RowRetrigger, TickRetrigger},
+    {kEffectFineVolumeUp, RowFineVolumeUp, TickNothing},
+    {kEffectFineVolumeDown, RowFineVolumeDown, TickNothing},
+    {kEffectNoteCut, RowNothing, TickNoteCut},
+    {kEffectNoteDelay, RowNoteDelay, TickNoteDelay},
+    {kEffectPatternDelay, RowNothing, TickPatternDelay},
+    {kEffectFunkRepeat, RowNothing, TickNothing},
+    {kEffectTremor, RowTremor, TickTremor},
+    {kEffectExtraFinePortaUp, RowExtraFineUp, TickNothing},
+    {kEffectExtraFinePortaDown, RowExtraFineDown, TickNothing},
+    {kEffectSetGlobalVolume, RowGlobalVolume, TickNothing},
+    {kEffectFineVibrato, RowVibrato, TickFineVibrato},
+    {kEffectGlobalVolumeSlide, RowMemory, TickGlobalVolumeSlide},
+    {kEffectSetEnvelopePosition, RowEnvelopePosition, TickNothing},
 }};
+
+constexpr bool InCodeOrder() {
+  for (size_t i = 0; i < kEffects.size(); ++i) {
+    if (kEffects[i].code != i) return false;
+  }
+  return true;
+}
+static_assert(InCodeOrder(), "kEffects is indexed by effect code");
 
 }  // namespace
 
-int16_t WaveformValue(uint8_t table, uint8_t phase) { return kWaveforms[std::min<uint8_t>(table, kWaveRampUp)][phase]; }
+int16_t WaveformValue(uint8_t table, uint8_t phase) {
+  return kWaveforms[std::min<uint8_t>(table, kWaveRampUp)][phase];
+}
 
 uint32_t PeriodFactorOfFinetune(uint8_t finetune_nibble) {
   return 0x20AB000u / kC4Speeds[(16 * (finetune_nibble & 0x0F) + 128) & 0xFF];
@@ -497,19 +558,30 @@ void VolumeColumnRow(int ch) {
   const uint8_t value = channel.volume_column;
   const uint8_t y = Low(value);
   if (value <= 0x40) {
-    if (channel.effect != 0x1D) channel.volume = channel.base_volume = value;
+    if (channel.effect != kEffectNoteDelay) channel.volume = channel.base_volume = value;
     return;
   }
-  switch (value & 0xF0) {
-    case 0x70: FineVolume(channel, -y); break;
-    case 0x80: FineVolume(channel, y); break;
-    case 0x90: SetVibrato(channel, static_cast<uint8_t>(y << 4)); break;
-    case 0xA0: SetVibrato(channel, y); break;
-    case 0xB0:
+  switch (VolumeCommandOf(value)) {
+    case kVolumeFineDown:
+      FineVolume(channel, -y);
+      break;
+    case kVolumeFineUp:
+      FineVolume(channel, y);
+      break;
+    case kVolumeVibratoSpeed:
+      SetVibrato(channel, static_cast<uint8_t>(y << 4));
+      break;
+    case kVolumeVibratoDepth:
+      SetVibrato(channel, y);
+      break;
+    case kVolumeSetPanning:
       if (panning_effects_enabled) channel.base_pan = static_cast<uint8_t>(y * 17);
       break;
-    case 0xE0: SetPortaTarget(channel, static_cast<uint8_t>(y << 4)); break;
-    default: break;
+    case kVolumeTonePorta:
+      SetPortaTarget(channel, static_cast<uint8_t>(y << 4));
+      break;
+    default:
+      break;
   }
 }
 
@@ -518,14 +590,27 @@ void VolumeColumnTick(int ch) {
   const uint8_t value = channel.volume_column;
   const uint8_t y = Low(value);
   if (value <= 0x40) return;
-  switch (value & 0xF0) {
-    case 0x50: SlideVolume(channel, y); break;
-    case 0x60: SlideVolume(channel, static_cast<uint8_t>(y << 4)); break;
-    case 0xA0: Vibrate(channel, 5); break;
-    case 0xC0: SlidePan(channel, y); break;
-    case 0xD0: SlidePan(channel, static_cast<uint8_t>(y << 4)); break;
-    case 0xE0: MoveToward(channel); break;
-    default: break;
+  switch (VolumeCommandOf(value)) {
+    case kVolumeSlideDown:
+      SlideVolume(channel, y);
+      break;
+    case kVolumeSlideUp:
+      SlideVolume(channel, static_cast<uint8_t>(y << 4));
+      break;
+    case kVolumeVibratoDepth:
+      Vibrate(channel, 5);
+      break;
+    case kVolumePanSlideLeft:
+      SlidePan(channel, y);
+      break;
+    case kVolumePanSlideRight:
+      SlidePan(channel, static_cast<uint8_t>(y << 4));
+      break;
+    case kVolumeTonePorta:
+      MoveToward(channel);
+      break;
+    default:
+      break;
   }
 }
 

@@ -67,7 +67,8 @@ void FillS3mHeader(std::span<const uint8_t> header) {
 void ReadOrders(const uint8_t* orders, int count) {
   song.order_count = 0;
   int highest = -1;
-  for (int index = 0; index < count && orders[index] != kS3mOrderEnd && song.order_count < kMaxOrders; ++index) {
+  for (int index = 0;
+       index < count && orders[index] != kS3mOrderEnd && song.order_count < kMaxOrders; ++index) {
     if (orders[index] == kS3mOrderSkip) continue;
     song.orders[song.order_count++] = orders[index];
     highest = std::max<int>(highest, orders[index]);
@@ -85,7 +86,8 @@ uint8_t ReadInstruments(ModuleReader& reader, const uint8_t* pointers, int count
                         std::vector<S3mSampleSource>& sources) {
   uint8_t field[kS3mInstrumentBytes];
   for (int index = 0; index < count; ++index) {
-    if (!reader.Seek(uint32_t{Le16(pointers + 2 * index)} * 16) || !reader.Read(field, sizeof field)) {
+    if (!reader.Seek(uint32_t{Le16(pointers + 2 * index)} * 16) ||
+        !reader.Read(field, sizeof field)) {
       return kLoadCorrupted;
     }
     const bool has_sample = field[0] == 1;
@@ -121,7 +123,8 @@ uint8_t ReadInstruments(ModuleReader& reader, const uint8_t* pointers, int count
 
 // Decodes one packed pattern of 64 rows and packs it; data that runs out
 // leaves the remaining rows empty.
-uint8_t ConvertPattern(const uint8_t* data, uint32_t bytes, const ChannelMap& map, S3mCommandMemory& memory) {
+uint8_t ConvertPattern(const uint8_t* data, uint32_t bytes, const ChannelMap& map,
+                       S3mCommandMemory& memory) {
   Row row;
   std::array<uint8_t, kMaxChannels> command{};
   std::array<uint8_t, kMaxChannels> info{};
@@ -129,7 +132,8 @@ uint8_t ConvertPattern(const uint8_t* data, uint32_t bytes, const ChannelMap& ma
   for (int line = 0; line < kS3mRows; ++line) {
     while (position < bytes && data[position] != 0) {
       const uint8_t what = data[position++];
-      const uint32_t entry_bytes = (what & 0x20 ? 2 : 0) + (what & 0x40 ? 1 : 0) + (what & 0x80 ? 2 : 0);
+      const uint32_t entry_bytes =
+          (what & 0x20 ? 2 : 0) + (what & 0x40 ? 1 : 0) + (what & 0x80 ? 2 : 0);
       if (position + entry_bytes > bytes) {
         position = bytes;
         break;
@@ -157,7 +161,8 @@ uint8_t ConvertPattern(const uint8_t* data, uint32_t bytes, const ChannelMap& ma
     }
     if (position < bytes) ++position;  // row end
     for (int channel = 0; channel < kMaxChannels; ++channel) {
-      if (command[channel] != 0) ConvertS3mCommand(command[channel], info[channel], channel, memory, row[channel]);
+      if (command[channel] != 0)
+        ConvertS3mCommand(command[channel], info[channel], channel, memory, row[channel]);
       command[channel] = 0;
       info[channel] = 0;
     }
@@ -166,7 +171,8 @@ uint8_t ConvertPattern(const uint8_t* data, uint32_t bytes, const ChannelMap& ma
   return kLoadOk;
 }
 
-uint8_t ReadPatterns(ModuleReader& reader, const uint8_t* pointers, int count, const ChannelMap& map) {
+uint8_t ReadPatterns(ModuleReader& reader, const uint8_t* pointers, int count,
+                     const ChannelMap& map) {
   S3mCommandMemory memory;
   song.used_channels = 0;
   for (int pattern = 0; pattern < count; ++pattern) {
@@ -187,7 +193,8 @@ uint8_t ReadPatterns(ModuleReader& reader, const uint8_t* pointers, int count, c
     const uint32_t got = reader.ReadSome(ReadBuffer(), kS3mMaxPatternBytes);
     if (reader.failed() || got + 2 < length) return kLoadCorrupted;
     if (!BeginPattern(pattern)) return kLoadOutOfMemory;
-    if (const uint8_t result = ConvertPattern(ReadBuffer(), got, map, memory); result != kLoadOk) return result;
+    if (const uint8_t result = ConvertPattern(ReadBuffer(), got, map, memory); result != kLoadOk)
+      return result;
   }
   FinishPatterns();
   return kLoadOk;
@@ -219,7 +226,8 @@ uint8_t ReadSamples(ModuleReader& reader, const std::vector<S3mSampleSource>& so
 
 }  // namespace
 
-void ConvertS3mCommand(uint8_t command, uint8_t info, int channel, S3mCommandMemory& memory, Cell& cell) {
+void ConvertS3mCommand(uint8_t command, uint8_t info, int channel, S3mCommandMemory& memory,
+                       Cell& cell) {
   uint8_t& last = memory.last_info[channel];
   if (info != 0) last = info;
   const uint8_t x = info >> 4;
@@ -230,76 +238,134 @@ void ConvertS3mCommand(uint8_t command, uint8_t info, int channel, S3mCommandMem
   };
   auto none = [&] { set(kEffectNone, 0); };
   switch (command) {
-    case 1: set(0x0F, info); break;                             // A speed
-    case 2: set(0x0B, info); break;                             // B jump
-    case 3: set(0x0D, static_cast<uint8_t>(x * 10 + y)); break;  // C break, decimal row
-    case 4: {                                                   // D volume slides
+    case 1:
+      set(kEffectSetSpeed, info);
+      break;  // A speed
+    case 2:
+      set(kEffectPositionJump, info);
+      break;  // B jump
+    case 3:
+      set(kEffectPatternBreak, static_cast<uint8_t>(x * 10 + y));
+      break;   // C break, decimal row
+    case 4: {  // D volume slides
       const bool fine_up = (last & 0x0F) == 0x0F && last != 0x0F;
       const bool fine_down = (last & 0xF0) == 0xF0 && last != 0xF0;
       if (last == 0xF0 || last == 0x0F || (!fine_up && !fine_down)) {
-        set(0x0A, y != 0 ? y : info);
+        set(kEffectVolumeSlide, y != 0 ? y : info);
       } else if (fine_up) {
-        set(0x1A, x);
+        set(kEffectFineVolumeUp, x);
       } else {
-        set(0x1B, y);
+        set(kEffectFineVolumeDown, y);
       }
       break;
     }
-    case 5:  // E portamento down
+    case 5:    // E portamento down
     case 6: {  // F portamento up
       const bool down = command == 5;
       if (last <= 0xDF) {
-        set(down ? 0x02 : 0x01, info);
+        set(down ? kEffectPortaDown : kEffectPortaUp, info);
       } else if (last <= 0xEF) {
-        set(down ? 0x22 : 0x21, y);
+        set(down ? kEffectExtraFinePortaDown : kEffectExtraFinePortaUp, y);
       } else {
-        set(down ? 0x12 : 0x11, y);
+        set(down ? kEffectFinePortaDown : kEffectFinePortaUp, y);
       }
       break;
     }
-    case 7: set(0x03, info); break;               // G tone portamento
-    case 8: set(0x04, y == 0 ? 0 : info); break;  // H vibrato
-    case 9: set(0x20, info); break;               // I tremor
-    case 10: set(0x00, info); break;              // J arpeggio
-    case 11: set(0x06, info); break;              // K vibrato + volume slide
-    case 12: set(0x05, info); break;              // L tone portamento + volume slide
-    case 15: set(0x09, info); break;              // O sample offset
-    case 17: set(0x19, info); break;              // Q retrigger
-    case 18: set(0x07, info); break;              // R tremolo
-    case 19: {                                    // S subcommands
+    case 7:
+      set(kEffectTonePorta, info);
+      break;  // G tone portamento
+    case 8:
+      set(kEffectVibrato, y == 0 ? 0 : info);
+      break;  // H vibrato
+    case 9:
+      set(kEffectTremor, info);
+      break;  // I tremor
+    case 10:
+      set(kEffectArpeggio, info);
+      break;  // J arpeggio
+    case 11:
+      set(kEffectVibratoVolumeSlide, info);
+      break;  // K vibrato + volume slide
+    case 12:
+      set(kEffectTonePortaVolumeSlide, info);
+      break;  // L tone portamento + volume slide
+    case 15:
+      set(kEffectSampleOffset, info);
+      break;  // O sample offset
+    case 17:
+      set(kEffectRetrigger, info);
+      break;  // Q retrigger
+    case 18:
+      set(kEffectTremolo, info);
+      break;    // R tremolo
+    case 19: {  // S subcommands
       const uint8_t value = info != 0 ? info : last;
       const uint8_t sub = value >> 4;
       const uint8_t low = value & 0x0F;
       switch (sub) {
-        case 0x0: set(0x10, low); break;
-        case 0x1: set(0x13, low); break;
-        case 0x2: set(0x15, low); break;
-        case 0x3: set(0x14, low); break;
-        case 0x4: set(0x17, low); break;
-        case 0x8: set(0x08, static_cast<uint8_t>(low * 17)); break;
-        case 0xB: set(0x16, low | 0x80); break;  // one loop for the whole song
-        case 0xC: set(0x1C, low); break;
-        case 0xD: set(0x1D, low); break;
-        case 0xE: set(0x1E, low); break;
-        case 0xF: set(0x1F, low); break;
-        default: none(); break;
+        case 0x0:
+          set(kEffectSetFilter, low);
+          break;
+        case 0x1:
+          set(kEffectGlissando, low);
+          break;
+        case 0x2:
+          set(kEffectSetFinetune, low);
+          break;
+        case 0x3:
+          set(kEffectVibratoWaveform, low);
+          break;
+        case 0x4:
+          set(kEffectTremoloWaveform, low);
+          break;
+        case 0x8:
+          set(kEffectSetPanning, static_cast<uint8_t>(low * 17));
+          break;
+        case 0xB:
+          set(kEffectPatternLoop, low | kSongWideLoop);
+          break;  // one loop for the whole song
+        case 0xC:
+          set(kEffectNoteCut, low);
+          break;
+        case 0xD:
+          set(kEffectNoteDelay, low);
+          break;
+        case 0xE:
+          set(kEffectPatternDelay, low);
+          break;
+        case 0xF:
+          set(kEffectFunkRepeat, low);
+          break;
+        default:
+          none();
+          break;
       }
       break;
     }
-    case 20: set(0x0E, info); break;  // T tempo
-    case 21: set(0x24, info); break;  // U fine vibrato
-    case 22: set(0x23, info); break;  // V global volume
-    case 24:                          // X panning
+    case 20:
+      set(kEffectSetTempo, info);
+      break;  // T tempo
+    case 21:
+      set(kEffectFineVibrato, info);
+      break;  // U fine vibrato
+    case 22:
+      set(kEffectSetGlobalVolume, info);
+      break;  // V global volume
+    case 24:  // X panning
       if (info == 0xA4) {
-        set(0x08, 127);
+        set(kEffectSetPanning, 127);
       } else if (info <= 0x80) {
-        set(0x08, static_cast<uint8_t>((info * 510) >> 8));
+        set(kEffectSetPanning, static_cast<uint8_t>((info * 510) >> 8));
       } else {
         none();
       }
       break;
-    case 26: set(0x08, static_cast<uint8_t>(std::min<uint8_t>(info, 15) * 17)); break;  // Z panning
-    default: none(); break;
+    case 26:
+      set(kEffectSetPanning, static_cast<uint8_t>(std::min<uint8_t>(info, 15) * 17));
+      break;  // Z panning
+    default:
+      none();
+      break;
   }
 }
 
@@ -312,7 +378,8 @@ uint8_t LoadS3m(ModuleReader& reader, std::span<const uint8_t> header) {
   const bool has_pan_table = header[53] == 0xFC;
 
   // Orders, parapointers and the pan table, read as one block.
-  const uint32_t block_bytes = order_number + 2u * (instrument_number + pattern_number) + (has_pan_table ? 32 : 0);
+  const uint32_t block_bytes =
+      order_number + 2u * (instrument_number + pattern_number) + (has_pan_table ? 32 : 0);
   std::vector<uint8_t> block(block_bytes);
   if (!reader.Seek(kS3mHeadBytes) || !reader.Read(block.data(), block_bytes)) return kLoadCorrupted;
   const uint8_t* orders = block.data();
@@ -324,18 +391,22 @@ uint8_t LoadS3m(ModuleReader& reader, std::span<const uint8_t> header) {
   if (has_pan_table) {
     const uint8_t* pans = pattern_pointers + 2 * pattern_number;
     for (int channel = 0; channel < kS3mChannels; ++channel) {
-      if (map[channel] >= 0 && (pans[channel] & 0x20)) song.channel_pan[map[channel]] = pans[channel] & 0x2F;
+      if (map[channel] >= 0 && (pans[channel] & 0x20))
+        song.channel_pan[map[channel]] = pans[channel] & 0x2F;
     }
   }
   song.declared_patterns = static_cast<uint16_t>(pattern_number);
 
   std::vector<S3mSampleSource> sources;
   const int kept_instruments = std::min(instrument_number, kMaxInstruments);
-  if (const uint8_t result = ReadInstruments(reader, instrument_pointers, kept_instruments, sources); result != kLoadOk) {
+  if (const uint8_t result =
+          ReadInstruments(reader, instrument_pointers, kept_instruments, sources);
+      result != kLoadOk) {
     return result;
   }
   const int kept_patterns = std::min(pattern_number, kMaxPatterns);
-  if (const uint8_t result = ReadPatterns(reader, pattern_pointers, kept_patterns, map); result != kLoadOk) {
+  if (const uint8_t result = ReadPatterns(reader, pattern_pointers, kept_patterns, map);
+      result != kLoadOk) {
     return result;
   }
   ResetCard();

@@ -16,14 +16,15 @@ namespace {
 const std::array<uint16_t, 768> kPeriodTable = [] {
   std::array<uint16_t, 768> table{};
   for (size_t k = 0; k < table.size(); ++k) {
-    table[k] = static_cast<uint16_t>(std::lround(1712.0 * std::exp2(-static_cast<double>(k) / 768.0)));
+    table[k] =
+        static_cast<uint16_t>(std::lround(1712.0 * std::exp2(-static_cast<double>(k) / 768.0)));
   }
   return table;
 }();
 
 // Lower bounds of the semitones 11 down to 0 in an octave of the displayed
 // note search (n in 907..1813).
-constexpr std::array<uint16_t, 11> kSemitoneBounds = {960, 1016, 1076, 1140, 1208, 1280,
+constexpr std::array<uint16_t, 11> kSemitoneBounds = {960,  1016, 1076, 1140, 1208, 1280,
                                                       1356, 1440, 1524, 1616, 1712};
 
 constexpr int kMaxLinearPosition = (9 * 12 + 11) * 64 + 63;
@@ -33,7 +34,8 @@ Row row_buffer;
 bool IsXm(const ChannelState& channel) { return channel.instrument_kind == InstrumentKind::kXm; }
 
 bool VolumeEnvelopeOn(const ChannelState& channel) {
-  return (channel.volume_envelope.shape.flags & kEnvelopeOn) && channel.volume_envelope.shape.point_count > 0;
+  return (channel.volume_envelope.shape.flags & kEnvelopeOn) &&
+         channel.volume_envelope.shape.point_count > 0;
 }
 
 // Carries semitones past 11 (or below 0) into the octave.
@@ -120,10 +122,12 @@ void TakeInstrument(ChannelState& channel, const Cell& cell, bool instrument_pre
     return;
   }
   channel.instrument = index;
-  const uint8_t note = cell.note < kNoteKeyOff
-                           ? cell.note
-                           : static_cast<uint8_t>((channel.displayed_octave << 4) | channel.displayed_semitone);
-  const uint8_t sample_index = instrument->SampleForNote((note >> 4) * 12 + std::min(note & 0x0F, 11));
+  const uint8_t note =
+      cell.note < kNoteKeyOff
+          ? cell.note
+          : static_cast<uint8_t>((channel.displayed_octave << 4) | channel.displayed_semitone);
+  const uint8_t sample_index =
+      instrument->SampleForNote((note >> 4) * 12 + std::min(note & 0x0F, 11));
   if (keeps_sample) {
     channel.volume = channel.base_volume = channel.sample_volume;
     return;
@@ -149,7 +153,8 @@ void TakeInstrument(ChannelState& channel, const Cell& cell, bool instrument_pre
     channel.autovibrato_depth = 0;
     channel.fadeout_speed = 0;
   }
-  if (instrument_present) channel.volume = channel.base_volume = std::min<uint8_t>(sample.volume, 64);
+  if (instrument_present)
+    channel.volume = channel.base_volume = std::min<uint8_t>(sample.volume, 64);
   channel.sample = sample_index;
   channel.is_16bit = sample.sample_bits == 1;
   uint32_t start = sample.card_address;
@@ -191,24 +196,27 @@ void IntakeRow(int ch, bool delay_repeat) {
     channel.arpeggio_step = 0;
     channel.note_started = 0;
     channel.triggered = 0;
-    if (channel.effect != 0x19) channel.retrigger_counter = 0;
+    if (channel.effect != kEffectRetrigger) channel.retrigger_counter = 0;
     const uint8_t column = channel.volume_column;
-    if (channel.effect == 0x04 || channel.effect == 0x06 || channel.effect == 0x24) {
+    if (channel.effect == kEffectVibrato || channel.effect == kEffectVibratoVolumeSlide ||
+        channel.effect == kEffectFineVibrato) {
       channel.vibrato_active = 1;
-    } else if (column >= 0xA0 && column <= 0xAF) {
+    } else if (VolumeCommandOf(column) == kVolumeVibratoDepth) {
       channel.vibrato_active = 2;
     }
-    channel.porta_active =
-        channel.effect == 0x03 || channel.effect == 0x05 || (column >= 0xE0 && column <= 0xEF);
+    channel.porta_active = channel.effect == kEffectTonePorta ||
+                           channel.effect == kEffectTonePortaVolumeSlide ||
+                           (VolumeCommandOf(column) == kVolumeTonePorta);
     bool starts = false;
-    if (!channel.porta_active && channel.effect != 0x1D) {
+    if (!channel.porta_active && channel.effect != kEffectNoteDelay) {
       if (cell.note < kNoteKeyOff) {
         channel.displayed_semitone = static_cast<uint8_t>(std::min(cell.note & 0x0F, 11));
         channel.displayed_octave = static_cast<uint8_t>(std::min(cell.note >> 4, 9));
         starts = true;
       } else if (cell.note == kNoteKeyOff) {
         channel.key_off = 1;
-        if (channel.autovibrato_sweep_position != kSweepFinished) channel.autovibrato_sweep_position = 0;
+        if (channel.autovibrato_sweep_position != kSweepFinished)
+          channel.autovibrato_sweep_position = 0;
       }
     }
     const bool instrument_present = cell.instrument != kInstrumentNone;
@@ -251,12 +259,14 @@ uint8_t StepEnvelope(ChannelEnvelope& envelope, bool key_off) {
     envelope.current_point = shape.loop_start_point;
     envelope.tick_position = shape.ticks[envelope.current_point];
   }
-  if (!key_off && (shape.flags & kEnvelopeSustain) && envelope.current_point == shape.sustain_point) {
+  if (!key_off && (shape.flags & kEnvelopeSustain) &&
+      envelope.current_point == shape.sustain_point) {
     envelope.current_value = shape.values[std::min(envelope.current_point, last)];
     return envelope.current_value;
   }
   ++envelope.tick_position;
-  if (envelope.current_point < last && envelope.tick_position >= shape.ticks[envelope.current_point + 1]) {
+  if (envelope.current_point < last &&
+      envelope.tick_position >= shape.ticks[envelope.current_point + 1]) {
     ++envelope.current_point;
   }
   if (envelope.current_point >= last) {
@@ -272,8 +282,8 @@ uint8_t StepEnvelope(ChannelEnvelope& envelope, bool key_off) {
   if (distance <= 0) {
     envelope.current_value = static_cast<uint8_t>(from_value);
   } else {
-    const int value =
-        from_value + (shape.values[point + 1] - from_value) * (envelope.tick_position - from_tick) / distance;
+    const int value = from_value + (shape.values[point + 1] - from_value) *
+                                       (envelope.tick_position - from_tick) / distance;
     envelope.current_value = static_cast<uint8_t>(std::clamp(value, 0, 64));
   }
   return envelope.current_value;
@@ -285,10 +295,12 @@ void UpdateAutoVibrato(ChannelState& channel) {
     return;
   }
   static constexpr std::array<uint8_t, 4> kAutoVibratoTables = {kWaveSine, kWaveSquare, kWaveRampUp,
-                                                                 kWaveRampDown};
-  channel.autovibrato_phase = static_cast<uint8_t>(channel.autovibrato_phase + channel.autovibrato_rate);
-  int32_t value = WaveformValue(kAutoVibratoTables[channel.autovibrato_type & 3], channel.autovibrato_phase) *
-                  channel.autovibrato_depth;
+                                                                kWaveRampDown};
+  channel.autovibrato_phase =
+      static_cast<uint8_t>(channel.autovibrato_phase + channel.autovibrato_rate);
+  int32_t value =
+      WaveformValue(kAutoVibratoTables[channel.autovibrato_type & 3], channel.autovibrato_phase) *
+      channel.autovibrato_depth;
   if (channel.autovibrato_sweep != 0 && channel.autovibrato_sweep_position != kSweepFinished) {
     if (!channel.key_off) ++channel.autovibrato_sweep_position;
     if (channel.autovibrato_sweep_position >= channel.autovibrato_sweep) {
@@ -309,7 +321,8 @@ void UpdatePitchPeriodMode(ChannelState& channel) {
     NoteOfPeriod(channel, period, semitone, octave);
     SetDisplayedNote(channel, semitone, octave);
   }
-  uint32_t frequency = FrequencyOf(ClampPeriod(int64_t{channel.period} + channel.autovibrato_delta));
+  uint32_t frequency =
+      FrequencyOf(ClampPeriod(int64_t{channel.period} + channel.autovibrato_delta));
   if (channel.porta_active && channel.glissando) {
     int semitone = 0;
     int octave = 0;
@@ -324,19 +337,21 @@ void UpdatePitchPeriodMode(ChannelState& channel) {
 }
 
 void UpdatePitchLinearMode(ChannelState& channel) {
-  const int position = std::clamp(LinearPosition(channel) - channel.period_delta, 0, kMaxLinearPosition);
+  const int position =
+      std::clamp(LinearPosition(channel) - channel.period_delta, 0, kMaxLinearPosition);
   SetLinearPitch(channel, position);
   auto frequency_at = [&](int sound_position) {
     sound_position = std::clamp(sound_position, 0, kMaxLinearPosition);
     int fine = sound_position % 64;
     if (channel.porta_active && channel.glissando) fine = 0;
-    return FrequencyOf(
-        ClampPeriod(NotePeriod(channel.period_factor, (sound_position % 768) / 64, fine, sound_position / 768)));
+    return FrequencyOf(ClampPeriod(NotePeriod(channel.period_factor, (sound_position % 768) / 64,
+                                              fine, sound_position / 768)));
   };
   channel.frequency = frequency_at(position - channel.autovibrato_delta);
   SetDisplayedNote(channel, channel.base_semitone, channel.base_octave);
   if (channel.vibrato_active) {
-    channel.vibrato_frequency = frequency_at(position - channel.vibrato_delta - channel.autovibrato_delta);
+    channel.vibrato_frequency =
+        frequency_at(position - channel.vibrato_delta - channel.autovibrato_delta);
   }
 }
 
@@ -352,7 +367,8 @@ void UpdateChannel(int ch) {
         channel.fadeout_volume = 0;
         channel.volume = channel.base_volume = 0;
       } else {
-        channel.fadeout_volume = static_cast<uint16_t>(channel.fadeout_volume - channel.fadeout_speed);
+        channel.fadeout_volume =
+            static_cast<uint16_t>(channel.fadeout_volume - channel.fadeout_speed);
       }
     } else {
       channel.volume = channel.base_volume = 0;  // an immediate cut
@@ -361,12 +377,14 @@ void UpdateChannel(int ch) {
 
   uint8_t volume_envelope_value = 64;
   uint8_t panning_envelope_value = 32;
-  const bool panning_envelope_on =
-      (channel.panning_envelope.shape.flags & kEnvelopeOn) && channel.panning_envelope.shape.point_count > 0;
+  const bool panning_envelope_on = (channel.panning_envelope.shape.flags & kEnvelopeOn) &&
+                                   channel.panning_envelope.shape.point_count > 0;
   if (IsXm(channel)) {
     UpdateAutoVibrato(channel);
-    if (volume_envelope_on) volume_envelope_value = StepEnvelope(channel.volume_envelope, channel.key_off);
-    if (panning_envelope_on) panning_envelope_value = StepEnvelope(channel.panning_envelope, channel.key_off);
+    if (volume_envelope_on)
+      volume_envelope_value = StepEnvelope(channel.volume_envelope, channel.key_off);
+    if (panning_envelope_on)
+      panning_envelope_value = StepEnvelope(channel.panning_envelope, channel.key_off);
   } else {
     channel.autovibrato_delta = 0;
   }
@@ -497,8 +515,8 @@ uint32_t NotePeriod(uint32_t period_factor, int semitone, int fine, int octave) 
 }
 
 uint32_t ClampPeriod(int64_t period) {
-  return static_cast<uint32_t>(
-      std::clamp<int64_t>(period, std::max<uint32_t>(song.min_period, 1), std::max(song.max_period, song.min_period)));
+  return static_cast<uint32_t>(std::clamp<int64_t>(period, std::max<uint32_t>(song.min_period, 1),
+                                                   std::max(song.max_period, song.min_period)));
 }
 
 uint32_t FrequencyOf(uint32_t period) { return RateConstant() / std::max<uint32_t>(period, 1); }
@@ -512,7 +530,8 @@ void StartNote(ChannelState& channel, uint8_t note, bool clamp) {
   channel.fine = 0;
   const uint32_t period = NotePeriod(channel.period_factor, semitone, 0, octave);
   channel.period = clamp ? ClampPeriod(period) : std::max<uint32_t>(period, 1);
-  channel.porta_target = song.linear_frequencies ? static_cast<uint32_t>(LinearPosition(channel)) : channel.period;
+  channel.porta_target =
+      song.linear_frequencies ? static_cast<uint32_t>(LinearPosition(channel)) : channel.period;
   channel.frequency = FrequencyOf(channel.period);
   channel.restart_request = kRestartStart;
   channel.note_started = 1;
