@@ -224,149 +224,126 @@ uint8_t ReadSamples(ModuleReader& reader, const std::vector<S3mSampleSource>& so
   return kLoadOk;
 }
 
+// --- commands ---------------------------------------------------------------
+
+// A command's own conversion, after the cell took the table's effect with the
+// info byte as parameter; `last` is the channel's last non-zero info byte.
+using S3mConversion = void (*)(uint8_t info, uint8_t last, Cell& cell);
+
+// C: the break row is written in decimal digits.
+void DecimalRow(uint8_t info, uint8_t, Cell& cell) {
+  cell.parameter = static_cast<uint8_t>((info >> 4) * 10 + (info & 0x0F));
+}
+
+// D: a volume slide, or a fine one when one nibble of the remembered info is F.
+void VolumeSlides(uint8_t info, uint8_t last, Cell& cell) {
+  const bool fine_up = (last & 0x0F) == 0x0F && last != 0x0F;
+  const bool fine_down = (last & 0xF0) == 0xF0 && last != 0xF0;
+  if (last == 0xF0 || last == 0x0F || (!fine_up && !fine_down)) {
+    cell.parameter = (info & 0x0F) != 0 ? info & 0x0F : info;
+  } else if (fine_up) {
+    cell.effect = kEffectFineVolumeUp;
+    cell.parameter = info >> 4;
+  } else {
+    cell.effect = kEffectFineVolumeDown;
+    cell.parameter = info & 0x0F;
+  }
+}
+
+// E and F: a remembered info from E0 is an extra fine slide, from F0 a fine one.
+void Portamento(uint8_t info, uint8_t last, Cell& cell) {
+  const bool down = cell.effect == kEffectPortaDown;
+  if (last <= 0xDF) return;
+  if (last <= 0xEF) {
+    cell.effect = down ? kEffectExtraFinePortaDown : kEffectExtraFinePortaUp;
+  } else {
+    cell.effect = down ? kEffectFinePortaDown : kEffectFinePortaUp;
+  }
+  cell.parameter = info & 0x0F;
+}
+
+// H: no depth, no vibrato parameter (the memory's is used).
+void VibratoDepth(uint8_t info, uint8_t, Cell& cell) {
+  if ((info & 0x0F) == 0) cell.parameter = 0;
+}
+
+// X: 0..80h from left to right, A4h surround (played as the centre).
+void PanningX(uint8_t info, uint8_t, Cell& cell) {
+  if (info == 0xA4) {
+    cell.parameter = 127;
+  } else if (info <= 0x80) {
+    cell.parameter = static_cast<uint8_t>((info * 510) >> 8);
+  } else {
+    cell.effect = kEffectNone;
+    cell.parameter = 0;
+  }
+}
+
+// Z: 0..15 from left to right.
+void PanningZ(uint8_t info, uint8_t, Cell& cell) {
+  cell.parameter = static_cast<uint8_t>(std::min<uint8_t>(info, 15) * 17);
+}
+
+// S subcommands by the high nibble of the info (or of the remembered info).
+constexpr std::array<EffectCode, 16> kS3mSubcommands = {
+    kEffectSetFilter,       kEffectGlissando, kEffectSetFinetune,  kEffectVibratoWaveform,
+    kEffectTremoloWaveform, kEffectNone,      kEffectNone,         kEffectNone,
+    kEffectSetPanning,      kEffectNone,      kEffectNone,         kEffectPatternLoop,
+    kEffectNoteCut,         kEffectNoteDelay, kEffectPatternDelay, kEffectFunkRepeat};
+
+void Subcommand(uint8_t info, uint8_t last, Cell& cell) {
+  const uint8_t value = info != 0 ? info : last;
+  const uint8_t sub = value >> 4;
+  const uint8_t low = value & 0x0F;
+  cell.effect = kS3mSubcommands[sub];
+  cell.parameter = cell.effect != kEffectNone ? low : 0;
+  if (cell.effect == kEffectSetPanning) cell.parameter = static_cast<uint8_t>(low * 17);
+  if (cell.effect == kEffectPatternLoop) cell.parameter = low | kSongWideLoop;  // SBx
+}
+
+struct S3mCommand {
+  EffectCode effect = kEffectNone;
+  S3mConversion convert = nullptr;
+};
+
+// Commands by letter index (A = 1); the letters left out are not played.
+constexpr std::array<S3mCommand, 27> kS3mCommands = [] {
+  std::array<S3mCommand, 27> table{};
+  auto letter = [&table](char c) -> S3mCommand& { return table[c - 'A' + 1]; };
+  letter('A') = {kEffectSetSpeed};
+  letter('B') = {kEffectPositionJump};
+  letter('C') = {kEffectPatternBreak, DecimalRow};
+  letter('D') = {kEffectVolumeSlide, VolumeSlides};
+  letter('E') = {kEffectPortaDown, Portamento};
+  letter('F') = {kEffectPortaUp, Portamento};
+  letter('G') = {kEffectTonePorta};
+  letter('H') = {kEffectVibrato, VibratoDepth};
+  letter('I') = {kEffectTremor};
+  letter('J') = {kEffectArpeggio};
+  letter('K') = {kEffectVibratoVolumeSlide};
+  letter('L') = {kEffectTonePortaVolumeSlide};
+  letter('O') = {kEffectSampleOffset};
+  letter('Q') = {kEffectRetrigger};
+  letter('R') = {kEffectTremolo};
+  letter('S') = {kEffectNone, Subcommand};
+  letter('T') = {kEffectSetTempo};
+  letter('U') = {kEffectFineVibrato};
+  letter('V') = {kEffectSetGlobalVolume};
+  letter('X') = {kEffectSetPanning, PanningX};
+  letter('Z') = {kEffectSetPanning, PanningZ};
+  return table;
+}();
+
 }  // namespace
 
 void ConvertS3mCommand(uint8_t command, uint8_t info, int channel, S3mCommandMemory& memory,
                        Cell& cell) {
   uint8_t& last = memory.last_info[channel];
   if (info != 0) last = info;
-  const uint8_t x = info >> 4;
-  const uint8_t y = info & 0x0F;
-  auto set = [&](uint8_t effect, uint8_t parameter) {
-    cell.effect = effect;
-    cell.parameter = parameter;
-  };
-  auto none = [&] { set(kEffectNone, 0); };
-  switch (command) {
-    case 1:
-      set(kEffectSetSpeed, info);
-      break;  // A speed
-    case 2:
-      set(kEffectPositionJump, info);
-      break;  // B jump
-    case 3:
-      set(kEffectPatternBreak, static_cast<uint8_t>(x * 10 + y));
-      break;   // C break, decimal row
-    case 4: {  // D volume slides
-      const bool fine_up = (last & 0x0F) == 0x0F && last != 0x0F;
-      const bool fine_down = (last & 0xF0) == 0xF0 && last != 0xF0;
-      if (last == 0xF0 || last == 0x0F || (!fine_up && !fine_down)) {
-        set(kEffectVolumeSlide, y != 0 ? y : info);
-      } else if (fine_up) {
-        set(kEffectFineVolumeUp, x);
-      } else {
-        set(kEffectFineVolumeDown, y);
-      }
-      break;
-    }
-    case 5:    // E portamento down
-    case 6: {  // F portamento up
-      const bool down = command == 5;
-      if (last <= 0xDF) {
-        set(down ? kEffectPortaDown : kEffectPortaUp, info);
-      } else if (last <= 0xEF) {
-        set(down ? kEffectExtraFinePortaDown : kEffectExtraFinePortaUp, y);
-      } else {
-        set(down ? kEffectFinePortaDown : kEffectFinePortaUp, y);
-      }
-      break;
-    }
-    case 7:
-      set(kEffectTonePorta, info);
-      break;  // G tone portamento
-    case 8:
-      set(kEffectVibrato, y == 0 ? 0 : info);
-      break;  // H vibrato
-    case 9:
-      set(kEffectTremor, info);
-      break;  // I tremor
-    case 10:
-      set(kEffectArpeggio, info);
-      break;  // J arpeggio
-    case 11:
-      set(kEffectVibratoVolumeSlide, info);
-      break;  // K vibrato + volume slide
-    case 12:
-      set(kEffectTonePortaVolumeSlide, info);
-      break;  // L tone portamento + volume slide
-    case 15:
-      set(kEffectSampleOffset, info);
-      break;  // O sample offset
-    case 17:
-      set(kEffectRetrigger, info);
-      break;  // Q retrigger
-    case 18:
-      set(kEffectTremolo, info);
-      break;    // R tremolo
-    case 19: {  // S subcommands
-      const uint8_t value = info != 0 ? info : last;
-      const uint8_t sub = value >> 4;
-      const uint8_t low = value & 0x0F;
-      switch (sub) {
-        case 0x0:
-          set(kEffectSetFilter, low);
-          break;
-        case 0x1:
-          set(kEffectGlissando, low);
-          break;
-        case 0x2:
-          set(kEffectSetFinetune, low);
-          break;
-        case 0x3:
-          set(kEffectVibratoWaveform, low);
-          break;
-        case 0x4:
-          set(kEffectTremoloWaveform, low);
-          break;
-        case 0x8:
-          set(kEffectSetPanning, static_cast<uint8_t>(low * 17));
-          break;
-        case 0xB:
-          set(kEffectPatternLoop, low | kSongWideLoop);
-          break;  // one loop for the whole song
-        case 0xC:
-          set(kEffectNoteCut, low);
-          break;
-        case 0xD:
-          set(kEffectNoteDelay, low);
-          break;
-        case 0xE:
-          set(kEffectPatternDelay, low);
-          break;
-        case 0xF:
-          set(kEffectFunkRepeat, low);
-          break;
-        default:
-          none();
-          break;
-      }
-      break;
-    }
-    case 20:
-      set(kEffectSetTempo, info);
-      break;  // T tempo
-    case 21:
-      set(kEffectFineVibrato, info);
-      break;  // U fine vibrato
-    case 22:
-      set(kEffectSetGlobalVolume, info);
-      break;  // V global volume
-    case 24:  // X panning
-      if (info == 0xA4) {
-        set(kEffectSetPanning, 127);
-      } else if (info <= 0x80) {
-        set(kEffectSetPanning, static_cast<uint8_t>((info * 510) >> 8));
-      } else {
-        none();
-      }
-      break;
-    case 26:
-      set(kEffectSetPanning, static_cast<uint8_t>(std::min<uint8_t>(info, 15) * 17));
-      break;  // Z panning
-    default:
-      none();
-      break;
-  }
+  const S3mCommand entry = command < kS3mCommands.size() ? kS3mCommands[command] : S3mCommand{};
+  cell.effect = entry.effect;
+  cell.parameter = entry.effect != kEffectNone ? info : 0;
+  if (entry.convert != nullptr) entry.convert(info, last, cell);
 }
 
 uint8_t LoadS3m(ModuleReader& reader, std::span<const uint8_t> header) {
