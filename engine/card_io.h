@@ -1,7 +1,7 @@
 #pragma once
 // What the loaders ask of the card side while a module loads: the card reset,
 // the upload of sample data from the read buffer, and the loop-end
-// preparation once every sample is in place. The voice output implements
+// preparation once every sample is in place. The card output implements
 // these; the loaders only decide where each sample goes (loader.h).
 #include <cstdint>
 

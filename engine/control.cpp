@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/card_output.h"
 #include "engine/engine.h"
 #include "engine/player.h"
-#include "engine/voice.h"
 #include "platform/cpu.h"
 #include "platform/dos.h"
 #include "platform/ports.h"

@@ -5,8 +5,8 @@
 #include <array>
 #include <cmath>
 
+#include "engine/card_output.h"
 #include "engine/player.h"
-#include "engine/voice.h"
 
 namespace engine {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The song model: the one in-memory form of a loaded module. The loaders turn
 // MOD, S3M and XM files into it (one note, instrument and effect vocabulary for
-// all formats); the sequencer and the voice output play from it. Patterns are
+// all formats); the sequencer and the card output play from it. Patterns are
 // kept packed row by row; sample data lives only in the card's DRAM, so a
 // sample record holds card addresses, never sample bytes.
 //

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "engine/engine.h"
-#include "engine/voice.h"
+#include "engine/card_output.h"
 #include "platform/dos.h"
 #include "platform/dos_services.h"
 #include "platform/machine.h"

@@ -10,7 +10,7 @@
 
 #include "engine/engine.h"
 #include "engine/song.h"
-#include "engine/voice.h"
+#include "engine/card_output.h"
 #include "platform/machine.h"
 #include "tests/engine/module_writer.h"
 

@@ -11,7 +11,7 @@
 #include "engine/engine.h"
 #include "engine/player.h"
 #include "engine/song.h"
-#include "engine/voice.h"
+#include "engine/card_output.h"
 #include "platform/machine.h"
 #include "platform/ports.h"
 #include "tests/engine/module_writer.h"

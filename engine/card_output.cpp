@@ -1,4 +1,4 @@
-#include "engine/voice.h"
+#include "engine/card_output.h"
 
 #include <algorithm>
 #include <cstring>
@@ -23,9 +23,9 @@ constexpr std::array<uint32_t, 33> kRateConstants = {
     521869, 547183, 570604, 593705, 618756, 640372, 663553, 688475, 711870, 736910, 759819};
 
 // Automatic amplification by used channel count 1..32.
-constexpr std::array<uint8_t, 32> kAutoAmplification = {
-    64, 64, 64, 64, 64, 63, 63, 62, 62, 61, 61, 60, 60, 59, 59, 58,
-    58, 58, 57, 57, 57, 56, 56, 56, 56, 55, 55, 55, 55, 54, 54, 54};
+constexpr std::array<uint8_t, 32> kAutoAmplification = {64, 64, 64, 64, 64, 63, 63, 62, 62, 61, 61,
+                                                        60, 60, 59, 59, 58, 58, 58, 57, 57, 57, 56,
+                                                        56, 56, 56, 55, 55, 55, 55, 54, 54, 54};
 
 // A GF1 volume word as an amplitude: 2^exponent x (256 + mantissa), so the
 // table's fixed points can be joined linearly in amplitude.
@@ -50,18 +50,18 @@ struct VolumePoint {
   uint16_t volume;
 };
 constexpr std::array<VolumePoint, 13> kVolumePoints = {{{0, 0x4000},
-                                                         {1, 0x7000},
-                                                         {2, 0x7FF0},
-                                                         {3, 0x8FF0},
-                                                         {4, 0x9400},
-                                                         {8, 0xA600},
-                                                         {16, 0xB700},
-                                                         {32, 0xC780},
-                                                         {64, 0xD7C0},
-                                                         {128, 0xE7E0},
-                                                         {192, 0xF1F0},
-                                                         {255, 0xF7E0},
-                                                         {256, 0xF7F0}}};
+                                                        {1, 0x7000},
+                                                        {2, 0x7FF0},
+                                                        {3, 0x8FF0},
+                                                        {4, 0x9400},
+                                                        {8, 0xA600},
+                                                        {16, 0xB700},
+                                                        {32, 0xC780},
+                                                        {64, 0xD7C0},
+                                                        {128, 0xE7E0},
+                                                        {192, 0xF1F0},
+                                                        {255, 0xF7E0},
+                                                        {256, 0xF7F0}}};
 
 constexpr std::array<uint16_t, 257> MakeVolumeTable() {
   std::array<uint16_t, 257> table{};
@@ -74,7 +74,8 @@ constexpr std::array<uint16_t, 257> MakeVolumeTable() {
     for (uint16_t i = low.index + 1; i < high.index; ++i) {
       const uint64_t span = high.index - low.index;
       const uint64_t amplitude =
-          low_amplitude + (uint64_t{high_amplitude - low_amplitude} * (i - low.index) + span / 2) / span;
+          low_amplitude +
+          (uint64_t{high_amplitude - low_amplitude} * (i - low.index) + span / 2) / span;
       table[i] = VolumeFromAmplitude(static_cast<uint32_t>(amplitude));
     }
   }
@@ -97,25 +98,39 @@ void CardDelay() {
 
 uint8_t IrqLatchValue(uint8_t irq) {
   switch (irq) {
-    case 2: return 1;
-    case 3: return 3;
-    case 5: return 2;
-    case 7: return 4;
-    case 11: return 5;
-    case 12: return 6;
-    case 15: return 7;
-    default: return 0;
+    case 2:
+      return 1;
+    case 3:
+      return 3;
+    case 5:
+      return 2;
+    case 7:
+      return 4;
+    case 11:
+      return 5;
+    case 12:
+      return 6;
+    case 15:
+      return 7;
+    default:
+      return 0;
   }
 }
 
 uint8_t DmaLatchValue(uint8_t dma) {
   switch (dma) {
-    case 1: return 1;
-    case 3: return 2;
-    case 5: return 3;
-    case 6: return 4;
-    case 7: return 5;
-    default: return 0;
+    case 1:
+      return 1;
+    case 3:
+      return 2;
+    case 5:
+      return 3;
+    case 6:
+      return 4;
+    case 7:
+      return 5;
+    default:
+      return 0;
   }
 }
 
@@ -127,7 +142,8 @@ void ClearCardInterrupts() {
 
 void WriteVoiceAddress(uint8_t high_register, uint32_t address) {
   WriteRegister16(high_register, static_cast<uint16_t>((address >> 7) & 0x1FFF));
-  WriteRegister16(static_cast<uint8_t>(high_register + 1), static_cast<uint16_t>((address & 0x7F) << 9));
+  WriteRegister16(static_cast<uint8_t>(high_register + 1),
+                  static_cast<uint16_t>((address & 0x7F) << 9));
 }
 
 void SetDramAddress(uint32_t address) {
@@ -142,13 +158,25 @@ struct DmaPorts {
 };
 
 DmaPorts PortsOf(uint8_t channel) {
-  static constexpr std::array<uint16_t, 8> kPages = {0x87, 0x83, 0x81, 0x82, 0x8F, 0x8B, 0x89, 0x8A};
+  static constexpr std::array<uint16_t, 8> kPages = {0x87, 0x83, 0x81, 0x82,
+                                                     0x8F, 0x8B, 0x89, 0x8A};
   const uint16_t page = kPages[channel & 7];
   if (channel < 4) {
-    return {static_cast<uint16_t>(channel * 2), static_cast<uint16_t>(channel * 2 + 1), page, 0x0A, 0x0B, 0x0C, 0x08};
+    return {static_cast<uint16_t>(channel * 2),
+            static_cast<uint16_t>(channel * 2 + 1),
+            page,
+            0x0A,
+            0x0B,
+            0x0C,
+            0x08};
   }
   const uint16_t index = channel & 3;
-  return {static_cast<uint16_t>(0xC0 + index * 4), static_cast<uint16_t>(0xC2 + index * 4), page, 0xD4, 0xD6, 0xD8,
+  return {static_cast<uint16_t>(0xC0 + index * 4),
+          static_cast<uint16_t>(0xC2 + index * 4),
+          page,
+          0xD4,
+          0xD6,
+          0xD8,
           0xD0};
 }
 
@@ -165,7 +193,8 @@ void RunDmaTransfer(uint32_t physical, uint32_t bytes, uint32_t card_start, uint
   const bool word_channel = channel >= 4;
   const DmaPorts ports = PortsOf(channel);
   const uint32_t address = word_channel ? (physical >> 1) & 0xFFFF : physical & 0xFFFF;
-  const uint8_t page = static_cast<uint8_t>(word_channel ? (physical >> 16) & 0xFE : physical >> 16);
+  const uint8_t page =
+      static_cast<uint8_t>(word_channel ? (physical >> 16) & 0xFE : physical >> 16);
   const uint32_t count = (word_channel ? bytes / 2 : bytes) - 1;
 
   InterruptsOff interrupts_off;
@@ -196,7 +225,8 @@ void RunDmaTransfer(uint32_t physical, uint32_t bytes, uint32_t card_start, uint
 
 // One transfer of `bytes` (even, 2..65534) from the read buffer at
 // `buffer_offset` to card DRAM at `card_address` (16-byte aligned).
-void DmaTransfer(uint32_t buffer_offset, uint32_t bytes, uint32_t card_address, SampleFormat format) {
+void DmaTransfer(uint32_t buffer_offset, uint32_t bytes, uint32_t card_address,
+                 SampleFormat format) {
   const uint32_t physical = pc::LinearAddress(kReadBufferSegment, 0) + buffer_offset;
   const uint32_t card_start = card.dma >= 4 ? To16BitAddress(card_address) : card_address;
   uint8_t control = 0x21;
@@ -292,7 +322,8 @@ void BuildWorkVolumeTable(uint8_t amplification, uint16_t used_channels) {
   }
   work_volume[0] = kVolumeTable[0];
   for (size_t i = 1; i < kVolumeTable.size(); ++i) {
-    const uint32_t scaled = ((uint32_t{kVolumeTable[i]} - kVolumeTable[0]) * factor >> 6) + kVolumeTable[0];
+    const uint32_t scaled =
+        ((uint32_t{kVolumeTable[i]} - kVolumeTable[0]) * factor >> 6) + kVolumeTable[0];
     // Strong amplification would run past the top of the card's scale.
     work_volume[i] = static_cast<uint16_t>(std::min<uint32_t>(scaled, 0xFFF0));
   }
@@ -404,7 +435,8 @@ void PrepareLoopEnds() {
         PokeDram(end, low);
         PokeDram(end + 1, high);
       } else {
-        const uint32_t from = sample.card_address + (sample.loop_type != 0 ? sample.loop_start : sample.end - 1);
+        const uint32_t from =
+            sample.card_address + (sample.loop_type != 0 ? sample.loop_start : sample.end - 1);
         PokeDram(end, PeekDram(from));
       }
     }
@@ -420,7 +452,8 @@ void CommitRampDown() {
     SelectVoice(static_cast<uint8_t>(ch));
     WriteRegister8(kRegRampControl, 3);
     WriteRegister8(kRegRampStart, static_cast<uint8_t>(work_volume[0] >> 8));
-    WriteRegister8(kRegRampEnd, static_cast<uint8_t>(WorkVolume(channel.previous_final_volume) >> 8));
+    WriteRegister8(kRegRampEnd,
+                   static_cast<uint8_t>(WorkVolume(channel.previous_final_volume) >> 8));
     WriteRegister8(kRegRampControl, 0x40);
     channel.previous_final_volume = 0;
     channel.tick_start_volume = 0;

@@ -1,5 +1,5 @@
 #pragma once
-// Card voice output: everything the engine says to the GF1 through its ports.
+// Card output: everything the engine says to the GF1 through its ports.
 // The loaders' side (reset, upload, loop ends) is declared in card_io.h; this
 // header holds what the sequencer and the interrupt use: the card
 // configuration, the register access, the volume tables and the commit.
