@@ -7,16 +7,18 @@
 
 namespace engine {
 
+class Song;
+
 // The loaders' 64 KiB read buffer at 9000h:0 in conventional memory. It is
 // 64 KiB-aligned, so no DMA transfer from it crosses a DMA page.
 constexpr uint16_t kReadBufferSegment = 0x9000;
 constexpr uint32_t kReadBufferBytes = 0x10000;
 uint8_t* ReadBuffer();
 
-// Resets the card for song.used_channels (at least 14 active voices, the
+// Resets the card for a song's used channels (at least 14 active voices, the
 // matching rate constant); due before uploading and again once the patterns
-// have fixed used_channels.
-void ResetCard();
+// have fixed the count.
+void ResetCard(uint16_t used_channels);
 
 // Chooses port I/O or DMA for this load's uploads (DMA only when a DMA
 // channel is configured).
@@ -35,6 +37,6 @@ void UploadSample(uint32_t bytes, uint32_t card_address, SampleFormat format);
 
 // After a successful load: repeats each placed sample's loop start (or last
 // value) after its end, as the card interpolates with the byte after the end.
-void PrepareLoopEnds();
+void PrepareLoopEnds(const Song& song);
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/engine_state.h"
 #include "engine/song.h"
 #include "platform/clock.h"
 #include "platform/cpu.h"
@@ -11,16 +12,7 @@
 
 namespace engine {
 
-CardConfig card;
-
 namespace {
-
-// Rate constants by used channel count 0..32: 1712 x 8363 x 1024 divided by
-// the card's output rate for that many voices (14 at least).
-constexpr std::array<uint32_t, 33> kRateConstants = {
-    332528, 332528, 332528, 332528, 332528, 332528, 332528, 332528, 332528, 332528, 332528,
-    332528, 332528, 332528, 332528, 355935, 379909, 403981, 427537, 451216, 474580, 498793,
-    521869, 547183, 570604, 593705, 618756, 640372, 663553, 688475, 711870, 736910, 759819};
 
 // Automatic amplification by used channel count 1..32.
 constexpr std::array<uint8_t, 32> kAutoAmplification = {64, 64, 64, 64, 64, 63, 63, 62, 62, 61, 61,
@@ -83,14 +75,10 @@ constexpr std::array<uint16_t, 257> MakeVolumeTable() {
   return table;
 }
 
-std::array<uint16_t, 257> work_volume = MakeVolumeTable();
+const CardConfig& CardSettings() { return state.settings.card; }
+CardOutput& Card() { return state.card; }
 
-uint16_t active_voices = 14;
-uint32_t rate_constant = kRateConstants[0];
-bool upload_by_dma = false;
-bool dma_warm_up_due = true;
-
-uint16_t Port(uint16_t offset) { return static_cast<uint16_t>(card.port + offset); }
+uint16_t Port(uint16_t offset) { return static_cast<uint16_t>(CardSettings().port + offset); }
 
 void CardDelay() {
   for (int i = 0; i < 56; ++i) PortIn8(Port(kMixControl));
@@ -189,7 +177,7 @@ constexpr pc::MachineTime kDmaTimeout = 2 * pc::kNanosecondsPerSecond;
 // for the controller's terminal count. `card_start` is already in the form
 // register 0x42 takes before its shift (translated for 16-bit channels).
 void RunDmaTransfer(uint32_t physical, uint32_t bytes, uint32_t card_start, uint8_t control) {
-  const uint8_t channel = card.dma;
+  const uint8_t channel = CardSettings().dma;
   const bool word_channel = channel >= 4;
   const DmaPorts ports = PortsOf(channel);
   const uint32_t address = word_channel ? (physical >> 1) & 0xFFFF : physical & 0xFFFF;
@@ -228,7 +216,7 @@ void RunDmaTransfer(uint32_t physical, uint32_t bytes, uint32_t card_start, uint
 void DmaTransfer(uint32_t buffer_offset, uint32_t bytes, uint32_t card_address,
                  SampleFormat format) {
   const uint32_t physical = pc::LinearAddress(kReadBufferSegment, 0) + buffer_offset;
-  const uint32_t card_start = card.dma >= 4 ? To16BitAddress(card_address) : card_address;
+  const uint32_t card_start = CardSettings().dma >= 4 ? To16BitAddress(card_address) : card_address;
   uint8_t control = 0x21;
   if (format == SampleFormat::kUnsigned8) control |= 0x80;
   if (format == SampleFormat::kSigned16) control |= 0x40;
@@ -269,9 +257,9 @@ void UploadByPorts(uint32_t bytes, uint32_t card_address, SampleFormat format) {
 }
 
 void UploadByDmaBlocks(uint32_t bytes, uint32_t card_address, SampleFormat format) {
-  if (dma_warm_up_due) {
+  if (Card().dma_warm_up_due) {
     DmaWarmUp();
-    dma_warm_up_due = false;
+    Card().dma_warm_up_due = false;
   }
   bytes = std::min<uint32_t>((bytes + 1) & ~1u, kReadBufferBytes);
   const uint32_t bank_end = (card_address & ~(kCardBankBytes - 1)) + kCardBankBytes;
@@ -306,13 +294,10 @@ uint8_t ReadRegister8(uint8_t reg) {
 
 void SelectVoice(uint8_t voice) { PortOut8(Port(kVoiceSelect), voice); }
 
-uint16_t ActiveVoices() { return active_voices; }
-uint32_t RateConstant() { return rate_constant; }
-uint32_t RateConstantFor(uint16_t used_channels) {
-  return kRateConstants[std::min<uint16_t>(used_channels, kMaxChannels)];
-}
+uint16_t ActiveVoices() { return Card().active_voices; }
+uint32_t RateConstant() { return Card().rate_constant; }
 
-const std::array<uint16_t, 257> kVolumeTable = MakeVolumeTable();
+constinit const std::array<uint16_t, 257> kVolumeTable = MakeVolumeTable();
 
 void BuildWorkVolumeTable(uint8_t amplification, uint16_t used_channels) {
   uint32_t factor = amplification + 16u;
@@ -320,6 +305,7 @@ void BuildWorkVolumeTable(uint8_t amplification, uint16_t used_channels) {
     const uint16_t channels_in_use = std::clamp<uint16_t>(used_channels, 1, kMaxChannels);
     factor = kAutoAmplification[channels_in_use - 1];
   }
+  std::array<uint16_t, 257>& work_volume = Card().work_volume;
   work_volume[0] = kVolumeTable[0];
   for (size_t i = 1; i < kVolumeTable.size(); ++i) {
     const uint32_t scaled =
@@ -329,7 +315,7 @@ void BuildWorkVolumeTable(uint8_t amplification, uint16_t used_channels) {
   }
 }
 
-uint16_t WorkVolume(uint16_t index) { return work_volume[std::min<uint16_t>(index, 256)]; }
+uint16_t WorkVolume(uint16_t index) { return Card().work_volume[std::min<uint16_t>(index, 256)]; }
 
 void WriteVoicePan(uint8_t voice, uint8_t pan_register) {
   SelectVoice(voice);
@@ -337,6 +323,7 @@ void WriteVoicePan(uint8_t voice, uint8_t pan_register) {
 }
 
 void StopAllVoices() {
+  const uint16_t active_voices = ActiveVoices();
   for (uint8_t voice = 0; voice < active_voices; ++voice) {
     SelectVoice(voice);
     WriteRegister8(kRegVoiceControl, 3);
@@ -358,10 +345,11 @@ void PokeDram(uint32_t address, uint8_t value) {
 
 uint8_t* ReadBuffer() { return FarPtr(kReadBufferSegment, 0); }
 
-void ResetCard() {
-  active_voices = std::max<uint16_t>(song.used_channels, 14);
-  active_voices = std::min<uint16_t>(active_voices, kMaxChannels);
-  rate_constant = RateConstantFor(song.used_channels);
+void ResetCard(uint16_t used_channels) {
+  CardOutput& output = Card();
+  output.active_voices = std::clamp<uint16_t>(used_channels, kMinimumVoices, kMaxChannels);
+  output.rate_constant = RateConstantFor(used_channels);
+  const uint16_t active_voices = output.active_voices;
 
   WriteRegister8(kRegReset, 0);
   CardDelay();
@@ -388,9 +376,9 @@ void ResetCard() {
   PortOut8(Port(kLatchPort), 0);
   PortOut8(Port(kRegisterControl), 0);
   PortOut8(Port(kMixControl), 3);
-  PortOut8(Port(kLatchPort), DmaLatchValue(card.dma));
+  PortOut8(Port(kLatchPort), DmaLatchValue(CardSettings().dma));
   PortOut8(Port(kMixControl), 0x43);
-  PortOut8(Port(kLatchPort), IrqLatchValue(card.irq));
+  PortOut8(Port(kLatchPort), IrqLatchValue(CardSettings().irq));
   SelectVoice(0);
   PortOut8(Port(kMixControl), 9);
   SelectVoice(0);
@@ -401,27 +389,27 @@ void ResetCard() {
   for (uint8_t voice = 0; voice < active_voices; ++voice) {
     SelectVoice(voice);
     WriteRegister8(kRegRampRate, 0x1F);
-    WriteRegister16(kRegCurrentVolume, static_cast<uint16_t>(work_volume[0] + 0x4E20));
+    WriteRegister16(kRegCurrentVolume, static_cast<uint16_t>(output.work_volume[0] + 0x4E20));
   }
-  dma_warm_up_due = true;
+  output.dma_warm_up_due = true;
 }
 
-void SetUploadByDma(bool use_dma) { upload_by_dma = use_dma && card.dma != 0; }
-bool UploadByDma() { return upload_by_dma; }
+void SetUploadByDma(bool use_dma) { Card().upload_by_dma = use_dma && CardSettings().dma != 0; }
+bool UploadByDma() { return Card().upload_by_dma; }
 
 void UploadSample(uint32_t bytes, uint32_t card_address, SampleFormat format) {
   bytes = std::min(bytes, kReadBufferBytes);
   if (bytes == 0) return;
-  if (upload_by_dma) {
+  if (Card().upload_by_dma) {
     UploadByDmaBlocks(bytes, card_address, format);
   } else {
     UploadByPorts(bytes, card_address, format);
   }
 }
 
-void PrepareLoopEnds() {
+void PrepareLoopEnds(const Song& song) {
   for (int i = 0; i < song.instrument_count; ++i) {
-    const InstrumentRecord* instrument = Instrument(i);
+    const InstrumentRecord* instrument = song.Instrument(i);
     if (instrument == nullptr) continue;
     for (const SampleRecord& sample : instrument->Samples()) {
       if (!sample.placed || sample.end == 0) continue;
@@ -446,12 +434,13 @@ void PrepareLoopEnds() {
 // --- commit ------------------------------------------------------------------------
 
 void CommitRampDown() {
-  for (int ch = 0; ch < song.used_channels && ch < kMaxChannels; ++ch) {
-    ChannelState& channel = channels[ch];
+  const uint16_t used_channels = state.song.used_channels;
+  for (int ch = 0; ch < used_channels && ch < kMaxChannels; ++ch) {
+    ChannelState& channel = state.play.channels[ch];
     if (channel.restart_request == kRestartNone && channel.sample_offset == 0) continue;
     SelectVoice(static_cast<uint8_t>(ch));
     WriteRegister8(kRegRampControl, 3);
-    WriteRegister8(kRegRampStart, static_cast<uint8_t>(work_volume[0] >> 8));
+    WriteRegister8(kRegRampStart, static_cast<uint8_t>(WorkVolume(0) >> 8));
     WriteRegister8(kRegRampEnd,
                    static_cast<uint8_t>(WorkVolume(channel.previous_final_volume) >> 8));
     WriteRegister8(kRegRampControl, 0x40);
@@ -461,7 +450,8 @@ void CommitRampDown() {
 }
 
 void CommitVoices() {
-  const int used = std::min<int>(song.used_channels, kMaxChannels);
+  const int used = std::min<int>(state.song.used_channels, kMaxChannels);
+  std::array<ChannelState, kMaxChannels>& channels = state.play.channels;
   for (int ch = 0; ch < used; ++ch) {
     ChannelState& channel = channels[ch];
     SelectVoice(static_cast<uint8_t>(ch));
@@ -476,7 +466,7 @@ void CommitVoices() {
 
     if (channel.volume != channel.tick_start_volume) channel.level = channel.volume;
     uint16_t target = channel.final_volume;
-    if ((playback.channel_enable_mask & (1u << ch)) == 0 || channel.silenced) {
+    if ((state.play.playback.channel_enable_mask & (1u << ch)) == 0 || channel.silenced) {
       target = 0;
       channel.level = 0;
     }

@@ -58,9 +58,9 @@ uint16_t C4Speed(uint8_t index);
 uint32_t PeriodFactor(uint32_t c4_speed);
 
 // MOD and XM channel pans: left, right, right, left, repeated.
-void SetAmigaPans();
+void SetAmigaPans(Song& song);
 
-// --- sample placement in card DRAM (four 256 KiB banks, song.bank_used) ---
+// --- sample placement in card DRAM (four 256 KiB banks, counted in bank_used) ---
 
 // MOD and S3M: samples back to back from the total of the bank counters; the
 // total grows by end + 1 (rounded up to 32 bytes for DMA) and may straddle
@@ -68,12 +68,12 @@ void SetAmigaPans();
 // to the next bank start when it would straddle one; when that does not fit
 // it becomes 8-bit (sample_bits 2, length, end and loop start halved). A
 // sample that does not fit into the card's 1 MiB is not placed and is silenced.
-void PlaceSamplePacked(SampleRecord& sample, bool dma);
+void PlaceSamplePacked(SampleRecord& sample, bool dma, CardBankUse& bank_used);
 // XM: a 16-bit sample takes end + 2 bytes in the first bank with room, or
 // becomes 8-bit (sample_bits 2, length, end and loop start halved). An 8-bit
 // sample takes end + 1 bytes in the first bank with room, or straddles into
 // following empty banks. Bank counters are rounded up to 32 (DMA) or 2 bytes.
-void PlaceSampleXm(SampleRecord& sample, bool dma);
+void PlaceSampleXm(SampleRecord& sample, bool dma, CardBankUse& bank_used);
 
 // Uploads `bytes` of the read buffer to the sample's place at `offset` bytes
 // from its start, clipped to the sample's end; nothing for an unplaced sample.
@@ -85,9 +85,10 @@ void UploadSamplePart(const SampleRecord& sample, uint32_t offset, uint32_t byte
 void UploadWideSamplePart(const SampleRecord& sample, uint32_t offset, uint32_t bytes);
 
 // --- format loaders: fill the song model; return a load result -----------
-uint8_t LoadMod(ModuleReader& reader, std::span<const uint8_t> header, uint16_t channels);
-uint8_t LoadS3m(ModuleReader& reader, std::span<const uint8_t> header);
-uint8_t LoadXm(ModuleReader& reader, std::span<const uint8_t> header);
+uint8_t LoadMod(ModuleReader& reader, std::span<const uint8_t> header, uint16_t channels,
+                Song& song);
+uint8_t LoadS3m(ModuleReader& reader, std::span<const uint8_t> header, Song& song);
+uint8_t LoadXm(ModuleReader& reader, std::span<const uint8_t> header, Song& song);
 
 // The channel count a MOD signature at offset 1080 declares, 0 for none.
 uint16_t ModSignatureChannels(const uint8_t* signature);

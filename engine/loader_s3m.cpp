@@ -29,7 +29,7 @@ struct S3mSampleSource {
 // Output channel per S3M channel, -1 for channels that are not played.
 using ChannelMap = std::array<int, kS3mChannels>;
 
-ChannelMap MapChannels(const uint8_t* settings, bool stereo) {
+ChannelMap MapChannels(const uint8_t* settings, bool stereo, Song& song) {
   ChannelMap map;
   map.fill(-1);
   int next = 0;
@@ -43,7 +43,7 @@ ChannelMap MapChannels(const uint8_t* settings, bool stereo) {
   return map;
 }
 
-void FillS3mHeader(std::span<const uint8_t> header) {
+void FillS3mHeader(std::span<const uint8_t> header, Song& song) {
   song.module_kind = ModuleKind::kS3m;
   song.restart_order = 0;
   song.linear_frequencies = 0;
@@ -64,7 +64,7 @@ void FillS3mHeader(std::span<const uint8_t> header) {
   song.fast_volume_slides = (flags & 0x40) || version == 0x1300;
 }
 
-void ReadOrders(const uint8_t* orders, int count) {
+void ReadOrders(const uint8_t* orders, int count, Song& song) {
   song.order_count = 0;
   int highest = -1;
   for (int index = 0;
@@ -83,7 +83,7 @@ void ReadOrders(const uint8_t* orders, int count) {
 }
 
 uint8_t ReadInstruments(ModuleReader& reader, const uint8_t* pointers, int count,
-                        std::vector<S3mSampleSource>& sources) {
+                        std::vector<S3mSampleSource>& sources, Song& song) {
   uint8_t field[kS3mInstrumentBytes];
   for (int index = 0; index < count; ++index) {
     if (!reader.Seek(uint32_t{Le16(pointers + 2 * index)} * 16) ||
@@ -91,7 +91,7 @@ uint8_t ReadInstruments(ModuleReader& reader, const uint8_t* pointers, int count
       return kLoadCorrupted;
     }
     const bool has_sample = field[0] == 1;
-    InstrumentRecord* instrument = AddInstrument(InstrumentKind::kPlain, has_sample ? 1 : 0);
+    InstrumentRecord* instrument = song.AddInstrument(InstrumentKind::kPlain, has_sample ? 1 : 0);
     if (instrument == nullptr) return kLoadOutOfMemory;
     CopyName(instrument->name, field + 48, kNameBytes);
     if (!has_sample) continue;
@@ -124,7 +124,7 @@ uint8_t ReadInstruments(ModuleReader& reader, const uint8_t* pointers, int count
 // Decodes one packed pattern of 64 rows and packs it; data that runs out
 // leaves the remaining rows empty.
 uint8_t ConvertPattern(const uint8_t* data, uint32_t bytes, const ChannelMap& map,
-                       S3mCommandMemory& memory) {
+                       S3mCommandMemory& memory, Song& song) {
   Row row;
   std::array<uint8_t, kMaxChannels> command{};
   std::array<uint8_t, kMaxChannels> info{};
@@ -166,45 +166,46 @@ uint8_t ConvertPattern(const uint8_t* data, uint32_t bytes, const ChannelMap& ma
       command[channel] = 0;
       info[channel] = 0;
     }
-    if (!PackRow(row)) return kLoadOutOfMemory;
+    if (!song.PackRow(row)) return kLoadOutOfMemory;
   }
   return kLoadOk;
 }
 
 uint8_t ReadPatterns(ModuleReader& reader, const uint8_t* pointers, int count,
-                     const ChannelMap& map) {
+                     const ChannelMap& map, Song& song) {
   S3mCommandMemory memory;
   song.used_channels = 0;
   for (int pattern = 0; pattern < count; ++pattern) {
     const uint32_t offset = uint32_t{Le16(pointers + 2 * pattern)} * 16;
     if (offset == 0) {
-      SetPatternEmpty(pattern);
+      song.SetPatternEmpty(pattern);
       continue;
     }
     uint8_t length_field[2];
     if (!reader.Seek(offset) || !reader.Read(length_field, 2)) return kLoadCorrupted;
     const uint16_t length = Le16(length_field);
     if (length > kS3mMaxPatternBytes) {
-      SetPatternEmpty(pattern);
+      song.SetPatternEmpty(pattern);
       continue;
     }
     // Writers disagree on whether the length counts its own two bytes, and
     // some give too little: take what the file has up to the longest pattern.
     const uint32_t got = reader.ReadSome(ReadBuffer(), kS3mMaxPatternBytes);
     if (reader.failed() || got + 2 < length) return kLoadCorrupted;
-    if (!BeginPattern(pattern)) return kLoadOutOfMemory;
-    if (const uint8_t result = ConvertPattern(ReadBuffer(), got, map, memory); result != kLoadOk)
+    if (!song.BeginPattern(pattern)) return kLoadOutOfMemory;
+    if (const uint8_t result = ConvertPattern(ReadBuffer(), got, map, memory, song);
+        result != kLoadOk)
       return result;
   }
-  FinishPatterns();
+  song.FinishPatterns();
   return kLoadOk;
 }
 
-uint8_t ReadSamples(ModuleReader& reader, const std::vector<S3mSampleSource>& sources) {
+uint8_t ReadSamples(ModuleReader& reader, const std::vector<S3mSampleSource>& sources, Song& song) {
   const bool dma = UploadByDma();
   for (const S3mSampleSource& source : sources) {
     SampleRecord& sample = source.instrument->samples[0];
-    PlaceSamplePacked(sample, dma);
+    PlaceSamplePacked(sample, dma, song.bank_used);
     if (source.file_bytes == 0) continue;
     if (!reader.Seek(source.data_offset)) return kLoadCorrupted;
     const bool wide_data = sample.sample_bits != 0;
@@ -346,9 +347,9 @@ void ConvertS3mCommand(uint8_t command, uint8_t info, int channel, S3mCommandMem
   if (entry.convert != nullptr) entry.convert(info, last, cell);
 }
 
-uint8_t LoadS3m(ModuleReader& reader, std::span<const uint8_t> header) {
+uint8_t LoadS3m(ModuleReader& reader, std::span<const uint8_t> header, Song& song) {
   if (header.size() < kS3mHeadBytes) return kLoadCorrupted;
-  FillS3mHeader(header);
+  FillS3mHeader(header, song);
   const uint16_t order_number = Le16(&header[32]);
   const int instrument_number = Le16(&header[34]);
   const int pattern_number = Le16(&header[36]);
@@ -363,8 +364,8 @@ uint8_t LoadS3m(ModuleReader& reader, std::span<const uint8_t> header) {
   const uint8_t* instrument_pointers = orders + order_number;
   const uint8_t* pattern_pointers = instrument_pointers + 2 * instrument_number;
 
-  const ChannelMap map = MapChannels(&header[64], song.default_panning != 0);
-  ReadOrders(orders, order_number);
+  const ChannelMap map = MapChannels(&header[64], song.default_panning != 0, song);
+  ReadOrders(orders, order_number, song);
   if (has_pan_table) {
     const uint8_t* pans = pattern_pointers + 2 * pattern_number;
     for (int channel = 0; channel < kS3mChannels; ++channel) {
@@ -377,17 +378,17 @@ uint8_t LoadS3m(ModuleReader& reader, std::span<const uint8_t> header) {
   std::vector<S3mSampleSource> sources;
   const int kept_instruments = std::min(instrument_number, kMaxInstruments);
   if (const uint8_t result =
-          ReadInstruments(reader, instrument_pointers, kept_instruments, sources);
+          ReadInstruments(reader, instrument_pointers, kept_instruments, sources, song);
       result != kLoadOk) {
     return result;
   }
   const int kept_patterns = std::min(pattern_number, kMaxPatterns);
-  if (const uint8_t result = ReadPatterns(reader, pattern_pointers, kept_patterns, map);
+  if (const uint8_t result = ReadPatterns(reader, pattern_pointers, kept_patterns, map, song);
       result != kLoadOk) {
     return result;
   }
-  ResetCard();
-  if (const uint8_t result = ReadSamples(reader, sources); result != kLoadOk) return result;
+  ResetCard(song.used_channels);
+  if (const uint8_t result = ReadSamples(reader, sources, song); result != kLoadOk) return result;
   song.module_size += reader.position();
   return kLoadOk;
 }

@@ -18,7 +18,7 @@ constexpr uint32_t kXmInstrumentBytes = 243;  // through the fadeout word
 constexpr uint32_t kXmSampleHeaderBytes = 40;
 constexpr uint8_t kXmKeyOffNote = 97;
 
-void FillXmHeader(std::span<const uint8_t> header) {
+void FillXmHeader(std::span<const uint8_t> header, Song& song) {
   song.module_kind = ModuleKind::kXm;
   song.initial_global_volume = 64;
   song.min_period = 4;
@@ -28,7 +28,7 @@ void FillXmHeader(std::span<const uint8_t> header) {
   song.porta_keeps_sample = 1;
   song.offset_past_end_cuts = 1;
   song.tempo_formula = 0;
-  SetAmigaPans();
+  SetAmigaPans(song);
   CopyName(song.title, &header[17], 20);
   song.order_count = std::min<uint16_t>(Le16(&header[64]), kMaxOrders);
   song.restart_order = Le16(&header[66]);
@@ -51,7 +51,7 @@ void FillXmHeader(std::span<const uint8_t> header) {
 // Converts `rows` rows of packed cells and packs them; cells of channels
 // past the engine's 32 are read and dropped, data that runs out leaves the
 // rest of the pattern empty.
-uint8_t ConvertPattern(const uint8_t* data, uint32_t bytes, int rows) {
+uint8_t ConvertPattern(const uint8_t* data, uint32_t bytes, int rows, Song& song) {
   Row row;
   uint32_t position = 0;
   auto next = [&]() -> uint8_t { return position < bytes ? data[position++] : 0; };
@@ -70,12 +70,12 @@ uint8_t ConvertPattern(const uint8_t* data, uint32_t bytes, int rows) {
       if (channel < kMaxChannels)
         row[channel] = ConvertXmCell(fields[0], fields[1], fields[2], fields[3], fields[4]);
     }
-    if (!PackRow(row)) return kLoadOutOfMemory;
+    if (!song.PackRow(row)) return kLoadOutOfMemory;
   }
   return kLoadOk;
 }
 
-uint8_t ReadPatterns(ModuleReader& reader) {
+uint8_t ReadPatterns(ModuleReader& reader, Song& song) {
   song.used_channels = 0;
   for (int pattern = 0; pattern < song.declared_patterns; ++pattern) {
     uint8_t head[kXmPatternHeaderBytes];
@@ -89,16 +89,17 @@ uint8_t ReadPatterns(ModuleReader& reader) {
     const bool stored = pattern < kMaxPatterns;
     if (stored) song.pattern_rows[pattern] = static_cast<uint8_t>(rows - 1);
     if (packed_bytes == 0) {
-      if (stored) SetPatternEmpty(pattern);
+      if (stored) song.SetPatternEmpty(pattern);
       continue;
     }
     if (!reader.Read(ReadBuffer(), packed_bytes)) return kLoadCorrupted;
     if (!stored || pattern >= song.pattern_count) continue;
-    if (!BeginPattern(pattern)) return kLoadOutOfMemory;
-    if (const uint8_t result = ConvertPattern(ReadBuffer(), packed_bytes, rows); result != kLoadOk)
+    if (!song.BeginPattern(pattern)) return kLoadOutOfMemory;
+    if (const uint8_t result = ConvertPattern(ReadBuffer(), packed_bytes, rows, song);
+        result != kLoadOk)
       return result;
   }
-  FinishPatterns();
+  song.FinishPatterns();
   return kLoadOk;
 }
 
@@ -189,7 +190,7 @@ uint8_t ReadSampleData(ModuleReader& reader, const SampleRecord& sample, uint32_
   return kLoadOk;
 }
 
-uint8_t ReadInstrument(ModuleReader& reader, bool dma) {
+uint8_t ReadInstrument(ModuleReader& reader, bool dma, Song& song) {
   uint8_t field[kXmInstrumentBytes] = {};
   uint8_t size_field[4];
   if (!reader.Read(size_field, 4)) return kLoadCorrupted;
@@ -201,7 +202,7 @@ uint8_t ReadInstrument(ModuleReader& reader, bool dma) {
   const uint16_t sample_count = header_bytes >= 29 ? Le16(field + 27) : 0;
   const uint8_t kept_samples =
       static_cast<uint8_t>(std::min<int>(sample_count, kMaxSamplesPerInstrument));
-  InstrumentRecord* instrument = AddInstrument(InstrumentKind::kXm, kept_samples);
+  InstrumentRecord* instrument = song.AddInstrument(InstrumentKind::kXm, kept_samples);
   if (instrument == nullptr) return kLoadOutOfMemory;
   CopyName(instrument->name, field + 4, 22);
   if (sample_count == 0) return kLoadOk;
@@ -221,7 +222,7 @@ uint8_t ReadInstrument(ModuleReader& reader, bool dma) {
     if (index >= kept_samples) continue;
     SampleRecord& sample = instrument->samples[index];
     ReadSampleHeader(sample_field, sample);
-    PlaceSampleXm(sample, dma);
+    PlaceSampleXm(sample, dma, song.bank_used);
   }
   for (int index = 0; index < sample_count; ++index) {
     if (index >= kept_samples) {
@@ -327,23 +328,23 @@ Cell ConvertXmCell(uint8_t note, uint8_t instrument, uint8_t volume, uint8_t eff
   return cell;
 }
 
-uint8_t LoadXm(ModuleReader& reader, std::span<const uint8_t> header) {
+uint8_t LoadXm(ModuleReader& reader, std::span<const uint8_t> header, Song& song) {
   if (header.size() < kXmOrdersOffset) return kLoadCorrupted;
   if (Le16(&header[58]) < kXmMinimumVersion) return kLoadUnknownVersion;
   const uint16_t song_length = std::min<uint16_t>(Le16(&header[64]), kMaxOrders);
   if (header.size() < kXmOrdersOffset + song_length) return kLoadCorrupted;
-  FillXmHeader(header);
+  FillXmHeader(header, song);
   const uint16_t instruments_in_file = Le16(&header[72]);
 
   const uint64_t patterns_offset = 60 + uint64_t{Le32(&header[60])};
   if (patterns_offset > 0x7FFFFFFF || !reader.Seek(static_cast<uint32_t>(patterns_offset)))
     return kLoadCorrupted;
-  if (const uint8_t result = ReadPatterns(reader); result != kLoadOk) return result;
-  ResetCard();
+  if (const uint8_t result = ReadPatterns(reader, song); result != kLoadOk) return result;
+  ResetCard(song.used_channels);
   const bool dma = UploadByDma();
   const int kept_instruments = std::min<int>(instruments_in_file, kMaxInstruments);
   for (int index = 0; index < kept_instruments; ++index) {
-    if (const uint8_t result = ReadInstrument(reader, dma); result != kLoadOk) return result;
+    if (const uint8_t result = ReadInstrument(reader, dma, song); result != kLoadOk) return result;
   }
   song.module_size += reader.position();
   return kLoadOk;

@@ -29,8 +29,6 @@ constexpr std::array<uint16_t, 11> kSemitoneBounds = {960,  1016, 1076, 1140, 12
 
 constexpr int kMaxLinearPosition = (9 * 12 + 11) * 64 + 63;
 
-Row row_buffer;
-
 bool IsXm(const ChannelState& channel) { return channel.instrument_kind == InstrumentKind::kXm; }
 
 bool VolumeEnvelopeOn(const ChannelState& channel) {
@@ -109,10 +107,11 @@ void CopyEnvelope(ChannelEnvelope& target, const Envelope& shape) {
 }
 
 // Row intake step 3: the instrument and sample of a row.
-void TakeInstrument(ChannelState& channel, const Cell& cell, bool instrument_present) {
+void TakeInstrument(const Sequencer& seq, ChannelState& channel, const Cell& cell,
+                    bool instrument_present) {
   const uint8_t index = instrument_present ? cell.instrument : channel.instrument;
-  const bool keeps_sample = song.porta_keeps_sample && channel.porta_active;
-  const InstrumentRecord* instrument = Instrument(index);
+  const bool keeps_sample = seq.song.porta_keeps_sample && channel.porta_active;
+  const InstrumentRecord* instrument = seq.song.Instrument(index);
   if (instrument == nullptr) {
     if (keeps_sample) {
       channel.volume = channel.base_volume = channel.sample_volume;
@@ -179,9 +178,9 @@ void TakeInstrument(ChannelState& channel, const Cell& cell, bool instrument_pre
 }
 
 // The row intake of one channel (the row's first tick).
-void IntakeRow(int ch, bool delay_repeat) {
-  ChannelState& channel = channels[ch];
-  const Cell& cell = row_buffer[ch];
+void IntakeRow(Sequencer& seq, int ch, bool delay_repeat) {
+  ChannelState& channel = seq.channels[ch];
+  const Cell& cell = seq.row[ch];
   if (!delay_repeat) {
     if (channel.parameter != 0) channel.parameter_memory = channel.parameter;
     channel.previous_effect = channel.effect;
@@ -232,7 +231,7 @@ void IntakeRow(int ch, bool delay_repeat) {
       }
       if (cell.note != kNoteKeyOff) channel.key_off = 0;
     }
-    if (instrument_present || starts) TakeInstrument(channel, cell, instrument_present);
+    if (instrument_present || starts) TakeInstrument(seq, channel, cell, instrument_present);
     if (starts) {
       // Plain instruments have no release phase: a new note ends a cut, so
       // a volume given with it is heard.
@@ -240,14 +239,14 @@ void IntakeRow(int ch, bool delay_repeat) {
       channel.volume = channel.base_volume;
       channel.vibrato_phase = 0;
       channel.tremolo_phase = 0;
-      StartNote(channel, cell.note, true);
+      seq.StartNote(channel, cell.note, true);
     }
   }
   channel.period_delta = 0;
   channel.vibrato_delta = 0;
   channel.tick = 0;
-  VolumeColumnRow(ch);
-  RowEffect(ch);
+  VolumeColumnRow(seq, ch);
+  RowEffect(seq, ch);
 }
 
 // Advances one envelope by a tick and returns its value.
@@ -312,8 +311,8 @@ void UpdateAutoVibrato(ChannelState& channel) {
   channel.autovibrato_delta = value >> 8;  // arithmetic shift: keeps the sign
 }
 
-void UpdatePitchPeriodMode(ChannelState& channel) {
-  const uint32_t period = ClampPeriod(int64_t{channel.period} + channel.period_delta);
+void UpdatePitchPeriodMode(const Sequencer& seq, ChannelState& channel) {
+  const uint32_t period = seq.ClampPeriod(int64_t{channel.period} + channel.period_delta);
   if (period != channel.period) {
     channel.period = period;
     int semitone = 0;
@@ -322,21 +321,22 @@ void UpdatePitchPeriodMode(ChannelState& channel) {
     SetDisplayedNote(channel, semitone, octave);
   }
   uint32_t frequency =
-      FrequencyOf(ClampPeriod(int64_t{channel.period} + channel.autovibrato_delta));
+      seq.FrequencyOf(seq.ClampPeriod(int64_t{channel.period} + channel.autovibrato_delta));
   if (channel.porta_active && channel.glissando) {
     int semitone = 0;
     int octave = 0;
     NoteOfPeriod(channel, channel.period, semitone, octave);
-    frequency = FrequencyOf(ClampPeriod(NotePeriod(channel.period_factor, semitone, 0, octave)));
+    frequency =
+        seq.FrequencyOf(seq.ClampPeriod(NotePeriod(channel.period_factor, semitone, 0, octave)));
   }
   channel.frequency = frequency;
   if (channel.vibrato_active) {
-    channel.vibrato_frequency = FrequencyOf(
-        ClampPeriod(int64_t{channel.period} + channel.vibrato_delta + channel.autovibrato_delta));
+    channel.vibrato_frequency = seq.FrequencyOf(seq.ClampPeriod(
+        int64_t{channel.period} + channel.vibrato_delta + channel.autovibrato_delta));
   }
 }
 
-void UpdatePitchLinearMode(ChannelState& channel) {
+void UpdatePitchLinearMode(const Sequencer& seq, ChannelState& channel) {
   const int position =
       std::clamp(LinearPosition(channel) - channel.period_delta, 0, kMaxLinearPosition);
   SetLinearPitch(channel, position);
@@ -344,8 +344,8 @@ void UpdatePitchLinearMode(ChannelState& channel) {
     sound_position = std::clamp(sound_position, 0, kMaxLinearPosition);
     int fine = sound_position % 64;
     if (channel.porta_active && channel.glissando) fine = 0;
-    return FrequencyOf(ClampPeriod(NotePeriod(channel.period_factor, (sound_position % 768) / 64,
-                                              fine, sound_position / 768)));
+    return seq.FrequencyOf(seq.ClampPeriod(NotePeriod(
+        channel.period_factor, (sound_position % 768) / 64, fine, sound_position / 768)));
   };
   channel.frequency = frequency_at(position - channel.autovibrato_delta);
   SetDisplayedNote(channel, channel.base_semitone, channel.base_octave);
@@ -356,8 +356,8 @@ void UpdatePitchLinearMode(ChannelState& channel) {
 }
 
 // The channel update, after the effects, on every tick.
-void UpdateChannel(int ch) {
-  ChannelState& channel = channels[ch];
+void UpdateChannel(Sequencer& seq, int ch) {
+  ChannelState& channel = seq.channels[ch];
   const bool volume_envelope_on = VolumeEnvelopeOn(channel);
 
   if (channel.key_off) {
@@ -389,124 +389,125 @@ void UpdateChannel(int ch) {
     channel.autovibrato_delta = 0;
   }
 
-  if (song.default_panning) {
+  if (seq.song.default_panning) {
     int pan = channel.base_pan;
     if (IsXm(channel) && panning_envelope_on) {
       pan += (panning_envelope_value - 32) * (128 - std::abs(pan - 128)) / 32;
     }
     channel.previous_final_pan = channel.final_pan;
     channel.final_pan = static_cast<uint8_t>(std::clamp(pan, 0, 255));
-    if (channel.final_pan != channel.previous_final_pan) {
+    if (channel.final_pan != channel.previous_final_pan && seq.drives_card) {
       WriteVoicePan(static_cast<uint8_t>(ch), channel.final_pan >> 4);
     }
   }
 
   channel.previous_final_volume = channel.final_volume;
-  uint64_t level = uint64_t{channel.volume} * 4 * playback.master_volume * playback.global_volume;
+  uint64_t level =
+      uint64_t{channel.volume} * 4 * seq.playback.master_volume * seq.playback.global_volume;
   if (volume_envelope_on && channel.key_off) level = (level * channel.fadeout_volume) >> 15;
   if (volume_envelope_on) level = (level * volume_envelope_value) >> 6;
   channel.final_volume = static_cast<uint16_t>(std::min<uint64_t>(level >> 12, 256));
 
   if (channel.vibrato_active || channel.period_delta != 0 || channel.autovibrato_delta != 0) {
-    if (song.linear_frequencies) {
-      UpdatePitchLinearMode(channel);
+    if (seq.song.linear_frequencies) {
+      UpdatePitchLinearMode(seq, channel);
     } else {
-      UpdatePitchPeriodMode(channel);
+      UpdatePitchPeriodMode(seq, channel);
     }
   }
 }
 
 // Pattern loop jumps pending from the last row: the highest channel's loop
 // row, then the song-wide loop. A loop jump wins over a break in the same row.
-bool TakeLoopJump(int& row_to_read) {
+bool TakeLoopJump(Sequencer& seq, int& row_to_read) {
   bool jumped = false;
-  for (int ch = 0; ch < song.used_channels && ch < kMaxChannels; ++ch) {
-    if (channels[ch].loop_jump_pending) {
-      row_to_read = channels[ch].loop_row;
-      channels[ch].loop_jump_pending = 0;
+  for (int ch = 0; ch < seq.song.used_channels && ch < kMaxChannels; ++ch) {
+    if (seq.channels[ch].loop_jump_pending) {
+      row_to_read = seq.channels[ch].loop_row;
+      seq.channels[ch].loop_jump_pending = 0;
       jumped = true;
     }
   }
-  if (playback.song_loop_jump_pending) {
-    row_to_read = playback.song_loop_row;
-    playback.song_loop_jump_pending = 0;
+  if (seq.playback.song_loop_jump_pending) {
+    row_to_read = seq.playback.song_loop_row;
+    seq.playback.song_loop_jump_pending = 0;
     jumped = true;
   }
   if (jumped) {
-    playback.break_pending = 0;
-    playback.break_row = 0;
+    seq.playback.break_pending = 0;
+    seq.playback.break_row = 0;
   }
   return jumped;
 }
 
 // Pattern delay, loops, breaks and the order advance; returns the row to read.
-int AdvanceRow(bool& delay_repeat) {
-  int row_to_read = playback.next_row;
+int AdvanceRow(Sequencer& seq, bool& delay_repeat) {
+  int row_to_read = seq.playback.next_row;
   delay_repeat = false;
-  if (playback.pattern_delay_active) {
-    if (--playback.pattern_delay_count != 0) {
+  if (seq.playback.pattern_delay_active) {
+    if (--seq.playback.pattern_delay_count != 0) {
       delay_repeat = true;
-      return playback.pattern_delay_row;
+      return seq.playback.pattern_delay_row;
     }
-    playback.pattern_delay_active = 0;
-    row_to_read = ++playback.pattern_delay_row;
+    seq.playback.pattern_delay_active = 0;
+    row_to_read = ++seq.playback.pattern_delay_row;
   }
   // A loop ending on a delayed row jumps once the delay is over, not a row later.
-  if (TakeLoopJump(row_to_read)) return row_to_read;
+  if (TakeLoopJump(seq, row_to_read)) return row_to_read;
 
-  const int last_row = song.pattern_rows[song.orders[playback.current_order % kMaxOrders]];
-  uint16_t new_order = playback.current_order;
-  if (playback.break_pending) {
-    new_order = playback.break_order;
+  const int last_row =
+      seq.song.pattern_rows[seq.song.orders[seq.playback.current_order % kMaxOrders]];
+  uint16_t new_order = seq.playback.current_order;
+  if (seq.playback.break_pending) {
+    new_order = seq.playback.break_order;
   } else if (row_to_read > last_row) {
-    new_order = static_cast<uint16_t>(playback.current_order + 1);
-    if (new_order >= song.order_count) {
-      new_order = WrapOrder();
-      if (playback.loop_counter < 254) ++playback.loop_counter;
+    new_order = static_cast<uint16_t>(seq.playback.current_order + 1);
+    if (new_order >= seq.song.order_count) {
+      new_order = seq.WrapOrder();
+      if (seq.playback.loop_counter < 254) ++seq.playback.loop_counter;
     }
   } else {
     return row_to_read;
   }
-  playback.current_order = new_order < song.order_count ? new_order : 0;
-  row_to_read = playback.break_pending ? playback.break_row : 0;
-  playback.break_pending = 0;
-  playback.break_row = 0;
-  if (row_to_read > song.pattern_rows[song.orders[playback.current_order]]) row_to_read = 0;
+  seq.playback.current_order = new_order < seq.song.order_count ? new_order : 0;
+  row_to_read = seq.playback.break_pending ? seq.playback.break_row : 0;
+  seq.playback.break_pending = 0;
+  seq.playback.break_row = 0;
+  if (row_to_read > seq.song.pattern_rows[seq.song.orders[seq.playback.current_order]])
+    row_to_read = 0;
   return row_to_read;
 }
 
-void RowTick() {
-  playback.tick_countdown = playback.speed;
-  playback.jump_in_row = 0;
+void RowTick(Sequencer& seq) {
+  seq.playback.tick_countdown = seq.playback.speed;
+  seq.playback.jump_in_row = 0;
   bool delay_repeat = false;
-  const int row_to_read = AdvanceRow(delay_repeat);
-  if (!delay_repeat) FetchRow(playback.current_order, row_to_read, row_buffer);
-  playback.played_row = static_cast<uint16_t>(row_to_read);
-  playback.next_row = static_cast<uint16_t>(row_to_read);
-  for (int ch = 0; ch < song.used_channels && ch < kMaxChannels; ++ch) {
-    IntakeRow(ch, delay_repeat);
-    UpdateChannel(ch);
+  const int row_to_read = AdvanceRow(seq, delay_repeat);
+  if (!delay_repeat) seq.song.FetchRow(seq.playback.current_order, row_to_read, seq.row);
+  seq.playback.played_row = static_cast<uint16_t>(row_to_read);
+  seq.playback.next_row = static_cast<uint16_t>(row_to_read);
+  for (int ch = 0; ch < seq.song.used_channels && ch < kMaxChannels; ++ch) {
+    IntakeRow(seq, ch, delay_repeat);
+    UpdateChannel(seq, ch);
   }
-  ++playback.next_row;
+  ++seq.playback.next_row;
 }
 
-void PlainTick() {
-  for (int ch = 0; ch < song.used_channels && ch < kMaxChannels; ++ch) {
-    ChannelState& channel = channels[ch];
+void PlainTick(Sequencer& seq) {
+  for (int ch = 0; ch < seq.song.used_channels && ch < kMaxChannels; ++ch) {
+    ChannelState& channel = seq.channels[ch];
     if (channel.tick < 255) ++channel.tick;
     channel.tick_start_volume = channel.volume;
     channel.arpeggio_step = static_cast<uint8_t>((channel.arpeggio_step + 1) % 3);
     channel.period_delta = 0;
     channel.vibrato_delta = 0;
-    VolumeColumnTick(ch);
-    TickEffect(ch);
-    UpdateChannel(ch);
+    VolumeColumnTick(seq, ch);
+    TickEffect(seq, ch);
+    UpdateChannel(seq, ch);
   }
 }
 
 }  // namespace
-
-Row& CurrentRow() { return row_buffer; }
 
 uint32_t NotePeriod(uint32_t period_factor, int semitone, int fine, int octave) {
   const int index = std::clamp(semitone, 0, 11) * 64 + std::clamp(fine, 0, 63);
@@ -514,14 +515,16 @@ uint32_t NotePeriod(uint32_t period_factor, int semitone, int fine, int octave) 
   return static_cast<uint32_t>(std::min<uint64_t>(period >> std::clamp(octave, 0, 9), 0xFFFFFFFF));
 }
 
-uint32_t ClampPeriod(int64_t period) {
+uint32_t Sequencer::ClampPeriod(int64_t period) const {
   return static_cast<uint32_t>(std::clamp<int64_t>(period, std::max<uint32_t>(song.min_period, 1),
                                                    std::max(song.max_period, song.min_period)));
 }
 
-uint32_t FrequencyOf(uint32_t period) { return RateConstant() / std::max<uint32_t>(period, 1); }
+uint32_t Sequencer::FrequencyOf(uint32_t period) const {
+  return rate_constant / std::max<uint32_t>(period, 1);
+}
 
-void StartNote(ChannelState& channel, uint8_t note, bool clamp) {
+void Sequencer::StartNote(ChannelState& channel, uint8_t note, bool clamp) const {
   int semitone = 0;
   int octave = 0;
   SplitNote(channel, note, semitone, octave);
@@ -539,9 +542,11 @@ void StartNote(ChannelState& channel, uint8_t note, bool clamp) {
   channel.level_timer = 0;
 }
 
-uint16_t WrapOrder() { return song.restart_order < song.order_count ? song.restart_order : 0; }
+uint16_t Sequencer::WrapOrder() const {
+  return song.restart_order < song.order_count ? song.restart_order : 0;
+}
 
-uint32_t PortaTarget(const ChannelState& channel, uint8_t note) {
+uint32_t Sequencer::PortaTarget(const ChannelState& channel, uint8_t note) const {
   int semitone = 0;
   int octave = 0;
   SplitNote(channel, note, semitone, octave);
@@ -549,15 +554,27 @@ uint32_t PortaTarget(const ChannelState& channel, uint8_t note) {
   return ClampPeriod(NotePeriod(channel.period_factor, semitone, 0, octave));
 }
 
-void ProcessTick() {
-  if (playback.speed != 0) {
-    if (playback.tick_countdown > 0) --playback.tick_countdown;
-    if (playback.tick_countdown == 0) {
-      RowTick();
+uint32_t TicksPerSecond(uint8_t tempo, uint8_t tempo_formula) {
+  return tempo_formula == 1 ? (2u * tempo) / 5 : (64u * tempo) / 159;
+}
+
+void UpdateTickStep(const Song& song, PlaybackState& playback) {
+  const uint32_t shifted = TicksPerSecond(playback.tempo, song.tempo_formula) << 16;
+  const uint32_t rate_hz = playback.interrupt_rate_hz;
+  const uint32_t high = shifted / rate_hz;
+  const uint32_t low = ((shifted % rate_hz) << 16) / rate_hz;
+  playback.tick_step = (high << 16) | low;  // ticks per interrupt as a 32-bit binary fraction
+}
+
+void ProcessTick(Sequencer& seq) {
+  if (seq.playback.speed != 0) {
+    if (seq.playback.tick_countdown > 0) --seq.playback.tick_countdown;
+    if (seq.playback.tick_countdown == 0) {
+      RowTick(seq);
       return;
     }
   }
-  PlainTick();
+  PlainTick(seq);
 }
 
 }  // namespace engine

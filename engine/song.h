@@ -4,9 +4,8 @@
 // all formats); the sequencer and the card output play from it. Patterns are
 // kept packed row by row; sample data lives only in the card's DRAM, so a
 // sample record holds card addresses, never sample bytes.
-//
-// All state here is single-instance: one song header, one set of channel
-// records and one playback state, as the engine plays one module at a time.
+// The channel records and the playback state the sequencer plays the song
+// with are here too; engine_state.h holds the engine's one instance of each.
 #include <array>
 #include <cstdint>
 #include <span>
@@ -25,6 +24,8 @@ constexpr int kEnvelopePoints = 12;
 constexpr int kXmNotes = 96;   // notes of an XM key map
 constexpr int kCardBanks = 4;  // 256 KiB banks of card DRAM
 constexpr uint32_t kCardBankBytes = 0x40000;
+// Bytes of card DRAM used in each bank.
+using CardBankUse = std::array<uint32_t, kCardBanks>;
 
 enum class ModuleKind : uint8_t { kNone = 0, kMod = 1, kS3m = 2, kXm = 3 };
 
@@ -145,7 +146,7 @@ struct SongHeader {
   uint32_t module_size = 0;                         // bytes read from the module's start offset
   uint32_t pattern_bytes = 0;                       // packed pattern data
   uint32_t record_bytes = 0;                        // instrument and sample records
-  std::array<uint32_t, kCardBanks> bank_used{};     // card DRAM bytes used per bank
+  CardBankUse bank_used{};                          // card DRAM bytes used per bank
 };
 
 // The unpacked form of one channel in one row.
@@ -273,7 +274,7 @@ struct ChannelState {
   uint8_t autovibrato_depth = 0;
   uint8_t autovibrato_rate = 0;
   uint8_t autovibrato_phase = 0;
-  uint8_t autovibrato_sweep_position = 0;  // kSweepFinished when done
+  uint8_t autovibrato_sweep_position = kSweepFinished;  // kSweepFinished when done
   uint16_t fadeout_speed = 0;
   uint16_t fadeout_volume = kFadeoutFull;
   uint8_t key_off = 0;
@@ -358,6 +359,10 @@ struct ChannelState {
 // Waveform table numbers for vibrato and tremolo.
 enum Waveform : uint8_t { kWaveSine = 0, kWaveRampDown = 1, kWaveSquare = 2, kWaveRandom = 3 };
 
+// Timer interrupts a second: the PC timer, or the card's timer 1.
+constexpr uint16_t kPcTimerRateHz = 1000;
+constexpr uint16_t kCardTimerRateHz = 1250;
+
 // Global playback state.
 struct PlaybackState {
   uint16_t current_order = 0;  // 0-based
@@ -370,7 +375,8 @@ struct PlaybackState {
   uint8_t tempo = 125;
   uint8_t global_volume = 64;  // 0..64
   uint8_t master_volume = 64;  // 0..64
-  uint32_t tick_step = 0;      // 16.16 binary fraction of a tick per interrupt
+  uint16_t interrupt_rate_hz = kPcTimerRateHz;
+  uint32_t tick_step = 0;  // 16.16 binary fraction of a tick per interrupt
   uint32_t tick_accumulator = 0;
   uint32_t interrupt_counter = 0;
   uint8_t commit_counter = 0;
@@ -394,41 +400,55 @@ struct PlaybackState {
   uint8_t saved_tempo = 125;
 };
 
-// The single instances.
-extern SongHeader song;
-extern std::array<ChannelState, kMaxChannels> channels;
-extern PlaybackState playback;
+// The song model of the loaded module: the header a loader fills and the
+// memory its pattern and instrument pointers lead into. Read-only while the
+// module plays. Not copied: the header points into the object's own memory.
+class Song : public SongHeader {
+ public:
+  Song() { Reset(); }
+  Song(const Song&) = delete;
+  Song& operator=(const Song&) = delete;
 
-// --- model operations ------------------------------------------------------
+  // Empties the model: header defaults, no patterns, no instruments, memory released.
+  void Reset();
 
-// Empties the model: header defaults, no patterns, no instruments, memory released.
-void ResetSong();
+  // Packs one row of 32 cells onto the end of the pattern memory, raising
+  // used_channels and pattern_bytes, and resets the cells to empty. Returns
+  // false when the pattern memory bound would be passed (load result 3).
+  bool PackRow(Row& cells);
+  // Starts pattern `pattern` at the current end of the pattern memory.
+  // Returns false when the pattern memory is full.
+  bool BeginPattern(int pattern);
+  // Marks pattern `pattern` empty (null pointer).
+  void SetPatternEmpty(int pattern);
+  // Fixes the pattern pointers once all patterns are packed and trims the memory.
+  void FinishPatterns();
 
-// Packs one row of 32 cells onto the end of the pattern memory, raising
-// usedChannels and patternBytes, and resets the cells to empty. Returns false
-// when the pattern memory bound would be passed (load result 3).
-bool PackRow(Row& cells);
+  // Unpacks row `row` of pattern `pattern` into cells 0..used_channels-1 (the
+  // rest are left as they are). A null pattern gives empty cells.
+  void FetchPatternRow(int pattern, int row, Row& cells) const;
+  // The same for the pattern at order position `order` (0-based).
+  void FetchRow(int order, int row, Row& cells) const;
 
-// Starts pattern `pattern` at the current end of the pattern memory. Returns
-// false when the pattern memory is full.
-bool BeginPattern(int pattern);
-// Marks pattern `pattern` empty (null pointer).
-void SetPatternEmpty(int pattern);
-// Fixes the pattern pointers once all patterns are packed and trims the memory.
-void FinishPatterns();
+  // Adds an instrument record (index = instrument_count, counted in
+  // record_bytes). Returns null when the record memory bound would be passed.
+  InstrumentRecord* AddInstrument(InstrumentKind kind, uint8_t sample_count);
+  // Instrument by index, or null when not below instrument_count.
+  const InstrumentRecord* Instrument(int index) const;
 
-// Unpacks row `row` of pattern `pattern` into cells 0..usedChannels-1 (the
-// rest are left as they are). A null pattern gives empty cells.
-void FetchPatternRow(int pattern, int row, Row& cells);
-// The same for the pattern at order position `order` (0-based).
-void FetchRow(int order, int row, Row& cells);
+ private:
+  void ClosePattern();
 
-// Adds an instrument record (index = instrument_count, counted in
-// recordBytes). Returns null when the record memory bound would be passed.
-InstrumentRecord* AddInstrument(InstrumentKind kind, uint8_t sample_count);
-// Instrument by index, or null when not below instrument_count.
-const InstrumentRecord* Instrument(int index);
-InstrumentRecord* MutableInstrument(int index);
+  // Packed patterns, back to back. While loading, a pattern is known by its
+  // offset (the vector may still grow); FinishPatterns turns offsets into the
+  // header's pointers once the memory no longer moves.
+  std::vector<uint8_t> pattern_memory_;
+  std::array<uint32_t, kMaxPatterns> pattern_offset_{};
+  std::array<uint32_t, kMaxPatterns> pattern_end_{};  // one past the pattern's last row
+  int open_pattern_ = -1;
+  // Instrument records: reserved once, so pointers into them stay valid.
+  std::vector<InstrumentRecord> record_memory_;
+};
 
 // Bounds of the engine's module memory (host heap): a module beyond them
 // loads with result 3.

@@ -58,12 +58,12 @@ TEST_F(LoaderTest, DetectionAndResults) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Load(c.bytes, "CASE.BIN"), c.result) << c.what;
-    EXPECT_EQ(engine::song.module_kind, c.kind) << c.what;
-    EXPECT_EQ(engine::song.declared_channels, c.channels) << c.what;
+    EXPECT_EQ(engine::state.song.module_kind, c.kind) << c.what;
+    EXPECT_EQ(engine::state.song.declared_channels, c.channels) << c.what;
     if (c.result != kLoadOk) {
-      EXPECT_EQ(engine::song.module_size, 0u) << c.what;
-      EXPECT_EQ(engine::song.instrument_count, 0) << c.what;
-      EXPECT_EQ(engine::song.pattern_bytes, 0u) << c.what;
+      EXPECT_EQ(engine::state.song.module_size, 0u) << c.what;
+      EXPECT_EQ(engine::state.song.instrument_count, 0) << c.what;
+      EXPECT_EQ(engine::state.song.pattern_bytes, 0u) << c.what;
     }
     UnloadModule();
   }
@@ -130,7 +130,7 @@ TEST_F(LoaderTest, CorpusModulesLoad) {
   for (const auto& file : files) {
     const module_writer::Bytes bytes = ReadHostFile(file);
     ASSERT_EQ(Load(bytes, "CORPUS.MOD"), kLoadOk) << file;
-    const engine::SongHeader& song = engine::song;
+    const engine::Song& song = engine::state.song;
     EXPECT_LE(song.module_size, bytes.size()) << file;
     EXPECT_GT(song.module_size, bytes.size() / 2) << file;
     EXPECT_GT(song.used_channels, 0) << file;
@@ -170,7 +170,7 @@ TEST_F(LoaderTest, BrokenCopiesFailCleanly) {
                   result == kLoadUnknownVersion || result == kLoadCorrupted)
           << file << " result " << int{result};
       if (result != kLoadOk) {
-        EXPECT_EQ(engine::song.module_size, 0u) << file;
+        EXPECT_EQ(engine::state.song.module_size, 0u) << file;
       }
       UnloadModule();
     }

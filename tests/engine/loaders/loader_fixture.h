@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine.h"
-#include "engine/song.h"
 #include "engine/card_output.h"
+#include "engine/engine.h"
+#include "engine/engine_state.h"
+#include "engine/song.h"
 #include "platform/machine.h"
 #include "tests/engine/module_writer.h"
 
@@ -45,7 +46,7 @@ class LoaderTest : public ::testing::Test {
   }
 
   static const engine::SampleRecord& SampleOf(int instrument, int sample = 0) {
-    const engine::InstrumentRecord* record = engine::Instrument(instrument);
+    const engine::InstrumentRecord* record = engine::state.song.Instrument(instrument);
     EXPECT_NE(record, nullptr);
     EXPECT_LT(sample, record->sample_count);
     return record->samples[sample];
@@ -53,7 +54,7 @@ class LoaderTest : public ::testing::Test {
 
   static engine::Row RowAt(int order, int row) {
     engine::Row cells;
-    engine::FetchRow(order, row, cells);
+    engine::state.song.FetchRow(order, row, cells);
     return cells;
   }
 

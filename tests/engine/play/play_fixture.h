@@ -24,7 +24,7 @@ inline void Ticks(int count) {
     engine::CommitVoices();
   }
 }
-inline const engine::ChannelState& Channel(int ch) { return engine::channels[ch]; }
+inline const engine::ChannelState& Channel(int ch) { return engine::state.play.channels[ch]; }
 
 class PlayTest : public ::testing::Test {
  protected:
