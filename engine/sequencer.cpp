@@ -106,39 +106,72 @@ void CopyEnvelope(ChannelEnvelope& target, const Envelope& shape) {
   target.shape.point_count = std::min<uint8_t>(shape.point_count, kEnvelopePoints);
 }
 
-// Row intake step 3: the instrument and sample of a row.
-void TakeInstrument(const Sequencer& seq, ChannelState& channel, const Cell& cell,
-                    bool instrument_present) {
-  const uint8_t index = instrument_present ? cell.instrument : channel.instrument;
-  const bool keeps_sample = seq.song.porta_keeps_sample && channel.porta_active;
-  const InstrumentRecord* instrument = seq.song.Instrument(index);
-  if (instrument == nullptr) {
-    if (keeps_sample) {
-      channel.volume = channel.base_volume = channel.sample_volume;
-    } else {
-      Silence(channel);
+// --- row intake --------------------------------------------------------------
+
+// Step 1: the cell becomes the channel's row; last row's flags move aside.
+void TakeCell(ChannelState& channel, const Cell& cell) {
+  if (channel.parameter != 0) channel.parameter_memory = channel.parameter;
+  channel.previous_effect = channel.effect;
+  channel.note = cell.note;
+  channel.effect = cell.effect;
+  channel.parameter = cell.parameter;
+  channel.volume_column = cell.volume;
+  channel.previous_vibrato_active = channel.vibrato_active;
+  channel.vibrato_active = 0;
+  channel.previous_arpeggio_active = channel.arpeggio_active;
+  channel.arpeggio_active = 0;
+  channel.arpeggio_step = 0;
+  channel.note_started = 0;
+  channel.triggered = 0;
+  if (channel.effect != kEffectRetrigger) channel.retrigger_counter = 0;
+  const uint8_t column = channel.volume_column;
+  if (channel.effect == kEffectVibrato || channel.effect == kEffectVibratoVolumeSlide ||
+      channel.effect == kEffectFineVibrato) {
+    channel.vibrato_active = 1;
+  } else if (VolumeCommandOf(column) == kVolumeVibratoDepth) {
+    channel.vibrato_active = 2;
+  }
+  channel.porta_active = channel.effect == kEffectTonePorta ||
+                         channel.effect == kEffectTonePortaVolumeSlide ||
+                         VolumeCommandOf(column) == kVolumeTonePorta;
+}
+
+// Step 1, the note: whether it starts (showing it), or a key off. Under tone
+// portamento or a note delay the row's note does not start here.
+bool NoteStarts(ChannelState& channel, const Cell& cell) {
+  if (channel.porta_active || channel.effect == kEffectNoteDelay) return false;
+  if (cell.note < kNoteKeyOff) {
+    channel.displayed_semitone = static_cast<uint8_t>(std::min(cell.note & 0x0F, 11));
+    channel.displayed_octave = static_cast<uint8_t>(std::min(cell.note >> 4, 9));
+    return true;
+  }
+  if (cell.note == kNoteKeyOff) {
+    channel.key_off = 1;
+    if (channel.autovibrato_sweep_position != kSweepFinished) {
+      channel.autovibrato_sweep_position = 0;
     }
-    return;
   }
-  channel.instrument = index;
-  const uint8_t note =
-      cell.note < kNoteKeyOff
-          ? cell.note
-          : static_cast<uint8_t>((channel.displayed_octave << 4) | channel.displayed_semitone);
-  const uint8_t sample_index =
-      instrument->SampleForNote((note >> 4) * 12 + std::min(note & 0x0F, 11));
-  if (keeps_sample) {
-    channel.volume = channel.base_volume = channel.sample_volume;
-    return;
+  return false;
+}
+
+// Step 2: an instrument byte restarts fadeout, auto-vibrato and envelopes.
+void RestartInstrument(ChannelState& channel, const Cell& cell) {
+  channel.previous_instrument = channel.instrument;
+  channel.previous_sample = channel.sample;
+  channel.fadeout_volume = kFadeoutFull;
+  channel.autovibrato_sweep_position = 0;
+  channel.autovibrato_phase = 0;
+  for (ChannelEnvelope* envelope : {&channel.volume_envelope, &channel.panning_envelope}) {
+    envelope->tick_position = 0;
+    envelope->current_point = 0;
   }
-  if (sample_index >= instrument->sample_count) {
-    Silence(channel);
-    return;
-  }
-  const SampleRecord& sample = instrument->samples[sample_index];
-  channel.instrument_kind = instrument->kind;
-  if (instrument->kind == InstrumentKind::kXm) {
-    const XmExtension& extension = instrument->extension;
+  if (cell.note != kNoteKeyOff) channel.key_off = 0;
+}
+
+// The instrument's envelopes, auto-vibrato and fadeout (XM), or none of them.
+void TakeInstrumentShape(ChannelState& channel, const InstrumentRecord& instrument) {
+  if (instrument.kind == InstrumentKind::kXm) {
+    const XmExtension& extension = instrument.extension;
     CopyEnvelope(channel.volume_envelope, extension.volume_envelope);
     CopyEnvelope(channel.panning_envelope, extension.panning_envelope);
     channel.autovibrato_type = extension.vibrato_type & 3;
@@ -152,9 +185,10 @@ void TakeInstrument(const Sequencer& seq, ChannelState& channel, const Cell& cel
     channel.autovibrato_depth = 0;
     channel.fadeout_speed = 0;
   }
-  if (instrument_present)
-    channel.volume = channel.base_volume = std::min<uint8_t>(sample.volume, 64);
-  channel.sample = sample_index;
+}
+
+// The sample's place on the card, loop, tuning and default volume.
+void TakeSample(ChannelState& channel, const SampleRecord& sample) {
   channel.is_16bit = sample.sample_bits == 1;
   uint32_t start = sample.card_address;
   uint32_t end = sample.card_address + sample.end;
@@ -174,73 +208,71 @@ void TakeInstrument(const Sequencer& seq, ChannelState& channel, const Cell& cel
   channel.relative_octave = static_cast<int8_t>(static_cast<int8_t>(sample.relative_note) >> 4);
   channel.sample_volume = std::min<uint8_t>(sample.volume, 64);
   channel.silenced = sample.silenced || !sample.placed;
+}
+
+// The key map entry of the row's note, or of the shown note without one.
+int KeyOfRow(const ChannelState& channel, const Cell& cell) {
+  const uint8_t note =
+      cell.note < kNoteKeyOff
+          ? cell.note
+          : static_cast<uint8_t>((channel.displayed_octave << 4) | channel.displayed_semitone);
+  return (note >> 4) * 12 + std::min(note & 0x0F, 11);
+}
+
+// Step 3: the instrument and sample of a row. An instrument that does not
+// exist silences the channel, and so does a note its key map leaves out;
+// with tone portamento an XM channel keeps its sample and only restores the
+// sample's volume.
+void TakeInstrument(const Sequencer& seq, ChannelState& channel, const Cell& cell,
+                    bool instrument_present) {
+  const uint8_t index = instrument_present ? cell.instrument : channel.instrument;
+  const bool keeps_sample = seq.song.porta_keeps_sample && channel.porta_active;
+  const InstrumentRecord* instrument = seq.song.Instrument(index);
+  if (instrument != nullptr) channel.instrument = index;
+  if (keeps_sample) {
+    channel.volume = channel.base_volume = channel.sample_volume;
+    return;
+  }
+  const uint8_t sample_index =
+      instrument != nullptr ? instrument->SampleForNote(KeyOfRow(channel, cell)) : 0;
+  if (instrument == nullptr || sample_index >= instrument->sample_count) {
+    Silence(channel);
+    return;
+  }
+  const SampleRecord& sample = instrument->samples[sample_index];
+  channel.instrument_kind = instrument->kind;
+  TakeInstrumentShape(channel, *instrument);
+  if (instrument_present) {
+    channel.volume = channel.base_volume = std::min<uint8_t>(sample.volume, 64);
+  }
+  channel.sample = sample_index;
+  TakeSample(channel, sample);
   if (instrument->kind == InstrumentKind::kXm) channel.base_pan = sample.panning;
 }
 
-// The row intake of one channel (the row's first tick).
+// Step 4: the row's note starts from the base volume and fresh phases.
+void StartRowNote(const Sequencer& seq, ChannelState& channel, uint8_t note) {
+  // Plain instruments have no release phase: a new note ends a cut, so a
+  // volume given with it is heard.
+  if (!IsXm(channel)) channel.key_off = 0;
+  channel.volume = channel.base_volume;
+  channel.vibrato_phase = 0;
+  channel.tremolo_phase = 0;
+  seq.StartNote(channel, note, true);
+}
+
+// The row intake of one channel (the row's first tick). A row repeated by a
+// pattern delay only runs its effects again.
 void IntakeRow(Sequencer& seq, int ch, bool delay_repeat) {
   ChannelState& channel = seq.channels[ch];
   const Cell& cell = seq.row[ch];
   if (!delay_repeat) {
-    if (channel.parameter != 0) channel.parameter_memory = channel.parameter;
-    channel.previous_effect = channel.effect;
-    channel.note = cell.note;
-    channel.effect = cell.effect;
-    channel.parameter = cell.parameter;
-    channel.volume_column = cell.volume;
-    channel.previous_vibrato_active = channel.vibrato_active;
-    channel.vibrato_active = 0;
-    channel.previous_arpeggio_active = channel.arpeggio_active;
-    channel.arpeggio_active = 0;
-    channel.arpeggio_step = 0;
-    channel.note_started = 0;
-    channel.triggered = 0;
-    if (channel.effect != kEffectRetrigger) channel.retrigger_counter = 0;
-    const uint8_t column = channel.volume_column;
-    if (channel.effect == kEffectVibrato || channel.effect == kEffectVibratoVolumeSlide ||
-        channel.effect == kEffectFineVibrato) {
-      channel.vibrato_active = 1;
-    } else if (VolumeCommandOf(column) == kVolumeVibratoDepth) {
-      channel.vibrato_active = 2;
-    }
-    channel.porta_active = channel.effect == kEffectTonePorta ||
-                           channel.effect == kEffectTonePortaVolumeSlide ||
-                           (VolumeCommandOf(column) == kVolumeTonePorta);
-    bool starts = false;
-    if (!channel.porta_active && channel.effect != kEffectNoteDelay) {
-      if (cell.note < kNoteKeyOff) {
-        channel.displayed_semitone = static_cast<uint8_t>(std::min(cell.note & 0x0F, 11));
-        channel.displayed_octave = static_cast<uint8_t>(std::min(cell.note >> 4, 9));
-        starts = true;
-      } else if (cell.note == kNoteKeyOff) {
-        channel.key_off = 1;
-        if (channel.autovibrato_sweep_position != kSweepFinished)
-          channel.autovibrato_sweep_position = 0;
-      }
-    }
+    TakeCell(channel, cell);
+    const bool starts = NoteStarts(channel, cell);
     const bool instrument_present = cell.instrument != kInstrumentNone;
-    if (instrument_present) {
-      channel.previous_instrument = channel.instrument;
-      channel.previous_sample = channel.sample;
-      channel.fadeout_volume = kFadeoutFull;
-      channel.autovibrato_sweep_position = 0;
-      channel.autovibrato_phase = 0;
-      for (ChannelEnvelope* envelope : {&channel.volume_envelope, &channel.panning_envelope}) {
-        envelope->tick_position = 0;
-        envelope->current_point = 0;
-      }
-      if (cell.note != kNoteKeyOff) channel.key_off = 0;
-    }
+    if (instrument_present) RestartInstrument(channel, cell);
     if (instrument_present || starts) TakeInstrument(seq, channel, cell, instrument_present);
-    if (starts) {
-      // Plain instruments have no release phase: a new note ends a cut, so
-      // a volume given with it is heard.
-      if (!IsXm(channel)) channel.key_off = 0;
-      channel.volume = channel.base_volume;
-      channel.vibrato_phase = 0;
-      channel.tremolo_phase = 0;
-      seq.StartNote(channel, cell.note, true);
-    }
+    if (starts) StartRowNote(seq, channel, cell.note);
   }
   channel.period_delta = 0;
   channel.vibrato_delta = 0;
@@ -248,6 +280,8 @@ void IntakeRow(Sequencer& seq, int ch, bool delay_repeat) {
   VolumeColumnRow(seq, ch);
   RowEffect(seq, ch);
 }
+
+// --- channel update ----------------------------------------------------------
 
 // Advances one envelope by a tick and returns its value.
 uint8_t StepEnvelope(ChannelEnvelope& envelope, bool key_off) {
@@ -416,6 +450,8 @@ void UpdateChannel(Sequencer& seq, int ch) {
     }
   }
 }
+
+// --- rows and ticks -----------------------------------------------------------
 
 // Pattern loop jumps pending from the last row: the highest channel's loop
 // row, then the song-wide loop. A loop jump wins over a break in the same row.
