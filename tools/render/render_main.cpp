@@ -3,7 +3,8 @@
 // Runs the real engine on a headless virtual PC with a stepped clock: the
 // module is loaded through LoadModule, started with StartPlaying (automatic
 // amplification, full separation) and the card's output is written to a WAV
-// file, as fast as the processor allows.
+// file, as fast as the processor allows. With --playing-time the module is
+// only loaded and the engine's measure of its playing time is printed.
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
@@ -30,6 +31,7 @@ struct Options {
   std::optional<double> seconds;
   bool pc_timer = false;
   bool port_upload = false;
+  bool playing_time = false;
 };
 
 constexpr double kSongEndCapSeconds = 30 * 60;
@@ -39,7 +41,8 @@ constexpr double kSongEndCapSeconds = 30 * 60;
 void Usage() {
   std::fprintf(stderr,
                "usage: orbandel-render [-o FILE.wav] [--seconds S] [--pc-timer] [--port-upload]\n"
-               "                       [--trace FILE.tsv] MODULE\n");
+               "                       [--trace FILE.tsv] MODULE\n"
+               "       orbandel-render --playing-time MODULE\n");
 }
 
 std::optional<Options> ParseOptions(int argc, char** argv) {
@@ -66,6 +69,8 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
       options.pc_timer = true;
     } else if (word == "--port-upload") {
       options.port_upload = true;
+    } else if (word == "--playing-time") {
+      options.playing_time = true;
     } else if (!word.empty() && word[0] == '-') {
       return std::nullopt;
     } else if (options.module_path.empty()) {
@@ -262,6 +267,11 @@ int main(int argc, char** argv) {
   ConfigureCard(settings);
 
   const uint8_t result = Load(options);
+  if (options.playing_time) {
+    std::printf("playing_time=%.3f result=%u\n", MeasurePlayingTimeMs() / 1000.0, result);
+    UnloadModule();
+    return result == kLoadOk ? 0 : 1;
+  }
   if (result != kLoadOk) {
     std::printf("seconds=0.000 ticks=0 loops=0 result=%u\n", result);
     return 1;

@@ -102,30 +102,14 @@ TEST_F(LoaderTest, LoadingStopsPlayback) {
   EXPECT_EQ(GetVector(0x08), bios_timer);
 }
 
-// Every module of the shared corpus loads.
-std::vector<std::filesystem::path> CorpusFiles() {
-  std::vector<std::filesystem::path> files;
-  const std::filesystem::path folder = ORBANDEL_MODULES_DIR;
-  std::error_code error;
-  if (!std::filesystem::is_directory(folder, error)) return files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error)) {
-    std::string extension = entry.path().extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
-    if (entry.is_regular_file() && (extension == ".mod" || extension == ".s3m" || extension == ".xm")) {
-      files.push_back(entry.path());
-    }
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
 module_writer::Bytes ReadHostFile(const std::filesystem::path& path) {
   std::ifstream stream(path, std::ios::binary);
   return module_writer::Bytes(std::istreambuf_iterator<char>(stream), {});
 }
 
+// Every module of the shared corpus loads.
 TEST_F(LoaderTest, CorpusModulesLoad) {
-  const auto files = CorpusFiles();
+  const auto files = module_writer::CorpusModules(ORBANDEL_MODULES_DIR);
   if (files.empty()) GTEST_SKIP() << "no module corpus at " << ORBANDEL_MODULES_DIR;
   for (const auto& file : files) {
     const module_writer::Bytes bytes = ReadHostFile(file);
@@ -144,7 +128,7 @@ TEST_F(LoaderTest, CorpusModulesLoad) {
 // Cut and damaged copies of small corpus files load or fail with a result,
 // never read or write out of bounds (run under the sanitizers).
 TEST_F(LoaderTest, BrokenCopiesFailCleanly) {
-  auto files = CorpusFiles();
+  auto files = module_writer::CorpusModules(ORBANDEL_MODULES_DIR);
   files.erase(std::remove_if(files.begin(), files.end(),
                              [](const auto& file) { return std::filesystem::file_size(file) > 60000; }),
               files.end());

@@ -12,6 +12,7 @@
 #include "platform/audio.h"
 #include "platform/dos_services.h"
 #include "platform/machine.h"
+#include "tests/engine/module_writer.h"
 
 namespace {
 
@@ -28,21 +29,9 @@ class LoudnessSink final : public pc::AudioSink {
 int corpus_ticks = 0;
 void CountTick() { ++corpus_ticks; }
 
-std::vector<std::filesystem::path> CorpusModules() {
-  std::vector<std::filesystem::path> modules;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(ORBANDEL_MODULES_DIR, error)) {
-    if (!entry.is_regular_file()) continue;
-    std::string extension = entry.path().extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
-    if (extension == ".mod" || extension == ".s3m" || extension == ".xm") modules.push_back(entry.path());
-  }
-  std::sort(modules.begin(), modules.end());
-  return modules;
-}
-
 TEST(Corpus, EveryModulePlays) {
-  const std::vector<std::filesystem::path> modules = CorpusModules();
+  const std::vector<std::filesystem::path> modules =
+      module_writer::CorpusModules(ORBANDEL_MODULES_DIR);
   if (modules.empty()) GTEST_SKIP() << "no modules in " << ORBANDEL_MODULES_DIR;
   for (const std::filesystem::path& module : modules) {
     SCOPED_TRACE(module.string());
