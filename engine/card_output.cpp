@@ -75,13 +75,10 @@ constexpr std::array<uint16_t, 257> MakeVolumeTable() {
   return table;
 }
 
-const CardConfig& CardSettings() { return state.settings.card; }
 CardOutput& Card() { return state.card; }
 
-uint16_t Port(uint16_t offset) { return static_cast<uint16_t>(CardSettings().port + offset); }
-
 void CardDelay() {
-  for (int i = 0; i < 56; ++i) PortIn8(Port(kMixControl));
+  for (int i = 0; i < 56; ++i) PortIn8(CardPort(kMixControl));
 }
 
 uint8_t IrqLatchValue(uint8_t irq) {
@@ -208,7 +205,7 @@ void RunDmaTransfer(uint32_t physical, uint32_t bytes, uint32_t card_start, uint
     }
   }
   ReadRegister8(kRegDmaControl);
-  PortIn8(Port(kIrqStatus));
+  PortIn8(CardPort(kIrqStatus));
 }
 
 // One transfer of `bytes` (even, 2..65534) from the read buffer at
@@ -252,7 +249,7 @@ void UploadByPorts(uint32_t bytes, uint32_t card_address, SampleFormat format) {
   }
   for (uint32_t i = 0; i < bytes; ++i) {
     SetDramAddress(card_address + i);
-    PortOut8(Port(kDramData), buffer[i]);
+    PortOut8(CardPort(kDramData), buffer[i]);
   }
 }
 
@@ -277,22 +274,26 @@ void UploadByDmaBlocks(uint32_t bytes, uint32_t card_address, SampleFormat forma
 
 // --- register access -------------------------------------------------------------
 
+const CardConfig& CardSettings() { return state.settings.card; }
+
+uint16_t CardPort(uint16_t offset) { return static_cast<uint16_t>(CardSettings().port + offset); }
+
 void WriteRegister8(uint8_t reg, uint8_t value) {
-  PortOut8(Port(kRegisterSelect), reg);
-  PortOut8(Port(kDataHigh), value);
+  PortOut8(CardPort(kRegisterSelect), reg);
+  PortOut8(CardPort(kDataHigh), value);
 }
 
 void WriteRegister16(uint8_t reg, uint16_t value) {
-  PortOut8(Port(kRegisterSelect), reg);
-  PortOut16(Port(kDataLow), value);
+  PortOut8(CardPort(kRegisterSelect), reg);
+  PortOut16(CardPort(kDataLow), value);
 }
 
 uint8_t ReadRegister8(uint8_t reg) {
-  PortOut8(Port(kRegisterSelect), reg);
-  return PortIn8(Port(kDataHigh));
+  PortOut8(CardPort(kRegisterSelect), reg);
+  return PortIn8(CardPort(kDataHigh));
 }
 
-void SelectVoice(uint8_t voice) { PortOut8(Port(kVoiceSelect), voice); }
+void SelectVoice(uint8_t voice) { PortOut8(CardPort(kVoiceSelect), voice); }
 
 uint16_t ActiveVoices() { return Card().active_voices; }
 uint32_t RateConstant() { return Card().rate_constant; }
@@ -333,12 +334,12 @@ void StopAllVoices() {
 
 uint8_t PeekDram(uint32_t address) {
   SetDramAddress(address);
-  return PortIn8(Port(kDramData));
+  return PortIn8(CardPort(kDramData));
 }
 
 void PokeDram(uint32_t address, uint8_t value) {
   SetDramAddress(address);
-  PortOut8(Port(kDramData), value);
+  PortOut8(CardPort(kDramData), value);
 }
 
 // --- loader side -----------------------------------------------------------------
@@ -360,7 +361,7 @@ void ResetCard(uint16_t used_channels) {
   WriteRegister8(kRegTimerControl, 0);
   WriteRegister8(kRegSamplingControl, 0);
   WriteRegister8(kRegActiveVoices, static_cast<uint8_t>((active_voices - 1) | 0xC0));
-  PortIn8(Port(kIrqStatus));
+  PortIn8(CardPort(kIrqStatus));
   ClearCardInterrupts();
 
   for (uint8_t voice = 0; voice < kMaxChannels; ++voice) {
@@ -371,16 +372,16 @@ void ResetCard(uint16_t used_channels) {
 
   // The IRQ and DMA latches; a latch write is taken only right after a
   // write to the mix register.
-  PortOut8(Port(kRegisterControl), 5);
-  PortOut8(Port(kMixControl), 3);
-  PortOut8(Port(kLatchPort), 0);
-  PortOut8(Port(kRegisterControl), 0);
-  PortOut8(Port(kMixControl), 3);
-  PortOut8(Port(kLatchPort), DmaLatchValue(CardSettings().dma));
-  PortOut8(Port(kMixControl), 0x43);
-  PortOut8(Port(kLatchPort), IrqLatchValue(CardSettings().irq));
+  PortOut8(CardPort(kRegisterControl), 5);
+  PortOut8(CardPort(kMixControl), 3);
+  PortOut8(CardPort(kLatchPort), 0);
+  PortOut8(CardPort(kRegisterControl), 0);
+  PortOut8(CardPort(kMixControl), 3);
+  PortOut8(CardPort(kLatchPort), DmaLatchValue(CardSettings().dma));
+  PortOut8(CardPort(kMixControl), 0x43);
+  PortOut8(CardPort(kLatchPort), IrqLatchValue(CardSettings().irq));
   SelectVoice(0);
-  PortOut8(Port(kMixControl), 9);
+  PortOut8(CardPort(kMixControl), 9);
   SelectVoice(0);
 
   ClearCardInterrupts();

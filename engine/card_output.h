@@ -83,6 +83,11 @@ enum Gf1Register : uint8_t {
   kRegIrqSource = 0x8F,
 };
 
+// The card configuration the program gave (SetGusPort, SetGusIrq, SetGusDma),
+// and the port at `offset` from its base port.
+const CardConfig& CardSettings();
+uint16_t CardPort(uint16_t offset);
+
 void WriteRegister8(uint8_t reg, uint8_t value);
 void WriteRegister16(uint8_t reg, uint16_t value);
 uint8_t ReadRegister8(uint8_t reg);

@@ -32,10 +32,7 @@ struct TimerHookup {
 };
 TimerHookup hookup;
 
-const CardConfig& CardSettings() { return state.settings.card; }
-uint16_t Port(uint16_t offset) { return static_cast<uint16_t>(CardSettings().port + offset); }
-
-void WriteMix(uint8_t value) { PortOut8(Port(kMixControl), value); }
+void WriteMix(uint8_t value) { PortOut8(CardPort(kMixControl), value); }
 
 uint8_t IrqLatch(uint8_t irq) {
   static constexpr uint8_t kLatch[16] = {0, 0, 1, 3, 0, 2, 0, 4, 0, 0, 0, 5, 6, 0, 0, 7};
@@ -85,10 +82,10 @@ void TimerInterrupt() {
   // The foreground may have a voice selected; the voice select reads back.
   // (The register select does not: code that reads card registers while
   // the engine plays does so with interrupts off.)
-  const uint8_t voice_select = PortIn8(Port(kVoiceSelect));
+  const uint8_t voice_select = PortIn8(CardPort(kVoiceSelect));
   bool ours = true;
   if (hookup.card_timer) {
-    if ((PortIn8(Port(kIrqStatus)) & 0x04) == 0) {
+    if ((PortIn8(CardPort(kIrqStatus)) & 0x04) == 0) {
       ours = false;
     } else {
       WriteRegister8(kRegTimerControl, 0);
@@ -222,15 +219,15 @@ void StartPlaying(uint8_t amplification, int8_t separation, uint8_t use_card_tim
   hookup.saved_mix = 0x09;  // as the card reset left it: latches on, line out on, line in off
   if (hookup.card_timer) {
     WriteMix(0x48 | kLineBits);
-    PortOut8(Port(kLatchPort), IrqLatch(card.irq));
+    PortOut8(CardPort(kLatchPort), IrqLatch(card.irq));
     hookup.timer_vector = VectorOfIrq(card.irq);
     hookup.saved_handler = GetVector(hookup.timer_vector);
     SetVector(hookup.timer_vector, TimerInterrupt);
     SetIrqMasked(card.irq, false);
     WriteRegister8(kRegTimer1Count, 0xF6);  // 10 steps of 80 microseconds
     WriteRegister8(kRegTimerControl, 4);
-    PortOut8(Port(kTimerControl), 4);
-    PortOut8(Port(kTimerData), 1);
+    PortOut8(CardPort(kTimerControl), 4);
+    PortOut8(CardPort(kTimerData), 1);
   } else {
     WriteMix(kLineBits);
     hookup.chain_counter = kBiosChainInterval;
