@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/card_output.h"
 #include "engine/engine.h"
 #include "engine/player.h"
-#include "engine/voice.h"
 #include "platform/dos/dos.h"
 #include "platform/machine/cpu.h"
 #include "platform/machine/ports.h"
@@ -14,8 +14,6 @@
 namespace engine {
 namespace {
 
-constexpr uint16_t kCardTimerRateHz = 1250;
-constexpr uint16_t kPcTimerRateHz = 1000;
 constexpr uint16_t kPcTimerDivisor = 1193;  // 1000.15 Hz
 constexpr uint8_t kBiosChainInterval = 55;  // keeps the BIOS clock at about 18.2 Hz
 constexpr uint8_t kPcTimerVector = 0x08;
@@ -23,21 +21,18 @@ constexpr uint8_t kPcTimerVector = 0x08;
 // Mix register bits the engine keeps: line in disabled, microphone off.
 constexpr uint8_t kLineBits = 0x01;
 
-bool playing = false;
-bool card_timer = false;
-uint16_t interrupt_rate_hz = kPcTimerRateHz;
-uint8_t saved_mix = kLineBits;
-uint8_t timer_vector = kPcTimerVector;
-InterruptHandler saved_handler = nullptr;
-uint8_t chain_counter = kBiosChainInterval;
-TickTraceHook trace_hook = nullptr;
-std::string display_title;
+// How the timer interrupt is hooked up while a song plays.
+struct TimerHookup {
+  bool playing = false;
+  bool card_timer = false;  // the card's timer 1 interrupts, else the PC timer
+  uint8_t saved_mix = kLineBits;
+  uint8_t timer_vector = kPcTimerVector;
+  InterruptHandler saved_handler = nullptr;
+  uint8_t chain_counter = kBiosChainInterval;
+};
+TimerHookup hookup;
 
-uint16_t Port(uint16_t offset) { return static_cast<uint16_t>(card.port + offset); }
-
-void WriteMix(uint8_t value) {
-  PortOut8(Port(kMixControl), value);
-}
+void WriteMix(uint8_t value) { PortOut8(CardPort(kMixControl), value); }
 
 uint8_t IrqLatch(uint8_t irq) {
   static constexpr uint8_t kLatch[16] = {0, 0, 1, 3, 0, 2, 0, 4, 0, 0, 0, 5, 6, 0, 0, 7};
@@ -68,21 +63,9 @@ void ProgramPcTimer(uint16_t divisor) {
   PortOut8(0x40, static_cast<uint8_t>(divisor >> 8));
 }
 
-// Base pan and pan register of a channel from its pan code.
-void PanFromCode(uint8_t code, int8_t separation, uint8_t& pan, uint8_t& pan_register) {
-  if (code & kPanExplicit) {
-    pan = static_cast<uint8_t>((code & 0x0F) * 17);
-    pan_register = code & 0x0F;
-    return;
-  }
-  const int position = std::clamp(128 + (std::min<int>(code, 2) - 1) * separation, 0, 255);
-  pan = static_cast<uint8_t>(position);
-  pan_register = static_cast<uint8_t>(position >> 4);
-}
-
 void UpdateLevels() {
-  for (int ch = 0; ch < song.used_channels && ch < kMaxChannels; ++ch) {
-    ChannelState& channel = channels[ch];
+  for (int ch = 0; ch < state.song.used_channels && ch < kMaxChannels; ++ch) {
+    ChannelState& channel = state.play.channels[ch];
     ++channel.level_timer;
     if (channel.level_timer % 16 == 0 && channel.level > 0) --channel.level;
     if (channel.level_timer >= 96) {
@@ -99,16 +82,17 @@ void TimerInterrupt() {
   // The foreground may have a voice selected; the voice select reads back.
   // (The register select does not: code that reads card registers while
   // the engine plays does so with interrupts off.)
-  const uint8_t voice_select = PortIn8(Port(kVoiceSelect));
+  const uint8_t voice_select = PortIn8(CardPort(kVoiceSelect));
   bool ours = true;
-  if (card_timer) {
-    if ((PortIn8(Port(kIrqStatus)) & 0x04) == 0) {
+  if (hookup.card_timer) {
+    if ((PortIn8(CardPort(kIrqStatus)) & 0x04) == 0) {
       ours = false;
     } else {
       WriteRegister8(kRegTimerControl, 0);
       WriteRegister8(kRegTimerControl, 4);
     }
   }
+  PlaybackState& playback = state.play.playback;
   if (ours && !playback.paused) {
     ++playback.interrupt_counter;
     UpdateLevels();
@@ -118,20 +102,20 @@ void TimerInterrupt() {
     if (playback.tick_accumulator < before) {
       playback.commit_counter = 0;
       ProcessTick();
-      if (trace_hook != nullptr) trace_hook();
+      if (state.settings.trace_hook != nullptr) state.settings.trace_hook();
     } else if (playback.commit_counter == 4) {
       CommitRampDown();
     } else if (playback.commit_counter == 5) {
       CommitVoices();
     }
   }
-  if (card_timer) ReadRegister8(kRegIrqSource);
+  if (hookup.card_timer) ReadRegister8(kRegIrqSource);
   SelectVoice(voice_select);
-  if (card_timer) {
+  if (hookup.card_timer) {
     EndOfInterrupt();
-  } else if (--chain_counter == 0) {
-    chain_counter = kBiosChainInterval;
-    CallInterruptHandler(saved_handler);
+  } else if (--hookup.chain_counter == 0) {
+    hookup.chain_counter = kBiosChainInterval;
+    CallInterruptHandler(hookup.saved_handler);
   } else {
     EndOfInterrupt();
   }
@@ -180,13 +164,10 @@ void ResetChannelForJump(ChannelState& channel) {
 
 }  // namespace
 
-void UpdateTickStep() {
-  const uint32_t tempo = playback.tempo;
-  const uint32_t ticks_per_second = song.tempo_formula == 1 ? (2 * tempo) / 5 : (64 * tempo) / 159;
-  const uint32_t shifted = ticks_per_second << 16;
-  const uint32_t high = shifted / interrupt_rate_hz;
-  const uint32_t low = ((shifted % interrupt_rate_hz) << 16) / interrupt_rate_hz;
-  playback.tick_step = (high << 16) | low;  // ticks per interrupt as a 32-bit binary fraction
+void ProcessTick() {
+  Sequencer sequencer(state.song, state.play, state.card.rate_constant,
+                      state.settings.panning_effects, true);
+  ProcessTick(sequencer);
 }
 
 }  // namespace engine
@@ -211,128 +192,116 @@ uint16_t EnvGusPort() {
   return static_cast<uint16_t>(0x200 + 0x10 * (value[1] - '0'));
 }
 
-void SetGusIrq(uint8_t irq) { card.irq = irq; }
-void SetGusDma(uint8_t dma) { card.dma = dma; }
-void SetGusPort(uint16_t port) { card.port = port; }
+void SetGusIrq(uint8_t irq) { state.settings.card.irq = irq; }
+void SetGusDma(uint8_t dma) { state.settings.card.dma = dma; }
+void SetGusPort(uint16_t port) { state.settings.card.port = port; }
 
 void UnloadModule() {
   StopPlaying();
-  ResetSong();
-  display_title.clear();
+  state.ResetForLoad();
+  state.settings.display_title.clear();
 }
 
 void StartPlaying(uint8_t amplification, int8_t separation, uint8_t use_card_timer) {
+  const Song& song = state.song;
   if (song.module_kind == ModuleKind::kNone) return;
-  if (playing) StopPlaying();
-  card_timer = use_card_timer != 0 && card.irq != 0;
-  interrupt_rate_hz = card_timer ? kCardTimerRateHz : kPcTimerRateHz;
+  if (hookup.playing) StopPlaying();
+  const CardConfig& card = CardSettings();
+  hookup.card_timer = use_card_timer != 0 && card.irq != 0;
 
   BuildWorkVolumeTable(amplification, song.used_channels);
-  playback = PlaybackState{};
-  playback.global_volume = std::min<uint8_t>(song.initial_global_volume, 64);
-  const uint8_t speed = song.initial_speed != 0 ? song.initial_speed : 6;
-  playback.speed = playback.saved_speed = playback.tick_countdown = speed;
-  // Tempos below 32 do not occur in working modules; they would stall the song.
-  playback.tempo = playback.saved_tempo = std::max<uint8_t>(song.initial_tempo, 32);
-  UpdateTickStep();
-  playback.channel_enable_mask = 0xFFFFFFFF;
-  playback.master_volume = 64;
-
   DisableInterrupts();
-  for (int ch = 0; ch < kMaxChannels; ++ch) {
-    ChannelState& channel = channels[ch];
-    channel = ChannelState{};
-    channel.autovibrato_sweep_position = kSweepFinished;
-    uint8_t pan = 128;
-    uint8_t pan_register = 8;
-    PanFromCode(song.channel_pan[ch], separation, pan, pan_register);
-    channel.base_pan = channel.final_pan = channel.previous_final_pan = pan;
-    if (ch < song.used_channels) WriteVoicePan(static_cast<uint8_t>(ch), pan_register);
+  state.play.Start(song, separation, hookup.card_timer ? kCardTimerRateHz : kPcTimerRateHz);
+  for (int ch = 0; ch < song.used_channels && ch < kMaxChannels; ++ch) {
+    WriteVoicePan(static_cast<uint8_t>(ch), state.play.channels[ch].base_pan >> 4);
   }
-  CurrentRow() = Row{};
 
-  saved_mix = 0x09;  // as the card reset left it: latches on, line out on, line in off
-  if (card_timer) {
+  hookup.saved_mix = 0x09;  // as the card reset left it: latches on, line out on, line in off
+  if (hookup.card_timer) {
     WriteMix(0x48 | kLineBits);
-    PortOut8(Port(kLatchPort), IrqLatch(card.irq));
-    timer_vector = VectorOfIrq(card.irq);
-    saved_handler = GetVector(timer_vector);
-    SetVector(timer_vector, TimerInterrupt);
+    PortOut8(CardPort(kLatchPort), IrqLatch(card.irq));
+    hookup.timer_vector = VectorOfIrq(card.irq);
+    hookup.saved_handler = GetVector(hookup.timer_vector);
+    SetVector(hookup.timer_vector, TimerInterrupt);
     SetIrqMasked(card.irq, false);
     WriteRegister8(kRegTimer1Count, 0xF6);  // 10 steps of 80 microseconds
     WriteRegister8(kRegTimerControl, 4);
-    PortOut8(Port(kTimerControl), 4);
-    PortOut8(Port(kTimerData), 1);
+    PortOut8(CardPort(kTimerControl), 4);
+    PortOut8(CardPort(kTimerData), 1);
   } else {
     WriteMix(kLineBits);
-    chain_counter = kBiosChainInterval;
-    timer_vector = kPcTimerVector;
-    saved_handler = GetVector(timer_vector);
-    SetVector(timer_vector, TimerInterrupt);
+    hookup.chain_counter = kBiosChainInterval;
+    hookup.timer_vector = kPcTimerVector;
+    hookup.saved_handler = GetVector(hookup.timer_vector);
+    SetVector(hookup.timer_vector, TimerInterrupt);
     ProgramPcTimer(kPcTimerDivisor);
   }
-  playing = true;
+  hookup.playing = true;
   EnableInterrupts();
 }
 
 void StopPlaying() {
-  if (!playing) return;
+  if (!hookup.playing) return;
   DisableInterrupts();
-  WriteMix(saved_mix);
-  if (card_timer) {
-    SetIrqMasked(card.irq, true);
-    SetVector(timer_vector, saved_handler);
+  WriteMix(hookup.saved_mix);
+  if (hookup.card_timer) {
+    SetIrqMasked(CardSettings().irq, true);
+    SetVector(hookup.timer_vector, hookup.saved_handler);
     WriteRegister8(kRegTimerControl, 0);
   } else {
     ProgramPcTimer(0);
-    SetVector(timer_vector, saved_handler);
+    SetVector(hookup.timer_vector, hookup.saved_handler);
   }
-  playing = false;
+  hookup.playing = false;
   EnableInterrupts();
   StopAllVoices();
-  playback.interrupt_counter = 0;
+  state.play.playback.interrupt_counter = 0;
 }
 
 uint8_t TogglePause() {
+  PlaybackState& playback = state.play.playback;
   playback.paused ^= 1;
-  if (playing) WriteMix(playback.paused ? (0x0A | kLineBits) : (0x08 | kLineBits));
+  if (hookup.playing) WriteMix(playback.paused ? (0x0A | kLineBits) : (0x08 | kLineBits));
   return playback.paused;
 }
 
-void SetPanningEffects(uint8_t enabled) { panning_effects_enabled = enabled != 0; }
+void SetPanningEffects(uint8_t enabled) { state.settings.panning_effects = enabled != 0; }
 
 void GetSongName(std::string& name) {
+  const std::string& display_title = state.settings.display_title;
   if (!display_title.empty()) {
     name = display_title.substr(0, 255);
     return;
   }
   name.clear();
-  for (char c : song.title) {
+  for (char c : state.song.title) {
     if (c == 0) break;
     name.push_back(c);
   }
 }
 
-void SetDisplayTitle(std::string_view title) { display_title = std::string(title.substr(0, 255)); }
+void SetDisplayTitle(std::string_view title) {
+  state.settings.display_title = std::string(title.substr(0, 255));
+}
 
-uint8_t GetOrderCount() { return static_cast<uint8_t>(song.order_count); }
-uint16_t GetPatternCount() { return song.pattern_count; }
-uint8_t GetInstrumentCount() { return static_cast<uint8_t>(song.instrument_count); }
-uint8_t GetChannelCount() { return static_cast<uint8_t>(song.declared_channels); }
-uint8_t GetUsedChannelCount() { return static_cast<uint8_t>(song.used_channels); }
-uint32_t GetPatternMemory() { return song.pattern_bytes; }
-uint32_t GetInstrumentMemory() { return song.record_bytes; }
-uint32_t GetModuleSize() { return song.module_size; }
+uint8_t GetOrderCount() { return static_cast<uint8_t>(state.song.order_count); }
+uint16_t GetPatternCount() { return state.song.pattern_count; }
+uint8_t GetInstrumentCount() { return static_cast<uint8_t>(state.song.instrument_count); }
+uint8_t GetChannelCount() { return static_cast<uint8_t>(state.song.declared_channels); }
+uint8_t GetUsedChannelCount() { return static_cast<uint8_t>(state.song.used_channels); }
+uint32_t GetPatternMemory() { return state.song.pattern_bytes; }
+uint32_t GetInstrumentMemory() { return state.song.record_bytes; }
+uint32_t GetModuleSize() { return state.song.module_size; }
 
 uint32_t GetCardMemoryUsed() {
   uint32_t total = 0;
-  for (uint32_t used : song.bank_used) total += used;
+  for (uint32_t used : state.song.bank_used) total += used;
   return total;
 }
 
 void GetInstrumentName(uint8_t instrument, std::string& name) {
   name.clear();
-  const InstrumentRecord* record = Instrument(instrument);
+  const InstrumentRecord* record = state.song.Instrument(instrument);
   if (record == nullptr) return;
   for (char c : record->name) {
     if (c == 0) break;
@@ -341,6 +310,8 @@ void GetInstrumentName(uint8_t instrument, std::string& name) {
 }
 
 void JumpToOrder(uint16_t order) {
+  const Song& song = state.song;
+  PlaybackState& playback = state.play.playback;
   if (order == 0xFFFF) {
     order = playback.current_order;
   } else if (order >= song.order_count) {
@@ -353,23 +324,26 @@ void JumpToOrder(uint16_t order) {
   playback.break_row = 0;
   playback.pattern_delay_active = 0;
   playback.pattern_delay_count = 0;
-  FetchRow(order, 0, CurrentRow());
-  if (playing) StopAllVoices();
-  for (int ch = 0; ch < song.used_channels && ch < kMaxChannels; ++ch) ResetChannelForJump(channels[ch]);
+  song.FetchRow(order, 0, state.play.row);
+  if (hookup.playing) StopAllVoices();
+  for (int ch = 0; ch < song.used_channels && ch < kMaxChannels; ++ch) {
+    ResetChannelForJump(state.play.channels[ch]);
+  }
 }
 
-void SetGlobalVolume(uint16_t volume) { playback.global_volume = static_cast<uint8_t>(std::min<uint16_t>(volume, 64)); }
+void SetGlobalVolume(uint16_t volume) {
+  state.play.playback.global_volume = static_cast<uint8_t>(std::min<uint16_t>(volume, 64));
+}
 
 void SetStereoSeparation(int8_t separation) {
+  const Song& song = state.song;
   if (!song.default_panning) return;
   InterruptsOff interrupts_off;
   for (int ch = 0; ch < song.used_channels && ch < kMaxChannels; ++ch) {
-    uint8_t pan = 128;
-    uint8_t pan_register = 8;
-    PanFromCode(song.channel_pan[ch], separation, pan, pan_register);
-    ChannelState& channel = channels[ch];
+    const uint8_t pan = PanOfCode(song.channel_pan[ch], separation);
+    ChannelState& channel = state.play.channels[ch];
     channel.base_pan = channel.final_pan = channel.previous_final_pan = pan;
-    WriteVoicePan(static_cast<uint8_t>(ch), pan_register);
+    WriteVoicePan(static_cast<uint8_t>(ch), pan >> 4);
   }
 }
 
@@ -377,44 +351,55 @@ void SetChannelMute(uint16_t ch, uint8_t mute) {
   if (ch >= kMaxChannels) return;
   const uint32_t bit = 1u << ch;
   if (mute == 1) {
-    playback.channel_enable_mask &= ~bit;
+    state.play.playback.channel_enable_mask &= ~bit;
   } else {
-    playback.channel_enable_mask |= bit;
+    state.play.playback.channel_enable_mask |= bit;
   }
 }
 
-uint8_t GetRow() { return static_cast<uint8_t>(playback.played_row); }
+uint8_t GetRow() { return static_cast<uint8_t>(state.play.playback.played_row); }
 
 uint16_t GetPatternRows(uint16_t order) {
   if (order >= kMaxOrders) return 0;
-  return static_cast<uint16_t>(song.pattern_rows[song.orders[order]] + 1);
+  return static_cast<uint16_t>(state.song.pattern_rows[state.song.orders[order]] + 1);
 }
 
-uint8_t GetOrder() { return static_cast<uint8_t>(playback.current_order); }
-uint8_t GetPattern() { return song.orders[playback.current_order % kMaxOrders]; }
-uint8_t GetGlobalVolume() { return playback.global_volume; }
-uint8_t GetSpeed() { return playback.speed; }
-uint8_t GetTempo() { return playback.tempo; }
-uint16_t GetPlayingSeconds() { return static_cast<uint16_t>(playback.interrupt_counter / interrupt_rate_hz); }
-uint8_t GetLoopCount() { return playback.loop_counter; }
+uint8_t GetOrder() { return static_cast<uint8_t>(state.play.playback.current_order); }
+uint8_t GetPattern() { return state.song.orders[state.play.playback.current_order % kMaxOrders]; }
+uint8_t GetGlobalVolume() { return state.play.playback.global_volume; }
+uint8_t GetSpeed() { return state.play.playback.speed; }
+uint8_t GetTempo() { return state.play.playback.tempo; }
+uint16_t GetPlayingSeconds() {
+  const PlaybackState& playback = state.play.playback;
+  return static_cast<uint16_t>(playback.interrupt_counter / playback.interrupt_rate_hz);
+}
+uint8_t GetLoopCount() { return state.play.playback.loop_counter; }
 
 namespace {
-const ChannelState* Channel(uint16_t ch) { return ch < kMaxChannels ? &channels[ch] : nullptr; }
+const ChannelState* Channel(uint16_t ch) {
+  return ch < kMaxChannels ? &state.play.channels[ch] : nullptr;
+}
 }  // namespace
 
-uint8_t GetChannelSemitone(uint16_t ch) { return Channel(ch) ? Channel(ch)->displayed_semitone : 0; }
+uint8_t GetChannelSemitone(uint16_t ch) {
+  return Channel(ch) ? Channel(ch)->displayed_semitone : 0;
+}
 uint8_t GetChannelOctave(uint16_t ch) { return Channel(ch) ? Channel(ch)->displayed_octave : 0; }
 uint8_t GetChannelVolume(uint16_t ch) { return Channel(ch) ? Channel(ch)->volume : 0; }
-uint8_t GetChannelEffect(uint16_t ch) { return Channel(ch) ? Channel(ch)->effect : kEffectNone; }
+uint8_t GetChannelEffect(uint16_t ch) {
+  return Channel(ch) ? Channel(ch)->effect : uint8_t{kEffectNone};
+}
 uint8_t GetChannelEffectParam(uint16_t ch) { return Channel(ch) ? Channel(ch)->parameter : 0; }
-uint8_t GetChannelInstrument(uint16_t ch) { return Channel(ch) ? Channel(ch)->instrument : kInstrumentNone; }
+uint8_t GetChannelInstrument(uint16_t ch) {
+  return Channel(ch) ? Channel(ch)->instrument : kInstrumentNone;
+}
 uint8_t GetChannelLevel(uint16_t ch) { return Channel(ch) ? Channel(ch)->level : 0; }
 uint8_t GetChannelTriggered(uint16_t ch) { return Channel(ch) ? Channel(ch)->triggered : 0; }
 uint8_t GetChannelPanning(uint16_t ch) { return Channel(ch) ? Channel(ch)->final_pan : 0; }
 
 uint8_t GetChannelMuted(uint16_t ch) {
   if (ch >= kMaxChannels) return 0;
-  return (playback.channel_enable_mask & (1u << ch)) == 0 ? 1 : 0;
+  return (state.play.playback.channel_enable_mask & (1u << ch)) == 0 ? 1 : 0;
 }
 
 ChannelTraceValues GetChannelTraceValues(uint16_t ch) {
@@ -423,14 +408,15 @@ ChannelTraceValues GetChannelTraceValues(uint16_t ch) {
   if (channel == nullptr) return values;
   values.final_index = channel->final_volume;
   if (channel->vibrato_active) {
-    values.frequency = static_cast<uint16_t>(std::min<uint32_t>(channel->vibrato_frequency, 0xFFFE));
-  } else if (channel->arpeggio_active) {
     values.frequency =
-        static_cast<uint16_t>(std::min<uint32_t>(channel->arpeggio_frequency[std::min<uint8_t>(channel->arpeggio_step, 2)], 0xFFFE));
+        static_cast<uint16_t>(std::min<uint32_t>(channel->vibrato_frequency, 0xFFFE));
+  } else if (channel->arpeggio_active) {
+    values.frequency = static_cast<uint16_t>(std::min<uint32_t>(
+        channel->arpeggio_frequency[std::min<uint8_t>(channel->arpeggio_step, 2)], 0xFFFE));
   } else {
     values.frequency = static_cast<uint16_t>(std::min<uint32_t>(channel->frequency, 0xFFFE));
   }
   return values;
 }
 
-void SetTickTraceHook(TickTraceHook hook) { trace_hook = hook; }
+void SetTickTraceHook(TickTraceHook hook) { state.settings.trace_hook = hook; }

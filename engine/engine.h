@@ -52,6 +52,13 @@ uint32_t GetCardMemoryUsed();
 uint32_t GetModuleSize();
 // Empty for an index not below the instrument count.
 void GetInstrumentName(uint8_t instrument, std::string& name);
+// The loaded song's real playing time in milliseconds, from the start to its
+// end: the tick after which GetLoopCount first reports a wrap, a jump back or
+// a stop, with jumps, breaks, pattern loops and delays, speed and tempo
+// changes all played; at most 30 minutes; 0 when no module is loaded. A copy
+// of the start state is played without the card, so this may be asked while
+// the module plays.
+uint32_t MeasurePlayingTimeMs();
 
 // --- steering ---------------------------------------------------------------
 // 0xFFFF restarts the current order at row 0.

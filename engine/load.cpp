@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/engine_state.h"
 #include "engine/loader.h"
 #include "platform/dos/dos.h"
 
@@ -28,7 +29,8 @@ class ConventionalMemoryHold {
       }
       blocks_.push_back(segment);
       const uint32_t end = uint32_t{segment} + paragraphs;
-      if (segment <= kReadBufferSegment && end >= kReadBufferSegment + kReadBufferBytes / 16) owns_read_buffer_ = true;
+      if (segment <= kReadBufferSegment && end >= kReadBufferSegment + kReadBufferBytes / 16)
+        owns_read_buffer_ = true;
     }
   }
   ~ConventionalMemoryHold() {
@@ -44,7 +46,7 @@ class ConventionalMemoryHold {
   bool owns_read_buffer_ = false;
 };
 
-uint8_t DetectAndLoad(ModuleReader& reader) {
+uint8_t DetectAndLoad(ModuleReader& reader, Song& song) {
   std::array<uint8_t, kHeaderBufferBytes> header{};
   // A short read is no error here: small S3M and XM files are tested below.
   const uint32_t header_bytes = reader.ReadSome(header.data(), kHeaderBufferBytes);
@@ -52,11 +54,13 @@ uint8_t DetectAndLoad(ModuleReader& reader) {
   const std::span<const uint8_t> read(header.data(), header_bytes);
   if (header_bytes == kHeaderBufferBytes) {
     if (const uint16_t channels = ModSignatureChannels(&header[1080]); channels != 0) {
-      return LoadMod(reader, read, channels);
+      return LoadMod(reader, read, channels, song);
     }
   }
-  if (header_bytes >= 48 && std::memcmp(&header[44], "SCRM", 4) == 0) return LoadS3m(reader, read);
-  if (header_bytes >= 16 && std::memcmp(header.data(), "Extended Module:", 16) == 0) return LoadXm(reader, read);
+  if (header_bytes >= 48 && std::memcmp(&header[44], "SCRM", 4) == 0)
+    return LoadS3m(reader, read, song);
+  if (header_bytes >= 16 && std::memcmp(header.data(), "Extended Module:", 16) == 0)
+    return LoadXm(reader, read, song);
   return kLoadUnknownFormat;
 }
 
@@ -68,7 +72,7 @@ uint8_t LoadModule(std::string_view file_name, uint32_t file_offset, uint8_t use
   using namespace engine;
   // The interrupt must not play from the memory about to be replaced.
   StopPlaying();
-  ResetSong();
+  state.ResetForLoad();
   uint8_t result = kLoadCannotOpen;
   {
     ModuleReader reader;
@@ -77,15 +81,15 @@ uint8_t LoadModule(std::string_view file_name, uint32_t file_offset, uint8_t use
       result = kLoadOutOfMemory;
     } else if (reader.Open(file_name, file_offset)) {
       SetUploadByDma(use_dma != 0);
-      result = DetectAndLoad(reader);
+      result = DetectAndLoad(reader, state.song);
     } else if (reader.failed()) {
       result = kLoadCorrupted;
     }
   }
   if (result != kLoadOk) {
-    ResetSong();
+    state.ResetForLoad();
     return result;
   }
-  PrepareLoopEnds();
+  PrepareLoopEnds(state.song);
   return kLoadOk;
 }

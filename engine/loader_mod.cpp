@@ -32,17 +32,21 @@ constexpr std::array<uint16_t, 48> kProTrackerPeriods = {
 void ConvertModEffect(uint8_t effect, uint8_t parameter, Cell& cell) {
   const uint8_t x = parameter >> 4;
   const uint8_t y = parameter & 0x0F;
-  cell.effect = effect;
   cell.parameter = parameter;
   switch (effect) {
     case 0x0:
-      if (parameter == 0) cell.effect = kEffectNone;
+      cell.effect = parameter != 0 ? kEffectArpeggio : kEffectNone;
       break;
+    // A slide without a parameter has no memory to slide with: a plain tone
+    // portamento or vibrato.
     case 0x5:
+      cell.effect = parameter != 0 ? kEffectTonePortaVolumeSlide : kEffectTonePorta;
+      break;
     case 0x6:
-      if (parameter == 0) cell.effect = effect - 2;  // slide without memory is a plain tone porta / vibrato
+      cell.effect = parameter != 0 ? kEffectVibratoVolumeSlide : kEffectVibrato;
       break;
     case 0x8:
+      cell.effect = kEffectSetPanning;
       if (parameter == 0xA4) {
         cell.parameter = 127;
       } else if (parameter <= 0x80) {
@@ -58,29 +62,25 @@ void ConvertModEffect(uint8_t effect, uint8_t parameter, Cell& cell) {
       cell.parameter = 0;
       break;
     case 0xD:
+      cell.effect = kEffectPatternBreak;
       cell.parameter = static_cast<uint8_t>(x * 10 + y);
       break;
     case 0xE:
-      if (x == 0x8) {
-        cell.effect = 0x08;
-        cell.parameter = static_cast<uint8_t>(y * 17);
-      } else if (x == 0xD) {
-        cell.effect = 0x1D;
-        cell.parameter = y | 0x80;
-      } else {
-        cell.effect = 0x10 + x;
-        cell.parameter = y;
-      }
+      cell.effect = kProTrackerSubcommands[x];
+      cell.parameter = y;
+      if (x == 0x8) cell.parameter = static_cast<uint8_t>(y * 17);
+      if (x == 0xD) cell.parameter = y | kNoteDelayUnheld;
       break;
     case 0xF:
-      cell.effect = parameter >= 0x20 ? 0x0E : 0x0F;
+      cell.effect = SpeedOrTempo(parameter);
       break;
     default:
+      cell.effect = kProTrackerEffects[effect];
       break;
   }
 }
 
-void FillModHeader(std::span<const uint8_t> header, uint16_t channels) {
+void FillModHeader(std::span<const uint8_t> header, uint16_t channels, Song& song) {
   song.module_kind = ModuleKind::kMod;
   song.declared_channels = channels;
   song.initial_global_volume = 64;
@@ -96,25 +96,26 @@ void FillModHeader(std::span<const uint8_t> header, uint16_t channels) {
   song.max_period = 27392;
   CopyName(song.title, header.data() + kModTitleOffset, 20);
   song.pattern_rows.fill(kModRows - 1);
-  SetAmigaPans();
+  SetAmigaPans(song);
   // A song length of 0 or past the order list still plays the slots there are.
   song.order_count = std::clamp<uint16_t>(header[kModSongLength], 1, kModOrderSlots);
   song.restart_order = header[kModRestart] >= 120 ? 0 : header[kModRestart];
   if (song.restart_order >= song.order_count) song.restart_order = 0;
   std::copy_n(header.data() + kModOrders, kModOrderSlots, song.orders.begin());
   // Every slot counts, also those past the song length.
-  song.pattern_count = *std::max_element(song.orders.begin(), song.orders.begin() + kModOrderSlots) + 1;
+  song.pattern_count =
+      *std::max_element(song.orders.begin(), song.orders.begin() + kModOrderSlots) + 1;
 }
 
 // Sample headers and data: one plain instrument per header, the data read
 // block by block into the read buffer and uploaded as it comes.
-uint8_t LoadModSamples(ModuleReader& reader, std::span<const uint8_t> header) {
+uint8_t LoadModSamples(ModuleReader& reader, std::span<const uint8_t> header, Song& song) {
   const bool dma = UploadByDma();
   for (int index = 0; index < kModSamples; ++index) {
     const uint8_t* field = header.data() + kModSampleHeaders + index * kModSampleHeaderBytes;
     const uint32_t length = 2u * Be16(field + 22);
     const bool has_sample = length > 4;
-    InstrumentRecord* instrument = AddInstrument(InstrumentKind::kPlain, has_sample ? 1 : 0);
+    InstrumentRecord* instrument = song.AddInstrument(InstrumentKind::kPlain, has_sample ? 1 : 0);
     if (instrument == nullptr) return kLoadOutOfMemory;
     CopyName(instrument->name, field, 22);
     if (!has_sample) {
@@ -138,7 +139,7 @@ uint8_t LoadModSamples(ModuleReader& reader, std::span<const uint8_t> header) {
     } else {
       sample.loop_type = 0;
     }
-    PlaceSamplePacked(sample, dma);
+    PlaceSamplePacked(sample, dma, song.bank_used);
     for (uint32_t offset = 0; offset < length; offset += kReadBufferBytes) {
       const uint32_t block = std::min(length - offset, kReadBufferBytes);
       if (!reader.Read(ReadBuffer(), block)) return kLoadCorrupted;
@@ -148,7 +149,7 @@ uint8_t LoadModSamples(ModuleReader& reader, std::span<const uint8_t> header) {
   return kLoadOk;
 }
 
-uint8_t LoadModPatterns(ModuleReader& reader) {
+uint8_t LoadModPatterns(ModuleReader& reader, Song& song) {
   const uint32_t pattern_bytes = uint32_t{kModRows} * song.declared_channels * 4;
   const int per_read = std::clamp<int>(kReadBufferBytes / pattern_bytes, 1, kModPatternsPerRead);
   const int converted_channels = std::min<int>(song.declared_channels, kMaxChannels);
@@ -159,16 +160,17 @@ uint8_t LoadModPatterns(ModuleReader& reader) {
     const int count = std::min(per_read, song.pattern_count - first);
     if (!reader.Read(ReadBuffer(), count * pattern_bytes)) return kLoadCorrupted;
     for (int part = 0; part < count; ++part) {
-      if (!BeginPattern(first + part)) return kLoadOutOfMemory;
+      if (!song.BeginPattern(first + part)) return kLoadOutOfMemory;
       const uint8_t* cells = ReadBuffer() + part * pattern_bytes;
       for (int line = 0; line < kModRows; ++line) {
         const uint8_t* line_cells = cells + line * song.declared_channels * 4;
-        for (int channel = 0; channel < converted_channels; ++channel) row[channel] = ConvertModCell(line_cells + channel * 4);
-        if (!PackRow(row)) return kLoadOutOfMemory;
+        for (int channel = 0; channel < converted_channels; ++channel)
+          row[channel] = ConvertModCell(line_cells + channel * 4);
+        if (!song.PackRow(row)) return kLoadOutOfMemory;
       }
     }
   }
-  FinishPatterns();
+  song.FinishPatterns();
   return kLoadOk;
 }
 
@@ -181,8 +183,10 @@ uint16_t ModSignatureChannels(const uint8_t* signature) {
     return 4;
   }
   if (std::memcmp(signature, "OCTA", 4) == 0) return 8;
-  if (is_digit(signature[0]) && std::memcmp(signature + 1, "CHN", 3) == 0) return signature[0] - '0';
-  if (is_digit(signature[0]) && is_digit(signature[1]) && signature[2] == 'C' && signature[3] == 'H') {
+  if (is_digit(signature[0]) && std::memcmp(signature + 1, "CHN", 3) == 0)
+    return signature[0] - '0';
+  if (is_digit(signature[0]) && is_digit(signature[1]) && signature[2] == 'C' &&
+      signature[3] == 'H') {
     return (signature[0] - '0') * 10 + (signature[1] - '0');
   }
   return 0;
@@ -214,15 +218,17 @@ Cell ConvertModCell(const uint8_t* bytes) {
   return cell;
 }
 
-uint8_t LoadMod(ModuleReader& reader, std::span<const uint8_t> header, uint16_t channels) {
+uint8_t LoadMod(ModuleReader& reader, std::span<const uint8_t> header, uint16_t channels,
+                Song& song) {
   if (channels == 0 || header.size() < kHeaderBufferBytes) return kLoadUnknownFormat;
-  FillModHeader(header, channels);
-  ResetCard();
-  if (!reader.Seek(kModPatternData + uint32_t{song.pattern_count} * kModRows * 4 * channels)) return kLoadCorrupted;
-  if (const uint8_t result = LoadModSamples(reader, header); result != kLoadOk) return result;
+  FillModHeader(header, channels, song);
+  ResetCard(song.used_channels);
+  if (!reader.Seek(kModPatternData + uint32_t{song.pattern_count} * kModRows * 4 * channels))
+    return kLoadCorrupted;
+  if (const uint8_t result = LoadModSamples(reader, header, song); result != kLoadOk) return result;
   song.module_size += reader.position();
-  if (const uint8_t result = LoadModPatterns(reader); result != kLoadOk) return result;
-  ResetCard();
+  if (const uint8_t result = LoadModPatterns(reader, song); result != kLoadOk) return result;
+  ResetCard(song.used_channels);
   return kLoadOk;
 }
 

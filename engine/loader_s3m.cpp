@@ -29,7 +29,7 @@ struct S3mSampleSource {
 // Output channel per S3M channel, -1 for channels that are not played.
 using ChannelMap = std::array<int, kS3mChannels>;
 
-ChannelMap MapChannels(const uint8_t* settings, bool stereo) {
+ChannelMap MapChannels(const uint8_t* settings, bool stereo, Song& song) {
   ChannelMap map;
   map.fill(-1);
   int next = 0;
@@ -43,7 +43,7 @@ ChannelMap MapChannels(const uint8_t* settings, bool stereo) {
   return map;
 }
 
-void FillS3mHeader(std::span<const uint8_t> header) {
+void FillS3mHeader(std::span<const uint8_t> header, Song& song) {
   song.module_kind = ModuleKind::kS3m;
   song.restart_order = 0;
   song.linear_frequencies = 0;
@@ -64,10 +64,11 @@ void FillS3mHeader(std::span<const uint8_t> header) {
   song.fast_volume_slides = (flags & 0x40) || version == 0x1300;
 }
 
-void ReadOrders(const uint8_t* orders, int count) {
+void ReadOrders(const uint8_t* orders, int count, Song& song) {
   song.order_count = 0;
   int highest = -1;
-  for (int index = 0; index < count && orders[index] != kS3mOrderEnd && song.order_count < kMaxOrders; ++index) {
+  for (int index = 0;
+       index < count && orders[index] != kS3mOrderEnd && song.order_count < kMaxOrders; ++index) {
     if (orders[index] == kS3mOrderSkip) continue;
     song.orders[song.order_count++] = orders[index];
     highest = std::max<int>(highest, orders[index]);
@@ -82,14 +83,15 @@ void ReadOrders(const uint8_t* orders, int count) {
 }
 
 uint8_t ReadInstruments(ModuleReader& reader, const uint8_t* pointers, int count,
-                        std::vector<S3mSampleSource>& sources) {
+                        std::vector<S3mSampleSource>& sources, Song& song) {
   uint8_t field[kS3mInstrumentBytes];
   for (int index = 0; index < count; ++index) {
-    if (!reader.Seek(uint32_t{Le16(pointers + 2 * index)} * 16) || !reader.Read(field, sizeof field)) {
+    if (!reader.Seek(uint32_t{Le16(pointers + 2 * index)} * 16) ||
+        !reader.Read(field, sizeof field)) {
       return kLoadCorrupted;
     }
     const bool has_sample = field[0] == 1;
-    InstrumentRecord* instrument = AddInstrument(InstrumentKind::kPlain, has_sample ? 1 : 0);
+    InstrumentRecord* instrument = song.AddInstrument(InstrumentKind::kPlain, has_sample ? 1 : 0);
     if (instrument == nullptr) return kLoadOutOfMemory;
     CopyName(instrument->name, field + 48, kNameBytes);
     if (!has_sample) continue;
@@ -121,7 +123,8 @@ uint8_t ReadInstruments(ModuleReader& reader, const uint8_t* pointers, int count
 
 // Decodes one packed pattern of 64 rows and packs it; data that runs out
 // leaves the remaining rows empty.
-uint8_t ConvertPattern(const uint8_t* data, uint32_t bytes, const ChannelMap& map, S3mCommandMemory& memory) {
+uint8_t ConvertPattern(const uint8_t* data, uint32_t bytes, const ChannelMap& map,
+                       S3mCommandMemory& memory, Song& song) {
   Row row;
   std::array<uint8_t, kMaxChannels> command{};
   std::array<uint8_t, kMaxChannels> info{};
@@ -129,7 +132,8 @@ uint8_t ConvertPattern(const uint8_t* data, uint32_t bytes, const ChannelMap& ma
   for (int line = 0; line < kS3mRows; ++line) {
     while (position < bytes && data[position] != 0) {
       const uint8_t what = data[position++];
-      const uint32_t entry_bytes = (what & 0x20 ? 2 : 0) + (what & 0x40 ? 1 : 0) + (what & 0x80 ? 2 : 0);
+      const uint32_t entry_bytes =
+          (what & 0x20 ? 2 : 0) + (what & 0x40 ? 1 : 0) + (what & 0x80 ? 2 : 0);
       if (position + entry_bytes > bytes) {
         position = bytes;
         break;
@@ -157,47 +161,51 @@ uint8_t ConvertPattern(const uint8_t* data, uint32_t bytes, const ChannelMap& ma
     }
     if (position < bytes) ++position;  // row end
     for (int channel = 0; channel < kMaxChannels; ++channel) {
-      if (command[channel] != 0) ConvertS3mCommand(command[channel], info[channel], channel, memory, row[channel]);
+      if (command[channel] != 0)
+        ConvertS3mCommand(command[channel], info[channel], channel, memory, row[channel]);
       command[channel] = 0;
       info[channel] = 0;
     }
-    if (!PackRow(row)) return kLoadOutOfMemory;
+    if (!song.PackRow(row)) return kLoadOutOfMemory;
   }
   return kLoadOk;
 }
 
-uint8_t ReadPatterns(ModuleReader& reader, const uint8_t* pointers, int count, const ChannelMap& map) {
+uint8_t ReadPatterns(ModuleReader& reader, const uint8_t* pointers, int count,
+                     const ChannelMap& map, Song& song) {
   S3mCommandMemory memory;
   song.used_channels = 0;
   for (int pattern = 0; pattern < count; ++pattern) {
     const uint32_t offset = uint32_t{Le16(pointers + 2 * pattern)} * 16;
     if (offset == 0) {
-      SetPatternEmpty(pattern);
+      song.SetPatternEmpty(pattern);
       continue;
     }
     uint8_t length_field[2];
     if (!reader.Seek(offset) || !reader.Read(length_field, 2)) return kLoadCorrupted;
     const uint16_t length = Le16(length_field);
     if (length > kS3mMaxPatternBytes) {
-      SetPatternEmpty(pattern);
+      song.SetPatternEmpty(pattern);
       continue;
     }
     // Writers disagree on whether the length counts its own two bytes, and
     // some give too little: take what the file has up to the longest pattern.
     const uint32_t got = reader.ReadSome(ReadBuffer(), kS3mMaxPatternBytes);
     if (reader.failed() || got + 2 < length) return kLoadCorrupted;
-    if (!BeginPattern(pattern)) return kLoadOutOfMemory;
-    if (const uint8_t result = ConvertPattern(ReadBuffer(), got, map, memory); result != kLoadOk) return result;
+    if (!song.BeginPattern(pattern)) return kLoadOutOfMemory;
+    if (const uint8_t result = ConvertPattern(ReadBuffer(), got, map, memory, song);
+        result != kLoadOk)
+      return result;
   }
-  FinishPatterns();
+  song.FinishPatterns();
   return kLoadOk;
 }
 
-uint8_t ReadSamples(ModuleReader& reader, const std::vector<S3mSampleSource>& sources) {
+uint8_t ReadSamples(ModuleReader& reader, const std::vector<S3mSampleSource>& sources, Song& song) {
   const bool dma = UploadByDma();
   for (const S3mSampleSource& source : sources) {
     SampleRecord& sample = source.instrument->samples[0];
-    PlaceSamplePacked(sample, dma);
+    PlaceSamplePacked(sample, dma, song.bank_used);
     if (source.file_bytes == 0) continue;
     if (!reader.Seek(source.data_offset)) return kLoadCorrupted;
     const bool wide_data = sample.sample_bits != 0;
@@ -217,129 +225,170 @@ uint8_t ReadSamples(ModuleReader& reader, const std::vector<S3mSampleSource>& so
   return kLoadOk;
 }
 
-}  // namespace
+// --- commands ---------------------------------------------------------------
 
-void ConvertS3mCommand(uint8_t command, uint8_t info, int channel, S3mCommandMemory& memory, Cell& cell) {
-  uint8_t& last = memory.last_info[channel];
-  if (info != 0) last = info;
-  const uint8_t x = info >> 4;
-  const uint8_t y = info & 0x0F;
-  auto set = [&](uint8_t effect, uint8_t parameter) {
-    cell.effect = effect;
-    cell.parameter = parameter;
-  };
-  auto none = [&] { set(kEffectNone, 0); };
-  switch (command) {
-    case 1: set(0x0F, info); break;                             // A speed
-    case 2: set(0x0B, info); break;                             // B jump
-    case 3: set(0x0D, static_cast<uint8_t>(x * 10 + y)); break;  // C break, decimal row
-    case 4: {                                                   // D volume slides
-      const bool fine_up = (last & 0x0F) == 0x0F && last != 0x0F;
-      const bool fine_down = (last & 0xF0) == 0xF0 && last != 0xF0;
-      if (last == 0xF0 || last == 0x0F || (!fine_up && !fine_down)) {
-        set(0x0A, y != 0 ? y : info);
-      } else if (fine_up) {
-        set(0x1A, x);
-      } else {
-        set(0x1B, y);
-      }
-      break;
-    }
-    case 5:  // E portamento down
-    case 6: {  // F portamento up
-      const bool down = command == 5;
-      if (last <= 0xDF) {
-        set(down ? 0x02 : 0x01, info);
-      } else if (last <= 0xEF) {
-        set(down ? 0x22 : 0x21, y);
-      } else {
-        set(down ? 0x12 : 0x11, y);
-      }
-      break;
-    }
-    case 7: set(0x03, info); break;               // G tone portamento
-    case 8: set(0x04, y == 0 ? 0 : info); break;  // H vibrato
-    case 9: set(0x20, info); break;               // I tremor
-    case 10: set(0x00, info); break;              // J arpeggio
-    case 11: set(0x06, info); break;              // K vibrato + volume slide
-    case 12: set(0x05, info); break;              // L tone portamento + volume slide
-    case 15: set(0x09, info); break;              // O sample offset
-    case 17: set(0x19, info); break;              // Q retrigger
-    case 18: set(0x07, info); break;              // R tremolo
-    case 19: {                                    // S subcommands
-      const uint8_t value = info != 0 ? info : last;
-      const uint8_t sub = value >> 4;
-      const uint8_t low = value & 0x0F;
-      switch (sub) {
-        case 0x0: set(0x10, low); break;
-        case 0x1: set(0x13, low); break;
-        case 0x2: set(0x15, low); break;
-        case 0x3: set(0x14, low); break;
-        case 0x4: set(0x17, low); break;
-        case 0x8: set(0x08, static_cast<uint8_t>(low * 17)); break;
-        case 0xB: set(0x16, low | 0x80); break;  // one loop for the whole song
-        case 0xC: set(0x1C, low); break;
-        case 0xD: set(0x1D, low); break;
-        case 0xE: set(0x1E, low); break;
-        case 0xF: set(0x1F, low); break;
-        default: none(); break;
-      }
-      break;
-    }
-    case 20: set(0x0E, info); break;  // T tempo
-    case 21: set(0x24, info); break;  // U fine vibrato
-    case 22: set(0x23, info); break;  // V global volume
-    case 24:                          // X panning
-      if (info == 0xA4) {
-        set(0x08, 127);
-      } else if (info <= 0x80) {
-        set(0x08, static_cast<uint8_t>((info * 510) >> 8));
-      } else {
-        none();
-      }
-      break;
-    case 26: set(0x08, static_cast<uint8_t>(std::min<uint8_t>(info, 15) * 17)); break;  // Z panning
-    default: none(); break;
+// A command's own conversion, after the cell took the table's effect with the
+// info byte as parameter; `last` is the channel's last non-zero info byte.
+using S3mConversion = void (*)(uint8_t info, uint8_t last, Cell& cell);
+
+// C: the break row is written in decimal digits.
+void DecimalRow(uint8_t info, uint8_t, Cell& cell) {
+  cell.parameter = static_cast<uint8_t>((info >> 4) * 10 + (info & 0x0F));
+}
+
+// D: a volume slide, or a fine one when one nibble of the remembered info is F.
+void VolumeSlides(uint8_t info, uint8_t last, Cell& cell) {
+  const bool fine_up = (last & 0x0F) == 0x0F && last != 0x0F;
+  const bool fine_down = (last & 0xF0) == 0xF0 && last != 0xF0;
+  if (last == 0xF0 || last == 0x0F || (!fine_up && !fine_down)) {
+    cell.parameter = (info & 0x0F) != 0 ? info & 0x0F : info;
+  } else if (fine_up) {
+    cell.effect = kEffectFineVolumeUp;
+    cell.parameter = info >> 4;
+  } else {
+    cell.effect = kEffectFineVolumeDown;
+    cell.parameter = info & 0x0F;
   }
 }
 
-uint8_t LoadS3m(ModuleReader& reader, std::span<const uint8_t> header) {
+// E and F: a remembered info from E0 is an extra fine slide, from F0 a fine one.
+void Portamento(uint8_t info, uint8_t last, Cell& cell) {
+  const bool down = cell.effect == kEffectPortaDown;
+  if (last <= 0xDF) return;
+  if (last <= 0xEF) {
+    cell.effect = down ? kEffectExtraFinePortaDown : kEffectExtraFinePortaUp;
+  } else {
+    cell.effect = down ? kEffectFinePortaDown : kEffectFinePortaUp;
+  }
+  cell.parameter = info & 0x0F;
+}
+
+// H: no depth, no vibrato parameter (the memory's is used).
+void VibratoDepth(uint8_t info, uint8_t, Cell& cell) {
+  if ((info & 0x0F) == 0) cell.parameter = 0;
+}
+
+// X: 0..80h from left to right, A4h surround (played as the centre).
+void PanningX(uint8_t info, uint8_t, Cell& cell) {
+  if (info == 0xA4) {
+    cell.parameter = 127;
+  } else if (info <= 0x80) {
+    cell.parameter = static_cast<uint8_t>((info * 510) >> 8);
+  } else {
+    cell.effect = kEffectNone;
+    cell.parameter = 0;
+  }
+}
+
+// Z: 0..15 from left to right.
+void PanningZ(uint8_t info, uint8_t, Cell& cell) {
+  cell.parameter = static_cast<uint8_t>(std::min<uint8_t>(info, 15) * 17);
+}
+
+// S subcommands by the high nibble of the info (or of the remembered info).
+constexpr std::array<EffectCode, 16> kS3mSubcommands = {
+    kEffectSetFilter,       kEffectGlissando, kEffectSetFinetune,  kEffectVibratoWaveform,
+    kEffectTremoloWaveform, kEffectNone,      kEffectNone,         kEffectNone,
+    kEffectSetPanning,      kEffectNone,      kEffectNone,         kEffectPatternLoop,
+    kEffectNoteCut,         kEffectNoteDelay, kEffectPatternDelay, kEffectFunkRepeat};
+
+void Subcommand(uint8_t info, uint8_t last, Cell& cell) {
+  const uint8_t value = info != 0 ? info : last;
+  const uint8_t sub = value >> 4;
+  const uint8_t low = value & 0x0F;
+  cell.effect = kS3mSubcommands[sub];
+  cell.parameter = cell.effect != kEffectNone ? low : 0;
+  if (cell.effect == kEffectSetPanning) cell.parameter = static_cast<uint8_t>(low * 17);
+  if (cell.effect == kEffectPatternLoop) cell.parameter = low | kSongWideLoop;  // SBx
+}
+
+struct S3mCommand {
+  EffectCode effect = kEffectNone;
+  S3mConversion convert = nullptr;
+};
+
+// Commands by letter index (A = 1); the letters left out are not played.
+constexpr std::array<S3mCommand, 27> kS3mCommands = [] {
+  std::array<S3mCommand, 27> table{};
+  auto letter = [&table](char c) -> S3mCommand& { return table[c - 'A' + 1]; };
+  letter('A') = {kEffectSetSpeed};
+  letter('B') = {kEffectPositionJump};
+  letter('C') = {kEffectPatternBreak, DecimalRow};
+  letter('D') = {kEffectVolumeSlide, VolumeSlides};
+  letter('E') = {kEffectPortaDown, Portamento};
+  letter('F') = {kEffectPortaUp, Portamento};
+  letter('G') = {kEffectTonePorta};
+  letter('H') = {kEffectVibrato, VibratoDepth};
+  letter('I') = {kEffectTremor};
+  letter('J') = {kEffectArpeggio};
+  letter('K') = {kEffectVibratoVolumeSlide};
+  letter('L') = {kEffectTonePortaVolumeSlide};
+  letter('O') = {kEffectSampleOffset};
+  letter('Q') = {kEffectRetrigger};
+  letter('R') = {kEffectTremolo};
+  letter('S') = {kEffectNone, Subcommand};
+  letter('T') = {kEffectSetTempo};
+  letter('U') = {kEffectFineVibrato};
+  letter('V') = {kEffectSetGlobalVolume};
+  letter('X') = {kEffectSetPanning, PanningX};
+  letter('Z') = {kEffectSetPanning, PanningZ};
+  return table;
+}();
+
+}  // namespace
+
+void ConvertS3mCommand(uint8_t command, uint8_t info, int channel, S3mCommandMemory& memory,
+                       Cell& cell) {
+  uint8_t& last = memory.last_info[channel];
+  if (info != 0) last = info;
+  const S3mCommand entry = command < kS3mCommands.size() ? kS3mCommands[command] : S3mCommand{};
+  cell.effect = entry.effect;
+  cell.parameter = entry.effect != kEffectNone ? info : 0;
+  if (entry.convert != nullptr) entry.convert(info, last, cell);
+}
+
+uint8_t LoadS3m(ModuleReader& reader, std::span<const uint8_t> header, Song& song) {
   if (header.size() < kS3mHeadBytes) return kLoadCorrupted;
-  FillS3mHeader(header);
+  FillS3mHeader(header, song);
   const uint16_t order_number = Le16(&header[32]);
   const int instrument_number = Le16(&header[34]);
   const int pattern_number = Le16(&header[36]);
   const bool has_pan_table = header[53] == 0xFC;
 
   // Orders, parapointers and the pan table, read as one block.
-  const uint32_t block_bytes = order_number + 2u * (instrument_number + pattern_number) + (has_pan_table ? 32 : 0);
+  const uint32_t block_bytes =
+      order_number + 2u * (instrument_number + pattern_number) + (has_pan_table ? 32 : 0);
   std::vector<uint8_t> block(block_bytes);
   if (!reader.Seek(kS3mHeadBytes) || !reader.Read(block.data(), block_bytes)) return kLoadCorrupted;
   const uint8_t* orders = block.data();
   const uint8_t* instrument_pointers = orders + order_number;
   const uint8_t* pattern_pointers = instrument_pointers + 2 * instrument_number;
 
-  const ChannelMap map = MapChannels(&header[64], song.default_panning != 0);
-  ReadOrders(orders, order_number);
+  const ChannelMap map = MapChannels(&header[64], song.default_panning != 0, song);
+  ReadOrders(orders, order_number, song);
   if (has_pan_table) {
     const uint8_t* pans = pattern_pointers + 2 * pattern_number;
     for (int channel = 0; channel < kS3mChannels; ++channel) {
-      if (map[channel] >= 0 && (pans[channel] & 0x20)) song.channel_pan[map[channel]] = pans[channel] & 0x2F;
+      if (map[channel] >= 0 && (pans[channel] & 0x20))
+        song.channel_pan[map[channel]] = pans[channel] & 0x2F;
     }
   }
   song.declared_patterns = static_cast<uint16_t>(pattern_number);
 
   std::vector<S3mSampleSource> sources;
   const int kept_instruments = std::min(instrument_number, kMaxInstruments);
-  if (const uint8_t result = ReadInstruments(reader, instrument_pointers, kept_instruments, sources); result != kLoadOk) {
+  if (const uint8_t result =
+          ReadInstruments(reader, instrument_pointers, kept_instruments, sources, song);
+      result != kLoadOk) {
     return result;
   }
   const int kept_patterns = std::min(pattern_number, kMaxPatterns);
-  if (const uint8_t result = ReadPatterns(reader, pattern_pointers, kept_patterns, map); result != kLoadOk) {
+  if (const uint8_t result = ReadPatterns(reader, pattern_pointers, kept_patterns, map, song);
+      result != kLoadOk) {
     return result;
   }
-  ResetCard();
-  if (const uint8_t result = ReadSamples(reader, sources); result != kLoadOk) return result;
+  ResetCard(song.used_channels);
+  if (const uint8_t result = ReadSamples(reader, sources, song); result != kLoadOk) return result;
   song.module_size += reader.position();
   return kLoadOk;
 }

@@ -41,7 +41,8 @@ bool ModuleReader::Seek(uint32_t position) {
   if (failed_ || !open_) return false;
   const uint64_t absolute = uint64_t{start_offset_} + position;
   uint32_t new_position = 0;
-  if (absolute > 0x7FFFFFFF || DosSeek(handle_, static_cast<int32_t>(absolute), kDosSeekStart, new_position) != kDosOk) {
+  if (absolute > 0x7FFFFFFF ||
+      DosSeek(handle_, static_cast<int32_t>(absolute), kDosSeekStart, new_position) != kDosOk) {
     failed_ = true;
     return false;
   }
@@ -56,7 +57,8 @@ bool ModuleReader::Skip(uint32_t bytes) { return Seek(position_ + bytes); }
 uint16_t C4Speed(uint8_t index) {
   static const std::array<uint16_t, 256> table = [] {
     std::array<uint16_t, 256> speeds{};
-    for (int i = 0; i < 256; ++i) speeds[i] = static_cast<uint16_t>(std::lround(8363.0 * std::exp2((i - 128) / 1536.0)));
+    for (int i = 0; i < 256; ++i)
+      speeds[i] = static_cast<uint16_t>(std::lround(8363.0 * std::exp2((i - 128) / 1536.0)));
     return speeds;
   }();
   return table[index];
@@ -64,7 +66,7 @@ uint16_t C4Speed(uint8_t index) {
 
 uint32_t PeriodFactor(uint32_t c4_speed) { return 0x20AB000u / std::max<uint32_t>(c4_speed, 1); }
 
-void SetAmigaPans() {
+void SetAmigaPans(Song& song) {
   for (int channel = 0; channel < kMaxChannels; ++channel) {
     song.channel_pan[channel] = (channel % 4 == 0 || channel % 4 == 3) ? kPanLeft : kPanRight;
   }
@@ -76,7 +78,9 @@ namespace {
 
 constexpr uint32_t kCardBytes = kCardBanks * kCardBankBytes;
 
-uint32_t RoundUp(uint32_t value, uint32_t multiple) { return (value + multiple - 1) / multiple * multiple; }
+uint32_t RoundUp(uint32_t value, uint32_t multiple) {
+  return (value + multiple - 1) / multiple * multiple;
+}
 
 void Unplaced(SampleRecord& sample) {
   sample.placed = 0;
@@ -86,10 +90,10 @@ void Unplaced(SampleRecord& sample) {
 
 // Counters from a running total: full banks hold a whole bank, the bank
 // holding the total's end the remainder.
-void RefillBanks(uint32_t total) {
+void RefillBanks(uint32_t total, CardBankUse& bank_used) {
   for (int bank = 0; bank < kCardBanks; ++bank) {
     const uint32_t bank_start = bank * kCardBankBytes;
-    song.bank_used[bank] = total <= bank_start ? 0 : std::min(total - bank_start, kCardBankBytes);
+    bank_used[bank] = total <= bank_start ? 0 : std::min(total - bank_start, kCardBankBytes);
   }
 }
 
@@ -108,15 +112,16 @@ void KeepHighBytes(SampleRecord& sample) {
 uint32_t WideSampleAddress(uint32_t total, uint32_t need) {
   if (need > kCardBankBytes) return kCardBytes;
   uint32_t address = RoundUp(total, 2);
-  if (address / kCardBankBytes != (address + need - 1) / kCardBankBytes) address = RoundUp(address, kCardBankBytes);
+  if (address / kCardBankBytes != (address + need - 1) / kCardBankBytes)
+    address = RoundUp(address, kCardBankBytes);
   return uint64_t{address} + need <= kCardBytes ? address : kCardBytes;
 }
 
 }  // namespace
 
-void PlaceSamplePacked(SampleRecord& sample, bool dma) {
+void PlaceSamplePacked(SampleRecord& sample, bool dma, CardBankUse& bank_used) {
   if (sample.end == 0) return Unplaced(sample);
-  uint32_t address = std::accumulate(song.bank_used.begin(), song.bank_used.end(), 0u);
+  uint32_t address = std::accumulate(bank_used.begin(), bank_used.end(), 0u);
   if (sample.sample_bits == 1) {
     const uint32_t wide_address = WideSampleAddress(address, sample.end + 2);
     if (wide_address < kCardBytes) {
@@ -130,19 +135,21 @@ void PlaceSamplePacked(SampleRecord& sample, bool dma) {
   sample.card_address = address;
   sample.placed = 1;
   const uint32_t new_total = dma ? RoundUp(address + need, 32) : address + need;
-  RefillBanks(std::min(new_total, kCardBytes));
+  RefillBanks(std::min(new_total, kCardBytes), bank_used);
 }
 
 namespace {
 
-uint32_t BankRoom(int bank) { return kCardBankBytes - song.bank_used[bank]; }
+uint32_t BankRoom(const CardBankUse& bank_used, int bank) {
+  return kCardBankBytes - bank_used[bank];
+}
 
 // The first bank with `need` bytes of room takes them at its current fill.
-bool PlaceInOneBank(SampleRecord& sample, uint32_t need) {
+bool PlaceInOneBank(SampleRecord& sample, uint32_t need, CardBankUse& bank_used) {
   for (int bank = 0; bank < kCardBanks; ++bank) {
-    if (BankRoom(bank) < need) continue;
-    sample.card_address = bank * kCardBankBytes + song.bank_used[bank];
-    song.bank_used[bank] += need;
+    if (BankRoom(bank_used, bank) < need) continue;
+    sample.card_address = bank * kCardBankBytes + bank_used[bank];
+    bank_used[bank] += need;
     return true;
   }
   return false;
@@ -150,19 +157,19 @@ bool PlaceInOneBank(SampleRecord& sample, uint32_t need) {
 
 // A bank followed by banks that are still empty takes `need` bytes across
 // the boundaries: it and the banks in between become full.
-bool PlaceAcrossBanks(SampleRecord& sample, uint32_t need) {
+bool PlaceAcrossBanks(SampleRecord& sample, uint32_t need, CardBankUse& bank_used) {
   for (int bank = 0; bank + 1 < kCardBanks; ++bank) {
-    uint32_t available = BankRoom(bank);
+    uint32_t available = BankRoom(bank_used, bank);
     int last = bank;
-    while (available < need && last + 1 < kCardBanks && song.bank_used[last + 1] == 0) {
+    while (available < need && last + 1 < kCardBanks && bank_used[last + 1] == 0) {
       ++last;
       available += kCardBankBytes;
     }
     if (last == bank || available < need) continue;
-    sample.card_address = bank * kCardBankBytes + song.bank_used[bank];
+    sample.card_address = bank * kCardBankBytes + bank_used[bank];
     for (int fill = bank; fill <= last; ++fill) {
-      const uint32_t taken = std::min(need, BankRoom(fill));
-      song.bank_used[fill] += taken;
+      const uint32_t taken = std::min(need, BankRoom(bank_used, fill));
+      bank_used[fill] += taken;
       need -= taken;
     }
     return true;
@@ -170,27 +177,29 @@ bool PlaceAcrossBanks(SampleRecord& sample, uint32_t need) {
   return false;
 }
 
-bool PlaceXm(SampleRecord& sample) {
+bool PlaceXm(SampleRecord& sample, CardBankUse& bank_used) {
   if (sample.end == 0) return false;
   if (sample.sample_bits == 1) {
-    if (PlaceInOneBank(sample, sample.end + 2)) return true;
+    if (PlaceInOneBank(sample, sample.end + 2, bank_used)) return true;
     KeepHighBytes(sample);
   }
-  return PlaceInOneBank(sample, sample.end + 1) || PlaceAcrossBanks(sample, sample.end + 1);
+  return PlaceInOneBank(sample, sample.end + 1, bank_used) ||
+         PlaceAcrossBanks(sample, sample.end + 1, bank_used);
 }
 
 }  // namespace
 
-void PlaceSampleXm(SampleRecord& sample, bool dma) {
-  if (PlaceXm(sample)) {
+void PlaceSampleXm(SampleRecord& sample, bool dma, CardBankUse& bank_used) {
+  if (PlaceXm(sample, bank_used)) {
     sample.placed = 1;
   } else {
     Unplaced(sample);
   }
-  for (uint32_t& used : song.bank_used) used = std::min(RoundUp(used, dma ? 32 : 2), kCardBankBytes);
+  for (uint32_t& used : bank_used) used = std::min(RoundUp(used, dma ? 32 : 2), kCardBankBytes);
 }
 
-void UploadSamplePart(const SampleRecord& sample, uint32_t offset, uint32_t bytes, SampleFormat format) {
+void UploadSamplePart(const SampleRecord& sample, uint32_t offset, uint32_t bytes,
+                      SampleFormat format) {
   if (!sample.placed || offset >= sample.end || bytes == 0) return;
   const uint32_t count = std::min({bytes, sample.end - offset, kReadBufferBytes});
   UploadSample(count, sample.card_address + offset, format);
@@ -198,7 +207,8 @@ void UploadSamplePart(const SampleRecord& sample, uint32_t offset, uint32_t byte
 
 void UploadWideSamplePart(const SampleRecord& sample, uint32_t offset, uint32_t bytes) {
   const uint32_t values = bytes / 2;
-  if (sample.sample_bits == 1) return UploadSamplePart(sample, offset, values * 2, SampleFormat::kSigned16);
+  if (sample.sample_bits == 1)
+    return UploadSamplePart(sample, offset, values * 2, SampleFormat::kSigned16);
   uint8_t* data = ReadBuffer();
   for (uint32_t i = 0; i < values; ++i) data[i] = data[2 * i + 1];
   UploadSamplePart(sample, offset / 2, values, SampleFormat::kSigned8);

@@ -18,7 +18,7 @@ constexpr uint32_t kXmInstrumentBytes = 243;  // through the fadeout word
 constexpr uint32_t kXmSampleHeaderBytes = 40;
 constexpr uint8_t kXmKeyOffNote = 97;
 
-void FillXmHeader(std::span<const uint8_t> header) {
+void FillXmHeader(std::span<const uint8_t> header, Song& song) {
   song.module_kind = ModuleKind::kXm;
   song.initial_global_volume = 64;
   song.min_period = 4;
@@ -28,7 +28,7 @@ void FillXmHeader(std::span<const uint8_t> header) {
   song.porta_keeps_sample = 1;
   song.offset_past_end_cuts = 1;
   song.tempo_formula = 0;
-  SetAmigaPans();
+  SetAmigaPans(song);
   CopyName(song.title, &header[17], 20);
   song.order_count = std::min<uint16_t>(Le16(&header[64]), kMaxOrders);
   song.restart_order = Le16(&header[66]);
@@ -44,13 +44,14 @@ void FillXmHeader(std::span<const uint8_t> header) {
     song.orders[0] = 0;
   }
   if (song.restart_order >= song.order_count) song.restart_order = 0;
-  song.pattern_count = *std::max_element(song.orders.begin(), song.orders.begin() + song.order_count) + 1;
+  song.pattern_count =
+      *std::max_element(song.orders.begin(), song.orders.begin() + song.order_count) + 1;
 }
 
 // Converts `rows` rows of packed cells and packs them; cells of channels
 // past the engine's 32 are read and dropped, data that runs out leaves the
 // rest of the pattern empty.
-uint8_t ConvertPattern(const uint8_t* data, uint32_t bytes, int rows) {
+uint8_t ConvertPattern(const uint8_t* data, uint32_t bytes, int rows, Song& song) {
   Row row;
   uint32_t position = 0;
   auto next = [&]() -> uint8_t { return position < bytes ? data[position++] : 0; };
@@ -66,14 +67,15 @@ uint8_t ConvertPattern(const uint8_t* data, uint32_t bytes, int rows) {
         fields[0] = first;
         for (int field = 1; field < 5; ++field) fields[field] = next();
       }
-      if (channel < kMaxChannels) row[channel] = ConvertXmCell(fields[0], fields[1], fields[2], fields[3], fields[4]);
+      if (channel < kMaxChannels)
+        row[channel] = ConvertXmCell(fields[0], fields[1], fields[2], fields[3], fields[4]);
     }
-    if (!PackRow(row)) return kLoadOutOfMemory;
+    if (!song.PackRow(row)) return kLoadOutOfMemory;
   }
   return kLoadOk;
 }
 
-uint8_t ReadPatterns(ModuleReader& reader) {
+uint8_t ReadPatterns(ModuleReader& reader, Song& song) {
   song.used_channels = 0;
   for (int pattern = 0; pattern < song.declared_patterns; ++pattern) {
     uint8_t head[kXmPatternHeaderBytes];
@@ -87,15 +89,17 @@ uint8_t ReadPatterns(ModuleReader& reader) {
     const bool stored = pattern < kMaxPatterns;
     if (stored) song.pattern_rows[pattern] = static_cast<uint8_t>(rows - 1);
     if (packed_bytes == 0) {
-      if (stored) SetPatternEmpty(pattern);
+      if (stored) song.SetPatternEmpty(pattern);
       continue;
     }
     if (!reader.Read(ReadBuffer(), packed_bytes)) return kLoadCorrupted;
     if (!stored || pattern >= song.pattern_count) continue;
-    if (!BeginPattern(pattern)) return kLoadOutOfMemory;
-    if (const uint8_t result = ConvertPattern(ReadBuffer(), packed_bytes, rows); result != kLoadOk) return result;
+    if (!song.BeginPattern(pattern)) return kLoadOutOfMemory;
+    if (const uint8_t result = ConvertPattern(ReadBuffer(), packed_bytes, rows, song);
+        result != kLoadOk)
+      return result;
   }
-  FinishPatterns();
+  song.FinishPatterns();
   return kLoadOk;
 }
 
@@ -110,7 +114,8 @@ Envelope ReadEnvelope(const uint8_t* points, uint8_t count, const uint8_t* marke
   for (int point = 0; point < envelope.point_count; ++point) {
     const uint16_t tick = std::max(Le16(points + 4 * point), previous_tick);
     envelope.ticks[point] = tick;
-    envelope.values[point] = static_cast<uint8_t>(std::min<uint16_t>(Le16(points + 4 * point + 2), 64));
+    envelope.values[point] =
+        static_cast<uint8_t>(std::min<uint16_t>(Le16(points + 4 * point + 2), 64));
     previous_tick = tick;
   }
   envelope.sustain_point = std::min<uint8_t>(markers[0], kEnvelopePoints - 1);
@@ -157,7 +162,8 @@ void ReadSampleHeader(const uint8_t* field, SampleRecord& sample) {
   sample.silenced = 0;
   CopyName(sample.name, field + 18, 22);
   const uint64_t loop_end = uint64_t{sample.loop_start} + loop_length;
-  sample.end = loops ? static_cast<uint32_t>(std::min<uint64_t>(sample.length, loop_end)) : sample.length;
+  sample.end =
+      loops ? static_cast<uint32_t>(std::min<uint64_t>(sample.length, loop_end)) : sample.length;
 }
 
 // Reads one sample's delta-coded data block by block and uploads it.
@@ -184,17 +190,19 @@ uint8_t ReadSampleData(ModuleReader& reader, const SampleRecord& sample, uint32_
   return kLoadOk;
 }
 
-uint8_t ReadInstrument(ModuleReader& reader, bool dma) {
+uint8_t ReadInstrument(ModuleReader& reader, bool dma, Song& song) {
   uint8_t field[kXmInstrumentBytes] = {};
   uint8_t size_field[4];
   if (!reader.Read(size_field, 4)) return kLoadCorrupted;
   const uint32_t header_bytes = std::max<uint32_t>(Le32(size_field), 4);
   const uint32_t kept_bytes = std::min(header_bytes, kXmInstrumentBytes) - 4;
-  if (!reader.Read(field + 4, kept_bytes) || !reader.Skip(header_bytes - 4 - kept_bytes)) return kLoadCorrupted;
+  if (!reader.Read(field + 4, kept_bytes) || !reader.Skip(header_bytes - 4 - kept_bytes))
+    return kLoadCorrupted;
 
   const uint16_t sample_count = header_bytes >= 29 ? Le16(field + 27) : 0;
-  const uint8_t kept_samples = static_cast<uint8_t>(std::min<int>(sample_count, kMaxSamplesPerInstrument));
-  InstrumentRecord* instrument = AddInstrument(InstrumentKind::kXm, kept_samples);
+  const uint8_t kept_samples =
+      static_cast<uint8_t>(std::min<int>(sample_count, kMaxSamplesPerInstrument));
+  InstrumentRecord* instrument = song.AddInstrument(InstrumentKind::kXm, kept_samples);
   if (instrument == nullptr) return kLoadOutOfMemory;
   CopyName(instrument->name, field + 4, 22);
   if (sample_count == 0) return kLoadOk;
@@ -207,20 +215,23 @@ uint8_t ReadInstrument(ModuleReader& reader, bool dma) {
   for (int index = 0; index < sample_count; ++index) {
     uint8_t sample_field[kXmSampleHeaderBytes] = {};
     const uint32_t read_bytes = std::min(sample_header_bytes, kXmSampleHeaderBytes);
-    if (!reader.Read(sample_field, read_bytes) || !reader.Skip(sample_header_bytes - read_bytes)) return kLoadCorrupted;
+    if (!reader.Read(sample_field, read_bytes) || !reader.Skip(sample_header_bytes - read_bytes))
+      return kLoadCorrupted;
     // The data takes the header's length in the file, also an odd one of a 16-bit sample.
     file_bytes[index] = Le32(sample_field);
     if (index >= kept_samples) continue;
     SampleRecord& sample = instrument->samples[index];
     ReadSampleHeader(sample_field, sample);
-    PlaceSampleXm(sample, dma);
+    PlaceSampleXm(sample, dma, song.bank_used);
   }
   for (int index = 0; index < sample_count; ++index) {
     if (index >= kept_samples) {
       if (!reader.Skip(file_bytes[index])) return kLoadCorrupted;
       continue;
     }
-    if (const uint8_t result = ReadSampleData(reader, instrument->samples[index], file_bytes[index]); result != kLoadOk) {
+    if (const uint8_t result =
+            ReadSampleData(reader, instrument->samples[index], file_bytes[index]);
+        result != kLoadOk) {
       return result;
     }
   }
@@ -229,7 +240,8 @@ uint8_t ReadInstrument(ModuleReader& reader, bool dma) {
 
 }  // namespace
 
-Cell ConvertXmCell(uint8_t note, uint8_t instrument, uint8_t volume, uint8_t effect, uint8_t parameter) {
+Cell ConvertXmCell(uint8_t note, uint8_t instrument, uint8_t volume, uint8_t effect,
+                   uint8_t parameter) {
   Cell cell;
   if (note == kXmKeyOffNote) {
     cell.note = kNoteKeyOff;
@@ -249,63 +261,90 @@ Cell ConvertXmCell(uint8_t note, uint8_t instrument, uint8_t volume, uint8_t eff
     cell.effect = code;
     cell.parameter = value;
   };
+  // Effects past F are letters: G is 16, H 17 and so on.
+  constexpr auto letter = [](char c) { return static_cast<uint8_t>(c - 'A' + 10); };
   switch (effect) {
     case 0x0:
-      if (parameter != 0) set(0x00, parameter);
+      if (parameter != 0) set(kEffectArpeggio, parameter);
       break;
-    case 0x1: case 0x2: case 0x3: case 0x4: case 0x5: case 0x6:
-    case 0x7: case 0x8: case 0x9: case 0xA: case 0xB:
-      set(effect, parameter);
+    case 0x1:
+    case 0x2:
+    case 0x3:
+    case 0x4:
+    case 0x5:
+    case 0x6:
+    case 0x7:
+    case 0x8:
+    case 0x9:
+    case 0xA:
+    case 0xB:
+      set(kProTrackerEffects[effect], parameter);
       break;
     case 0xC:
       if (cell.volume == kVolumeNone) {
         cell.volume = std::min<uint8_t>(parameter, 64);
       } else {
-        set(0x0C, std::min<uint8_t>(parameter, 64));
+        set(kEffectSetVolume, std::min<uint8_t>(parameter, 64));
       }
       break;
-    case 0xD: set(0x0D, static_cast<uint8_t>(x * 10 + y)); break;
+    case 0xD:
+      set(kEffectPatternBreak, static_cast<uint8_t>(x * 10 + y));
+      break;
     case 0xE:
       // E8x has no meaning of its own in the format; it plays as coarse panning.
-      if (x == 0x8) {
-        set(0x08, static_cast<uint8_t>(y * 17));
-      } else {
-        set(static_cast<uint8_t>(0x10 + x), y);
-      }
+      set(kProTrackerSubcommands[x], x == 0x8 ? static_cast<uint8_t>(y * 17) : y);
       break;
-    case 0xF: set(parameter >= 0x20 ? 0x0E : 0x0F, parameter); break;
-    case 16: set(0x23, parameter); break;  // G global volume
-    case 17: set(0x25, parameter); break;  // H global volume slide
-    case 20: cell.note = kNoteKeyOff; break;  // K key off
-    case 21: set(0x26, parameter); break;  // L envelope position
-    case 25: set(0x18, parameter); break;  // P panning slide
-    case 27: set(0x19, parameter); break;  // R retrigger
-    case 29: set(0x20, parameter); break;  // T tremor
-    case 33:                               // X extra fine portamento
-      if (x == 1) set(0x21, y);
-      if (x == 2) set(0x22, y);
+    case 0xF:
+      set(SpeedOrTempo(parameter), parameter);
       break;
-    default: break;
+    case letter('G'):
+      set(kEffectSetGlobalVolume, parameter);
+      break;
+    case letter('H'):
+      set(kEffectGlobalVolumeSlide, parameter);
+      break;
+    case letter('K'):
+      cell.note = kNoteKeyOff;
+      break;
+    case letter('L'):
+      set(kEffectSetEnvelopePosition, parameter);
+      break;
+    case letter('P'):
+      set(kEffectPanningSlide, parameter);
+      break;
+    case letter('R'):
+      set(kEffectRetrigger, parameter);
+      break;
+    case letter('T'):
+      set(kEffectTremor, parameter);
+      break;
+    case letter('X'):  // extra fine portamento
+      if (x == 1) set(kEffectExtraFinePortaUp, y);
+      if (x == 2) set(kEffectExtraFinePortaDown, y);
+      break;
+    default:
+      break;
   }
   return cell;
 }
 
-uint8_t LoadXm(ModuleReader& reader, std::span<const uint8_t> header) {
+uint8_t LoadXm(ModuleReader& reader, std::span<const uint8_t> header, Song& song) {
   if (header.size() < kXmOrdersOffset) return kLoadCorrupted;
   if (Le16(&header[58]) < kXmMinimumVersion) return kLoadUnknownVersion;
   const uint16_t song_length = std::min<uint16_t>(Le16(&header[64]), kMaxOrders);
   if (header.size() < kXmOrdersOffset + song_length) return kLoadCorrupted;
-  FillXmHeader(header);
+  FillXmHeader(header, song);
   const uint16_t instruments_in_file = Le16(&header[72]);
 
   const uint64_t patterns_offset = 60 + uint64_t{Le32(&header[60])};
-  if (patterns_offset > 0x7FFFFFFF || !reader.Seek(static_cast<uint32_t>(patterns_offset))) return kLoadCorrupted;
-  if (const uint8_t result = ReadPatterns(reader); result != kLoadOk) return result;
-  ResetCard();
+  if (patterns_offset > 0x7FFFFFFF || !reader.Seek(static_cast<uint32_t>(patterns_offset)))
+    return kLoadCorrupted;
+  if (const uint8_t result = ReadPatterns(reader, song); result != kLoadOk) return result;
+  ResetCard(song.used_channels);
   const bool dma = UploadByDma();
   const int kept_instruments = std::min<int>(instruments_in_file, kMaxInstruments);
   for (int index = 0; index < kept_instruments; ++index) {
-    if (const uint8_t result = ReadInstrument(reader, dma); result != kLoadOk) return result;
+    if (const uint8_t result = ReadInstrument(reader, dma, song); result != kLoadOk) return result;
   }
   song.module_size += reader.position();
   return kLoadOk;

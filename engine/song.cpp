@@ -4,23 +4,9 @@
 
 namespace engine {
 
-SongHeader song;
-std::array<ChannelState, kMaxChannels> channels;
-PlaybackState playback;
-
 namespace {
 
-// Packed patterns, back to back. While loading, a pattern is known by its
-// offset (the vector may still grow); FinishPatterns turns offsets into the
-// header's pointers once the memory no longer moves.
-std::vector<uint8_t> pattern_memory;
 constexpr uint32_t kNoPattern = 0xFFFFFFFF;
-std::array<uint32_t, kMaxPatterns> pattern_offset;
-std::array<uint32_t, kMaxPatterns> pattern_end;  // offset one past the pattern's last row
-int open_pattern = -1;
-
-// Instrument records: reserved once, so pointers into it stay valid.
-std::vector<InstrumentRecord> record_memory;
 
 constexpr uint8_t kHeadNote = 0x20;
 constexpr uint8_t kHeadEffect = 0x40;
@@ -28,56 +14,57 @@ constexpr uint8_t kHeadVolume = 0x80;
 constexpr uint8_t kHeadChannelMask = 0x1F;
 constexpr uint8_t kEffectHasParameter = 0x80;
 
-void ClosePattern() {
-  if (open_pattern >= 0) pattern_end[open_pattern] = static_cast<uint32_t>(pattern_memory.size());
-  open_pattern = -1;
-}
-
 }  // namespace
+
+void Song::ClosePattern() {
+  if (open_pattern_ >= 0)
+    pattern_end_[open_pattern_] = static_cast<uint32_t>(pattern_memory_.size());
+  open_pattern_ = -1;
+}
 
 uint8_t InstrumentRecord::SampleForNote(int note_index) const {
   if (kind != InstrumentKind::kXm) return 0;
   return extension.key_map[std::clamp(note_index, 0, kXmNotes - 1)];
 }
 
-void ResetSong() {
-  song = SongHeader{};
-  song.pattern_rows.fill(63);
-  pattern_memory.clear();
-  pattern_memory.shrink_to_fit();
-  pattern_offset.fill(kNoPattern);
-  pattern_end.fill(kNoPattern);
-  open_pattern = -1;
-  record_memory.clear();
-  record_memory.shrink_to_fit();
+void Song::Reset() {
+  static_cast<SongHeader&>(*this) = SongHeader{};
+  pattern_rows.fill(63);
+  pattern_memory_.clear();
+  pattern_memory_.shrink_to_fit();
+  pattern_offset_.fill(kNoPattern);
+  pattern_end_.fill(kNoPattern);
+  open_pattern_ = -1;
+  record_memory_.clear();
+  record_memory_.shrink_to_fit();
 }
 
-bool BeginPattern(int pattern) {
+bool Song::BeginPattern(int pattern) {
   ClosePattern();
   if (pattern < 0 || pattern >= kMaxPatterns) return false;
-  if (pattern_memory.size() >= kPatternMemoryBytes) return false;
-  pattern_offset[pattern] = static_cast<uint32_t>(pattern_memory.size());
-  pattern_end[pattern] = pattern_offset[pattern];
-  open_pattern = pattern;
+  if (pattern_memory_.size() >= kPatternMemoryBytes) return false;
+  pattern_offset_[pattern] = static_cast<uint32_t>(pattern_memory_.size());
+  pattern_end_[pattern] = pattern_offset_[pattern];
+  open_pattern_ = pattern;
   return true;
 }
 
-void SetPatternEmpty(int pattern) {
-  if (pattern == open_pattern) open_pattern = -1;
+void Song::SetPatternEmpty(int pattern) {
+  if (pattern == open_pattern_) open_pattern_ = -1;
   if (pattern < 0 || pattern >= kMaxPatterns) return;
-  pattern_offset[pattern] = kNoPattern;
-  pattern_end[pattern] = kNoPattern;
-  song.pattern_start[pattern] = nullptr;
+  pattern_offset_[pattern] = kNoPattern;
+  pattern_end_[pattern] = kNoPattern;
+  pattern_start[pattern] = nullptr;
 }
 
-bool PackRow(Row& cells) {
+bool Song::PackRow(Row& cells) {
   // Worst case: 32 entries of head, note, instrument, effect, parameter, volume.
   constexpr size_t kMaxRowBytes = kMaxChannels * 6 + 1;
-  if (pattern_memory.size() + kMaxRowBytes > kPatternMemoryBytes) {
+  if (pattern_memory_.size() + kMaxRowBytes > kPatternMemoryBytes) {
     for (Cell& cell : cells) cell = Cell{};
     return false;
   }
-  const size_t row_start = pattern_memory.size();
+  const size_t row_start = pattern_memory_.size();
   for (int channel = 0; channel < kMaxChannels; ++channel) {
     Cell& cell = cells[channel];
     uint8_t head = 0;
@@ -85,45 +72,46 @@ bool PackRow(Row& cells) {
     if (cell.effect != kEffectNone || cell.parameter != 0) head |= kHeadEffect;
     if (cell.volume != kVolumeNone) head |= kHeadVolume;
     if (head != 0) {
-      song.used_channels = std::max<uint16_t>(song.used_channels, channel + 1);
-      pattern_memory.push_back(head | static_cast<uint8_t>(channel));
+      used_channels = std::max<uint16_t>(used_channels, channel + 1);
+      pattern_memory_.push_back(head | static_cast<uint8_t>(channel));
       if (head & kHeadNote) {
-        pattern_memory.push_back(cell.note);
-        pattern_memory.push_back(cell.instrument);
+        pattern_memory_.push_back(cell.note);
+        pattern_memory_.push_back(cell.instrument);
       }
       if (head & kHeadEffect) {
         if (cell.parameter != 0) {
-          pattern_memory.push_back(cell.effect | kEffectHasParameter);
-          pattern_memory.push_back(cell.parameter);
+          pattern_memory_.push_back(cell.effect | kEffectHasParameter);
+          pattern_memory_.push_back(cell.parameter);
         } else {
-          pattern_memory.push_back(cell.effect);
+          pattern_memory_.push_back(cell.effect);
         }
       }
-      if (head & kHeadVolume) pattern_memory.push_back(cell.volume);
+      if (head & kHeadVolume) pattern_memory_.push_back(cell.volume);
     }
     cell = Cell{};
   }
-  pattern_memory.push_back(0);
-  song.pattern_bytes += static_cast<uint32_t>(pattern_memory.size() - row_start);
+  pattern_memory_.push_back(0);
+  pattern_bytes += static_cast<uint32_t>(pattern_memory_.size() - row_start);
   return true;
 }
 
-void FinishPatterns() {
+void Song::FinishPatterns() {
   ClosePattern();
-  pattern_memory.shrink_to_fit();
+  pattern_memory_.shrink_to_fit();
   for (int pattern = 0; pattern < kMaxPatterns; ++pattern) {
-    song.pattern_start[pattern] =
-        pattern_offset[pattern] == kNoPattern ? nullptr : pattern_memory.data() + pattern_offset[pattern];
+    pattern_start[pattern] = pattern_offset_[pattern] == kNoPattern
+                                 ? nullptr
+                                 : pattern_memory_.data() + pattern_offset_[pattern];
   }
 }
 
-void FetchPatternRow(int pattern, int row, Row& cells) {
-  const int used = std::min<int>(song.used_channels, kMaxChannels);
+void Song::FetchPatternRow(int pattern, int row, Row& cells) const {
+  const int used = std::min<int>(used_channels, kMaxChannels);
   for (int channel = 0; channel < used; ++channel) cells[channel] = Cell{};
   if (pattern < 0 || pattern >= kMaxPatterns || row < 0) return;
-  const uint8_t* position = song.pattern_start[pattern];
-  if (position == nullptr || pattern_end[pattern] == kNoPattern) return;
-  const uint8_t* const end = pattern_memory.data() + pattern_end[pattern];
+  const uint8_t* position = pattern_start[pattern];
+  if (position == nullptr || pattern_end_[pattern] == kNoPattern) return;
+  const uint8_t* const end = pattern_memory_.data() + pattern_end_[pattern];
 
   // Entries are at most 6 bytes; each read below is checked against the end
   // so that a row past the pattern's last one reads as empty.
@@ -165,39 +153,35 @@ void FetchPatternRow(int pattern, int row, Row& cells) {
   }
 }
 
-void FetchRow(int order, int row, Row& cells) {
+void Song::FetchRow(int order, int row, Row& cells) const {
   if (order < 0 || order >= kMaxOrders) {
     FetchPatternRow(-1, row, cells);
     return;
   }
-  FetchPatternRow(song.orders[order], row, cells);
+  FetchPatternRow(orders[order], row, cells);
 }
 
-InstrumentRecord* AddInstrument(InstrumentKind kind, uint8_t sample_count) {
-  if (song.instrument_count >= kMaxInstruments) return nullptr;
+InstrumentRecord* Song::AddInstrument(InstrumentKind kind, uint8_t sample_count) {
+  if (instrument_count >= kMaxInstruments) return nullptr;
   sample_count = std::min<uint8_t>(sample_count, kMaxSamplesPerInstrument);
-  const uint32_t bytes = kInstrumentHeadBytes + (kind == InstrumentKind::kXm && sample_count > 0 ? kXmExtensionBytes : 0) +
+  const uint32_t bytes = kInstrumentHeadBytes +
+                         (kind == InstrumentKind::kXm && sample_count > 0 ? kXmExtensionBytes : 0) +
                          sample_count * kSampleRecordBytes;
-  if (song.record_bytes + bytes > kRecordMemoryBytes) return nullptr;
-  if (record_memory.capacity() < kMaxInstruments) record_memory.reserve(kMaxInstruments);
-  InstrumentRecord& record = record_memory.emplace_back();
+  if (record_bytes + bytes > kRecordMemoryBytes) return nullptr;
+  if (record_memory_.capacity() < kMaxInstruments) record_memory_.reserve(kMaxInstruments);
+  InstrumentRecord& record = record_memory_.emplace_back();
   record.kind = kind;
   record.sample_count = sample_count;
   record.extension.key_map.fill(0);
-  song.record_bytes += bytes;
-  song.instruments[song.instrument_count] = &record;
-  ++song.instrument_count;
+  record_bytes += bytes;
+  instruments[instrument_count] = &record;
+  ++instrument_count;
   return &record;
 }
 
-const InstrumentRecord* Instrument(int index) {
-  if (index < 0 || index >= song.instrument_count) return nullptr;
-  return song.instruments[index];
-}
-
-InstrumentRecord* MutableInstrument(int index) {
-  if (index < 0 || index >= song.instrument_count) return nullptr;
-  return &record_memory[index];
+const InstrumentRecord* Song::Instrument(int index) const {
+  if (index < 0 || index >= instrument_count) return nullptr;
+  return instruments[index];
 }
 
 }  // namespace engine

@@ -317,6 +317,21 @@ Bytes WriteXm(const XmSong& song) {
 
 // --- files -------------------------------------------------------------------------
 
+std::vector<std::filesystem::path> CorpusModules(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> modules;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error)) {
+    if (!entry.is_regular_file()) continue;
+    std::string extension = entry.path().extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
+    if (extension == ".mod" || extension == ".s3m" || extension == ".xm") {
+      modules.push_back(entry.path());
+    }
+  }
+  std::sort(modules.begin(), modules.end());
+  return modules;
+}
+
 TempFolder::TempFolder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "orbandel-modules-XXXXXX").string();
   if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;

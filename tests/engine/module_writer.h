@@ -171,6 +171,9 @@ Bytes WriteXm(const XmSong& song);
 
 // --- files -------------------------------------------------------------------------
 
+// The MOD, S3M and XM files below `folder`, sorted; none when it is missing.
+std::vector<std::filesystem::path> CorpusModules(const std::filesystem::path& folder);
+
 // A fresh host folder, removed again with everything in it.
 class TempFolder {
  public:

@@ -3,7 +3,9 @@
 // Runs the real engine on a headless virtual PC with a stepped clock: the
 // module is loaded through LoadModule, started with StartPlaying (automatic
 // amplification, full separation) and the card's output is written to a WAV
-// file, as fast as the processor allows.
+// file, as fast as the processor allows. With --playing-time the module is
+// only loaded and the engine's measure of its playing time is printed.
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -13,10 +15,11 @@
 #include <string_view>
 
 #include "engine/engine.h"
-#include "engine/voice.h"
 #include "platform/audio/wav_writer.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_services.h"
+#include "platform/gf1/gf1.h"
+#include "platform/machine/devices.h"
 #include "platform/machine/machine.h"
 #include "platform/testing/stepped_settings.h"
 
@@ -29,14 +32,18 @@ struct Options {
   std::optional<double> seconds;
   bool pc_timer = false;
   bool port_upload = false;
+  bool playing_time = false;
 };
 
 constexpr double kSongEndCapSeconds = 30 * 60;
 
+// --- configure ---------------------------------------------------------------
+
 void Usage() {
   std::fprintf(stderr,
                "usage: orbandel-render [-o FILE.wav] [--seconds S] [--pc-timer] [--port-upload]\n"
-               "                       [--trace FILE.tsv] MODULE\n");
+               "                       [--trace FILE.tsv] MODULE\n"
+               "       orbandel-render --playing-time MODULE\n");
 }
 
 std::optional<Options> ParseOptions(int argc, char** argv) {
@@ -63,6 +70,8 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
       options.pc_timer = true;
     } else if (word == "--port-upload") {
       options.port_upload = true;
+    } else if (word == "--playing-time") {
+      options.playing_time = true;
     } else if (!word.empty() && word[0] == '-') {
       return std::nullopt;
     } else if (options.module_path.empty()) {
@@ -75,6 +84,23 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
   return options;
 }
 
+// The headless machine with a stepped clock and the host's root as drive C:,
+// the rest of its settings from the environment.
+pc::MachineSettings RenderMachineSettings() {
+  pc::MachineSettings settings = pc::SteppedSettings(pc::MachineSettingsFromEnvironment());
+  settings.drives['C'] = "/";
+  return settings;
+}
+
+// The engine drives the card ULTRASND names, at the machine's port without it.
+void ConfigureCard(const pc::MachineSettings& settings) {
+  SetGusPort(EnvGusPort() != 0 ? EnvGusPort() : settings.card_port);
+  SetGusIrq(EnvGusIrq());
+  SetGusDma(EnvGusDma());
+}
+
+// --- load ----------------------------------------------------------------------
+
 const char* LoadReason(uint8_t result) {
   switch (result) {
     case 1: return "file not found";
@@ -86,6 +112,27 @@ const char* LoadReason(uint8_t result) {
     default: return "unknown error (please report to MDW)";
   }
 }
+
+std::optional<std::string> DosPathOf(const std::string& host_path) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::canonical(host_path, error);
+  if (error) return std::nullopt;
+  return pc::DosServices::Current().HostToDosPath(absolute.string());
+}
+
+// Loads the module; a failure is said on standard error.
+uint8_t Load(const Options& options) {
+  const std::optional<std::string> dos_path = DosPathOf(options.module_path);
+  const uint8_t result =
+      dos_path ? LoadModule(*dos_path, 0, options.port_upload ? 0 : 1) : uint8_t{kLoadCannotOpen};
+  if (result != kLoadOk) {
+    std::fprintf(stderr, "orbandel-render: %s: %s\n", options.module_path.c_str(),
+                 LoadReason(result));
+  }
+  return result;
+}
+
+// --- play ----------------------------------------------------------------------
 
 // What the tick hook needs; the hook runs inside the engine's interrupt.
 struct RenderState {
@@ -101,16 +148,19 @@ RenderState state;
 
 void OnTick() {
   ++state.ticks;
-  const double seconds = static_cast<double>(MachineNow() - state.start) / pc::kNanosecondsPerSecond;
+  const double seconds =
+      static_cast<double>(MachineNow() - state.start) / pc::kNanosecondsPerSecond;
   if (state.trace != nullptr) {
     const unsigned used = GetUsedChannelCount();
     for (unsigned ch = 0; ch < used; ++ch) {
       const ChannelTraceValues values = GetChannelTraceValues(static_cast<uint16_t>(ch));
-      std::fprintf(state.trace, "%" PRIu64 "\t%.6f\t%u\t%u\t%u\t%u\t%u\t%u\t%u\t%u\t%u\t%u\t%u\t%u\t%u\t%u\n",
-                   state.ticks, seconds, GetOrder(), GetRow(), GetSpeed(), GetTempo(), GetGlobalVolume(), ch,
-                   GetChannelOctave(ch) * 16u + GetChannelSemitone(ch), GetChannelInstrument(ch),
-                   GetChannelVolume(ch), values.final_index, GetChannelPanning(ch), values.frequency,
-                   GetChannelEffect(ch), GetChannelEffectParam(ch));
+      std::fprintf(state.trace,
+                   "%" PRIu64 "\t%.6f\t%u\t%u\t%u\t%u\t%u\t%u\t%u\t%u\t%u\t%u\t%u\t%u\t%u\t%u\n",
+                   state.ticks, seconds, GetOrder(), GetRow(), GetSpeed(), GetTempo(),
+                   GetGlobalVolume(), ch, GetChannelOctave(ch) * 16u + GetChannelSemitone(ch),
+                   GetChannelInstrument(ch), GetChannelVolume(ch), values.final_index,
+                   GetChannelPanning(ch), values.frequency, GetChannelEffect(ch),
+                   GetChannelEffectParam(ch));
     }
   }
   if (state.stop_at_song_end && !state.song_ended && GetLoopCount() != 0) {
@@ -121,58 +171,38 @@ void OnTick() {
   }
 }
 
-std::optional<std::string> DosPathOf(const std::string& host_path) {
-  std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::canonical(host_path, error);
-  if (error) return std::nullopt;
-  return pc::DosServices::Current().HostToDosPath(absolute.string());
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-  const std::optional<Options> parsed = ParseOptions(argc, argv);
-  if (!parsed) {
-    Usage();
-    return 2;
-  }
-  const Options& options = *parsed;
-
-  pc::MachineSettings settings = pc::SteppedSettings(pc::MachineSettingsFromEnvironment());
-  settings.drives['C'] = "/";
-  pc::Machine machine(settings);
-
-  SetGusPort(EnvGusPort() != 0 ? EnvGusPort() : settings.card_port);
-  SetGusIrq(EnvGusIrq());
-  SetGusDma(EnvGusDma());
-
-  const std::optional<std::string> dos_path = DosPathOf(options.module_path);
-  const uint8_t result = dos_path ? LoadModule(*dos_path, 0, options.port_upload ? 0 : 1) : uint8_t{kLoadCannotOpen};
-  if (result != kLoadOk) {
-    std::fprintf(stderr, "orbandel-render: %s: %s\n", options.module_path.c_str(), LoadReason(result));
-    std::printf("seconds=0.000 ticks=0 loops=0 result=%u\n", result);
-    return 1;
-  }
-
-  pc::WavWriter wav;
+// Opens the WAV file and the trace; a failure is said on standard error.
+bool OpenOutputs(const Options& options, pc::WavWriter& wav) {
   if (!wav.Open(options.wav_path)) {
     std::fprintf(stderr, "orbandel-render: cannot write %s\n", options.wav_path.c_str());
-    return 1;
+    return false;
   }
-  if (!options.trace_path.empty()) {
-    state.trace = std::fopen(options.trace_path.c_str(), "w");
-    if (state.trace == nullptr) {
-      std::fprintf(stderr, "orbandel-render: cannot write %s\n", options.trace_path.c_str());
-      return 1;
-    }
-    std::fprintf(state.trace,
-                 "tick\tseconds\torder\trow\tspeed\ttempo\tglobal_volume\tchannel\tnote\tinstrument\tvolume\t"
-                 "final_index\tpan\tfrequency\teffect\tparam\n");
+  if (options.trace_path.empty()) return true;
+  state.trace = std::fopen(options.trace_path.c_str(), "w");
+  if (state.trace == nullptr) {
+    std::fprintf(stderr, "orbandel-render: cannot write %s\n", options.trace_path.c_str());
+    return false;
   }
+  std::fprintf(state.trace,
+               "tick\tseconds\torder\trow\tspeed\ttempo\tglobal_volume\tchannel\tnote\tinstrument\t"
+               "volume\tfinal_index\tpan\tfrequency\teffect\tparam\n");
+  return true;
+}
 
+// The rate the card outputs frames at for the loaded module's voices; 0
+// without a card.
+uint32_t CardOutputRateHz(pc::Machine& machine) {
+  const pc::Gf1Card* card = machine.devices().gf1.get();
+  return card != nullptr ? static_cast<uint32_t>(card->OutputRateHz()) : 0;
+}
+
+// Plays the loaded module into the WAV file: for the given seconds, or to the
+// song's end (at most 30 minutes). Returns the loop count it ended with.
+uint8_t Play(pc::Machine& machine, const Options& options, pc::WavWriter& wav) {
   const double limit_seconds = options.seconds.value_or(kSongEndCapSeconds);
-  const uint32_t rate_hz = 617400u / engine::ActiveVoices();
-  if (options.seconds) wav.SetFrameLimit(static_cast<uint64_t>(limit_seconds * rate_hz + 0.5));
+  if (options.seconds) {
+    wav.SetFrameLimit(static_cast<uint64_t>(limit_seconds * CardOutputRateHz(machine) + 0.5));
+  }
   state.wav = &wav;
   state.stop_at_song_end = !options.seconds.has_value();
   state.start = MachineNow();
@@ -194,11 +224,53 @@ int main(int argc, char** argv) {
   const uint8_t loops = GetLoopCount();
   StopPlaying();
   pc::SetAudioSink(nullptr);
-  UnloadModule();
+  return loops;
+}
+
+// --- report ----------------------------------------------------------------------
+
+// Closes the outputs and prints the summary line; the exit code.
+int Report(pc::WavWriter& wav, uint32_t rate_hz, uint8_t loops) {
   if (state.trace != nullptr) std::fclose(state.trace);
   const bool written = wav.Close();
-  const double seconds =
-      state.song_ended ? state.end_seconds : static_cast<double>(wav.frames()) / (wav.rate_hz() ? wav.rate_hz() : rate_hz);
-  std::printf("seconds=%.3f ticks=%" PRIu64 " loops=%u result=%u\n", seconds, state.ticks, loops, result);
+  const uint32_t frame_rate_hz = wav.rate_hz() != 0 ? wav.rate_hz() : rate_hz;
+  const double seconds = state.song_ended     ? state.end_seconds
+                         : frame_rate_hz != 0 ? static_cast<double>(wav.frames()) / frame_rate_hz
+                                              : 0;
+  std::printf("seconds=%.3f ticks=%" PRIu64 " loops=%u result=%u\n", seconds, state.ticks, loops,
+              kLoadOk);
   return written ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::optional<Options> parsed = ParseOptions(argc, argv);
+  if (!parsed) {
+    Usage();
+    return 2;
+  }
+  const Options& options = *parsed;
+
+  const pc::MachineSettings settings = RenderMachineSettings();
+  pc::Machine machine(settings);
+  ConfigureCard(settings);
+
+  const uint8_t result = Load(options);
+  if (options.playing_time) {
+    std::printf("playing_time=%.3f result=%u\n", MeasurePlayingTimeMs() / 1000.0, result);
+    UnloadModule();
+    return result == kLoadOk ? 0 : 1;
+  }
+  if (result != kLoadOk) {
+    std::printf("seconds=0.000 ticks=0 loops=0 result=%u\n", result);
+    return 1;
+  }
+
+  pc::WavWriter wav;
+  if (!OpenOutputs(options, wav)) return 1;
+  const uint32_t rate_hz = CardOutputRateHz(machine);
+  const uint8_t loops = Play(machine, options, wav);
+  UnloadModule();
+  return Report(wav, rate_hz, loops);
 }

@@ -58,12 +58,12 @@ TEST_F(LoaderTest, DetectionAndResults) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Load(c.bytes, "CASE.BIN"), c.result) << c.what;
-    EXPECT_EQ(engine::song.module_kind, c.kind) << c.what;
-    EXPECT_EQ(engine::song.declared_channels, c.channels) << c.what;
+    EXPECT_EQ(engine::state.song.module_kind, c.kind) << c.what;
+    EXPECT_EQ(engine::state.song.declared_channels, c.channels) << c.what;
     if (c.result != kLoadOk) {
-      EXPECT_EQ(engine::song.module_size, 0u) << c.what;
-      EXPECT_EQ(engine::song.instrument_count, 0) << c.what;
-      EXPECT_EQ(engine::song.pattern_bytes, 0u) << c.what;
+      EXPECT_EQ(engine::state.song.module_size, 0u) << c.what;
+      EXPECT_EQ(engine::state.song.instrument_count, 0) << c.what;
+      EXPECT_EQ(engine::state.song.pattern_bytes, 0u) << c.what;
     }
     UnloadModule();
   }
@@ -102,35 +102,19 @@ TEST_F(LoaderTest, LoadingStopsPlayback) {
   EXPECT_EQ(GetVector(0x08), bios_timer);
 }
 
-// Every module of the shared corpus loads.
-std::vector<std::filesystem::path> CorpusFiles() {
-  std::vector<std::filesystem::path> files;
-  const std::filesystem::path folder = ORBANDEL_MODULES_DIR;
-  std::error_code error;
-  if (!std::filesystem::is_directory(folder, error)) return files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error)) {
-    std::string extension = entry.path().extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
-    if (entry.is_regular_file() && (extension == ".mod" || extension == ".s3m" || extension == ".xm")) {
-      files.push_back(entry.path());
-    }
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
 module_writer::Bytes ReadHostFile(const std::filesystem::path& path) {
   std::ifstream stream(path, std::ios::binary);
   return module_writer::Bytes(std::istreambuf_iterator<char>(stream), {});
 }
 
+// Every module of the shared corpus loads.
 TEST_F(LoaderTest, CorpusModulesLoad) {
-  const auto files = CorpusFiles();
+  const auto files = module_writer::CorpusModules(ORBANDEL_MODULES_DIR);
   if (files.empty()) GTEST_SKIP() << "no module corpus at " << ORBANDEL_MODULES_DIR;
   for (const auto& file : files) {
     const module_writer::Bytes bytes = ReadHostFile(file);
     ASSERT_EQ(Load(bytes, "CORPUS.MOD"), kLoadOk) << file;
-    const engine::SongHeader& song = engine::song;
+    const engine::Song& song = engine::state.song;
     EXPECT_LE(song.module_size, bytes.size()) << file;
     EXPECT_GT(song.module_size, bytes.size() / 2) << file;
     EXPECT_GT(song.used_channels, 0) << file;
@@ -144,7 +128,7 @@ TEST_F(LoaderTest, CorpusModulesLoad) {
 // Cut and damaged copies of small corpus files load or fail with a result,
 // never read or write out of bounds (run under the sanitizers).
 TEST_F(LoaderTest, BrokenCopiesFailCleanly) {
-  auto files = CorpusFiles();
+  auto files = module_writer::CorpusModules(ORBANDEL_MODULES_DIR);
   files.erase(std::remove_if(files.begin(), files.end(),
                              [](const auto& file) { return std::filesystem::file_size(file) > 60000; }),
               files.end());
@@ -170,7 +154,7 @@ TEST_F(LoaderTest, BrokenCopiesFailCleanly) {
                   result == kLoadUnknownVersion || result == kLoadCorrupted)
           << file << " result " << int{result};
       if (result != kLoadOk) {
-        EXPECT_EQ(engine::song.module_size, 0u) << file;
+        EXPECT_EQ(engine::state.song.module_size, 0u) << file;
       }
       UnloadModule();
     }

@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/card_output.h"
 #include "engine/engine.h"
+#include "engine/engine_state.h"
 #include "engine/song.h"
-#include "engine/voice.h"
 #include "platform/machine/machine.h"
 #include "platform/testing/stepped_settings.h"
 #include "tests/engine/module_writer.h"
@@ -31,19 +32,21 @@ class LoaderTest : public ::testing::Test {
   }
 
   // Writes the module as C:\<name> and loads it with port I/O uploads.
-  uint8_t Load(const module_writer::Bytes& bytes, const std::string& name = "TEST.MOD", uint32_t offset = 0) {
+  uint8_t Load(const module_writer::Bytes& bytes, const std::string& name = "TEST.MOD",
+               uint32_t offset = 0) {
     folder_.Write(name, bytes);
     return LoadModule("C:\\" + name, offset, 0);
   }
 
   static std::vector<uint8_t> Dram(uint32_t address, size_t count) {
     std::vector<uint8_t> bytes(count);
-    for (size_t i = 0; i < count; ++i) bytes[i] = engine::PeekDram(address + static_cast<uint32_t>(i));
+    for (size_t i = 0; i < count; ++i)
+      bytes[i] = engine::PeekDram(address + static_cast<uint32_t>(i));
     return bytes;
   }
 
   static const engine::SampleRecord& SampleOf(int instrument, int sample = 0) {
-    const engine::InstrumentRecord* record = engine::Instrument(instrument);
+    const engine::InstrumentRecord* record = engine::state.song.Instrument(instrument);
     EXPECT_NE(record, nullptr);
     EXPECT_LT(sample, record->sample_count);
     return record->samples[sample];
@@ -51,7 +54,7 @@ class LoaderTest : public ::testing::Test {
 
   static engine::Row RowAt(int order, int row) {
     engine::Row cells;
-    engine::FetchRow(order, row, cells);
+    engine::state.song.FetchRow(order, row, cells);
     return cells;
   }
 

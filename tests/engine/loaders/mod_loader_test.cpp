@@ -33,7 +33,7 @@ TEST_F(LoaderTest, ModHeaderAndOrders) {
   const auto bytes = module_writer::WriteMod(mod);
   ASSERT_EQ(Load(bytes), kLoadOk);
 
-  const engine::SongHeader& song = engine::song;
+  const engine::Song& song = engine::state.song;
   EXPECT_STREQ(song.title.data(), "twenty characters!!!");
   EXPECT_EQ(song.module_kind, engine::ModuleKind::kMod);
   EXPECT_EQ(song.declared_channels, 4);
@@ -51,7 +51,7 @@ TEST_F(LoaderTest, ModHeaderAndOrders) {
   EXPECT_EQ(song.channel_pan[1], engine::kPanRight);
   EXPECT_EQ(song.channel_pan[2], engine::kPanRight);
   EXPECT_EQ(song.channel_pan[3], engine::kPanLeft);
-  EXPECT_STREQ(engine::Instrument(0)->name.data(), "lead");
+  EXPECT_STREQ(engine::state.song.Instrument(0)->name.data(), "lead");
   // The sample data lies after all five patterns.
   EXPECT_EQ(Dram(SampleOf(0).card_address, 64), AsBytes(Ramp(64), 64));
 }
@@ -82,7 +82,7 @@ TEST_F(LoaderTest, ModSampleHeaders) {
     ModSong mod;
     mod.samples = {c.sample, {.data = Ramp(40, 50)}};
     ASSERT_EQ(Load(module_writer::WriteMod(mod)), kLoadOk) << c.what;
-    const engine::InstrumentRecord* first = engine::Instrument(0);
+    const engine::InstrumentRecord* first = engine::state.song.Instrument(0);
     ASSERT_EQ(first->sample_count, c.has_sample ? 1 : 0) << c.what;
     if (c.has_sample) {
       const engine::SampleRecord& sample = first->samples[0];
@@ -117,9 +117,9 @@ TEST_F(LoaderTest, ModSongLengthAndRestart) {
     mod.restart = c.restart;
     mod.orders[0] = 1;
     ASSERT_EQ(Load(module_writer::WriteMod(mod)), kLoadOk) << int{c.song_length};
-    EXPECT_EQ(engine::song.order_count, c.order_count) << int{c.song_length};
-    EXPECT_EQ(engine::song.restart_order, c.restart_order) << int{c.restart};
-    EXPECT_EQ(engine::song.orders[0], 1);
+    EXPECT_EQ(engine::state.song.order_count, c.order_count) << int{c.song_length};
+    EXPECT_EQ(engine::state.song.restart_order, c.restart_order) << int{c.restart};
+    EXPECT_EQ(engine::state.song.orders[0], 1);
     UnloadModule();
   }
 }
@@ -132,8 +132,8 @@ TEST_F(LoaderTest, ModUsedChannelsAndCells) {
   mod.At(0, 0, 0) = {.period = 428, .instrument = 1, .effect = 0xC, .parameter = 0x20};
   mod.At(0, 63, 3) = {.period = 1712, .instrument = 0, .effect = 0xE, .parameter = 0xD3};
   ASSERT_EQ(Load(module_writer::WriteMod(mod)), kLoadOk);
-  EXPECT_EQ(engine::song.declared_channels, 8);
-  EXPECT_EQ(engine::song.used_channels, 4);
+  EXPECT_EQ(engine::state.song.declared_channels, 8);
+  EXPECT_EQ(engine::state.song.used_channels, 4);
   EXPECT_EQ(RowAt(0, 0)[0], (engine::Cell{0x40, 0x00, 0x7F, 0x00, 0x20}));
   EXPECT_EQ(RowAt(0, 63)[3], (engine::Cell{0x20, 0xFF, 0x1D, 0x83, 0xFF}));
 }
@@ -149,8 +149,8 @@ TEST_F(LoaderTest, ModWithMoreThan32Channels) {
   mod.At(1, 5, 35) = {.period = 428, .instrument = 1};
   mod.At(1, 6, 0) = {.period = 214, .instrument = 1};
   ASSERT_EQ(Load(module_writer::WriteMod(mod)), kLoadOk);
-  EXPECT_EQ(engine::song.declared_channels, 40);
-  EXPECT_EQ(engine::song.used_channels, 32);
+  EXPECT_EQ(engine::state.song.declared_channels, 40);
+  EXPECT_EQ(engine::state.song.used_channels, 32);
   EXPECT_EQ(RowAt(1, 5)[31].note, 0x30);
   EXPECT_EQ(RowAt(1, 6)[0].note, 0x50);
   EXPECT_EQ(Dram(SampleOf(0).card_address, 16), AsBytes(Ramp(16), 16));
@@ -176,7 +176,7 @@ TEST_F(LoaderTest, ModInsideALargerFile) {
   module_writer::Bytes file(300 + module.size(), 0xAA);
   std::copy(module.begin(), module.end(), file.begin() + 300);
   ASSERT_EQ(Load(file, "PACKED.DAT", 300), kLoadOk);
-  EXPECT_EQ(engine::song.module_size, module.size());
+  EXPECT_EQ(engine::state.song.module_size, module.size());
   EXPECT_EQ(Dram(SampleOf(0).card_address, 32), AsBytes(Ramp(32), 32));
 }
 

@@ -34,28 +34,24 @@ struct PlacementCase {
   Banks after;
 };
 
-void CheckPlacements(std::span<const PlacementCase> cases, void (*place)(SampleRecord&, bool)) {
+void CheckPlacements(std::span<const PlacementCase> cases,
+                     void (*place)(SampleRecord&, bool, engine::CardBankUse&)) {
   for (const PlacementCase& c : cases) {
-    engine::song.bank_used = c.before;
+    Banks banks = c.before;
     SampleRecord sample = Sample(c.end, c.bits);
-    place(sample, c.dma);
+    place(sample, c.dma, banks);
     EXPECT_EQ(sample.placed, c.placed) << c.what;
     EXPECT_EQ(sample.silenced, !c.placed) << c.what;
     EXPECT_EQ(sample.sample_bits, c.bits_after) << c.what;
     if (c.placed) {
       EXPECT_EQ(sample.card_address, c.address) << c.what;
     }
-    EXPECT_EQ(engine::song.bank_used, c.after) << c.what;
+    EXPECT_EQ(banks, c.after) << c.what;
   }
 }
 
-class Placement : public ::testing::Test {
- protected:
-  void SetUp() override { engine::ResetSong(); }
-  void TearDown() override { engine::ResetSong(); }
-};
-
-TEST_F(Placement, PackedSamplesGoBackToBack) {
+TEST(Placement, PackedSamplesGoBackToBack) {
+  // clang-format off
   const PlacementCase cases[] = {
       {"first", {0, 0, 0, 0}, 100, 0, false, true, 0, 0, {101, 0, 0, 0}},
       {"odd total", {101, 0, 0, 0}, 101, 0, false, true, 101, 0, {203, 0, 0, 0}},
@@ -69,11 +65,13 @@ TEST_F(Placement, PackedSamplesGoBackToBack) {
       {"card full", {kBank, kBank, kBank, kBank - 50}, 100, 0, false, false, 0, 0, {kBank, kBank, kBank, kBank - 50}},
       {"empty sample", {10, 0, 0, 0}, 0, 0, false, false, 0, 0, {10, 0, 0, 0}},
   };
+  // clang-format on
   CheckPlacements(cases, engine::PlaceSamplePacked);
 }
 
-TEST_F(Placement, XmSamplesFillTheFirstBankWithRoom) {
+TEST(Placement, XmSamplesFillTheFirstBankWithRoom) {
   constexpr uint32_t k200k = 200 * 1024;
+  // clang-format off
   const PlacementCase cases[] = {
       {"16-bit, exact room", {kBank - k200k - 2, 0, 0, 0}, k200k, 1, false, true, kBank - k200k - 2, 1, {kBank, 0, 0, 0}},
       {"16-bit, next bank", {kBank - k200k, 0, 0, 0}, k200k, 1, false, true, kBank, 1, {kBank - k200k, k200k + 2, 0, 0}},
@@ -84,21 +82,23 @@ TEST_F(Placement, XmSamplesFillTheFirstBankWithRoom) {
       {"no room", {kBank - 8, kBank - 8, kBank - 8, kBank - 8}, 100, 0, false, false, 0, 0, {kBank - 8, kBank - 8, kBank - 8, kBank - 8}},
       {"dma rounds every bank", {3, 0, 0, 0}, 10, 0, true, true, 3, 0, {32, 0, 0, 0}},
   };
+  // clang-format on
   CheckPlacements(cases, engine::PlaceSampleXm);
 }
 
-TEST_F(Placement, ThreeLarge16BitSamplesUseThreeBanks) {
+TEST(Placement, ThreeLarge16BitSamplesUseThreeBanks) {
+  Banks banks{};
   for (uint32_t bank = 0; bank < 3; ++bank) {
     SampleRecord sample = Sample(200 * 1024, 1);
-    engine::PlaceSampleXm(sample, false);
+    engine::PlaceSampleXm(sample, false, banks);
     EXPECT_EQ(sample.card_address, bank * kBank);
     EXPECT_EQ(sample.sample_bits, 1);
   }
-  EXPECT_EQ(engine::song.bank_used, (Banks{200 * 1024 + 2, 200 * 1024 + 2, 200 * 1024 + 2, 0}));
+  EXPECT_EQ(banks, (Banks{200 * 1024 + 2, 200 * 1024 + 2, 200 * 1024 + 2, 0}));
 
   // A halved sample keeps its loop in step with its data.
   SampleRecord big = Sample(300 * 1024, 1);
-  engine::PlaceSampleXm(big, false);
+  engine::PlaceSampleXm(big, false, banks);
   EXPECT_EQ(big.sample_bits, 2);
   EXPECT_EQ(big.length, 150u * 1024);
   EXPECT_EQ(big.end, 150u * 1024);

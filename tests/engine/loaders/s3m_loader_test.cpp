@@ -23,11 +23,12 @@ TEST_F(LoaderTest, S3mChannelCompaction) {
     s3m.patterns[0].cells[2][4] = {.note = 0x42, .instrument = 1};  // AdLib channel: dropped
     s3m.patterns[0].cells[2][2] = {.note = 0x43, .instrument = 1};  // disabled: dropped
     ASSERT_EQ(Load(module_writer::WriteS3m(s3m), "TEST.S3M"), kLoadOk);
-    EXPECT_EQ(engine::song.declared_channels, 3);
-    EXPECT_EQ(engine::song.used_channels, 3);
-    EXPECT_EQ(engine::song.default_panning, c.master_volume >> 7);
+    EXPECT_EQ(engine::state.song.declared_channels, 3);
+    EXPECT_EQ(engine::state.song.used_channels, 3);
+    EXPECT_EQ(engine::state.song.default_panning, c.master_volume >> 7);
     EXPECT_EQ(RowAt(0, 2)[2], (engine::Cell{0x41, 0x00, 0x7F, 0x00, 40}));
-    for (int channel = 0; channel < 3; ++channel) EXPECT_EQ(engine::song.channel_pan[channel], c.pans[channel]);
+    for (int channel = 0; channel < 3; ++channel)
+      EXPECT_EQ(engine::state.song.channel_pan[channel], c.pans[channel]);
     UnloadModule();
   }
 }
@@ -60,7 +61,7 @@ TEST_F(LoaderTest, S3mHeaderFields) {
     const auto bytes = module_writer::WriteS3m(s3m);
     ASSERT_LT(bytes.size(), 1084u) << "a small S3M is still found";
     ASSERT_EQ(Load(bytes, "TEST.S3M"), kLoadOk);
-    const engine::SongHeader& song = engine::song;
+    const engine::Song& song = engine::state.song;
     EXPECT_EQ(song.initial_tempo, c.expected_tempo);
     EXPECT_EQ(song.min_period, c.min_period);
     EXPECT_EQ(song.max_period, c.max_period);
@@ -89,9 +90,9 @@ TEST_F(LoaderTest, S3mPanTableInAMonoSong) {
   s3m.pans[1] = 0x0C;  // bit 5 clear: the channel keeps its default
   s3m.pans[2] = 0x20 | 0xF;
   ASSERT_EQ(Load(module_writer::WriteS3m(s3m), "TEST.S3M"), kLoadOk);
-  EXPECT_EQ(engine::song.channel_pan[0], 0x23);
-  EXPECT_EQ(engine::song.channel_pan[1], engine::kPanCentre);
-  EXPECT_EQ(engine::song.channel_pan[2], 0x2F);
+  EXPECT_EQ(engine::state.song.channel_pan[0], 0x23);
+  EXPECT_EQ(engine::state.song.channel_pan[1], engine::kPanCentre);
+  EXPECT_EQ(engine::state.song.channel_pan[2], 0x2F);
 }
 
 TEST_F(LoaderTest, S3mPatterns) {
@@ -109,8 +110,8 @@ TEST_F(LoaderTest, S3mPatterns) {
   s3m.patterns[3].length_counts_itself = false;
   s3m.patterns[4].length_field = 20;  // says less than the data holds
   ASSERT_EQ(Load(module_writer::WriteS3m(s3m), "TEST.S3M"), kLoadOk);
-  EXPECT_EQ(engine::song.pattern_start[1], nullptr);
-  EXPECT_EQ(engine::song.pattern_start[2], nullptr);
+  EXPECT_EQ(engine::state.song.pattern_start[1], nullptr);
+  EXPECT_EQ(engine::state.song.pattern_start[2], nullptr);
   for (int order : {0, 3, 4}) {
     EXPECT_EQ(RowAt(order, 0)[0], (engine::Cell{0x32, 0x01, 0x0F, 0x04, 64})) << order;
     EXPECT_EQ(RowAt(order, 63)[1], (engine::Cell{0xFE, 0xFF, 0x0D, 10, 0xFF})) << order;
@@ -131,9 +132,9 @@ TEST_F(LoaderTest, S3mSamples) {
       {.name = "late loop", .data = unsigned8, .loop_start = 2, .loop_end = 60, .flags = 1},
   };
   ASSERT_EQ(Load(module_writer::WriteS3m(s3m), "TEST.S3M"), kLoadOk);
-  ASSERT_EQ(engine::song.instrument_count, 4);
-  EXPECT_STREQ(engine::Instrument(1)->name.data(), "adlib");
-  EXPECT_EQ(engine::Instrument(1)->sample_count, 0);
+  ASSERT_EQ(engine::state.song.instrument_count, 4);
+  EXPECT_STREQ(engine::state.song.Instrument(1)->name.data(), "adlib");
+  EXPECT_EQ(engine::state.song.Instrument(1)->sample_count, 0);
 
   const engine::SampleRecord& eight = SampleOf(0);
   EXPECT_EQ(eight.length, 6u);
@@ -178,10 +179,12 @@ TEST_F(LoaderTest, S3mOrdersAndInstrumentLimits) {
     s3m.patterns.resize(4);
     s3m.samples.resize(130, S3mSample{.type = 0});
     ASSERT_EQ(Load(module_writer::WriteS3m(s3m), "TEST.S3M"), kLoadOk);
-    ASSERT_EQ(engine::song.order_count, c.kept.size());
-    for (size_t order = 0; order < c.kept.size(); ++order) EXPECT_EQ(engine::song.orders[order], c.kept[order]);
-    EXPECT_EQ(engine::song.pattern_count, *std::max_element(c.kept.begin(), c.kept.end()) + 1);
-    EXPECT_EQ(engine::song.instrument_count, 128);
+    ASSERT_EQ(engine::state.song.order_count, c.kept.size());
+    for (size_t order = 0; order < c.kept.size(); ++order)
+      EXPECT_EQ(engine::state.song.orders[order], c.kept[order]);
+    EXPECT_EQ(engine::state.song.pattern_count,
+              *std::max_element(c.kept.begin(), c.kept.end()) + 1);
+    EXPECT_EQ(engine::state.song.instrument_count, 128);
     UnloadModule();
   }
 }

@@ -18,7 +18,7 @@ TEST_F(LoaderTest, XmOldVersionsAreRefused) {
   XmSong xm;
   xm.version = 0x0103;
   EXPECT_EQ(Load(module_writer::WriteXm(xm), "TEST.XM"), kLoadUnknownVersion);
-  EXPECT_EQ(engine::song.module_size, 0u);
+  EXPECT_EQ(engine::state.song.module_size, 0u);
 }
 
 TEST_F(LoaderTest, XmHeader) {
@@ -33,7 +33,7 @@ TEST_F(LoaderTest, XmHeader) {
   xm.patterns.resize(3);
   const auto bytes = module_writer::WriteXm(xm);
   ASSERT_EQ(Load(bytes, "TEST.XM"), kLoadOk);
-  const engine::SongHeader& song = engine::song;
+  const engine::Song& song = engine::state.song;
   EXPECT_STREQ(song.title.data(), "xm title of 20 chars");
   EXPECT_EQ(song.module_kind, engine::ModuleKind::kXm);
   EXPECT_EQ(song.declared_channels, 6);
@@ -68,7 +68,7 @@ TEST_F(LoaderTest, XmPatterns) {
   xm.patterns[3].At(2, 1, 2) = {.note = 25, .instrument = 1, .volume = 0xC8};
   xm.patterns.push_back({.rows = 0});  // no rows: taken as 64
   ASSERT_EQ(Load(module_writer::WriteXm(xm), "TEST.XM"), kLoadOk);
-  const engine::SongHeader& song = engine::song;
+  const engine::Song& song = engine::state.song;
   EXPECT_EQ(RowAt(0, 1)[1], (engine::Cell{0x40, 0xFF, 0x7F, 0x00, 0xFF}));
   EXPECT_EQ(RowAt(0, 2)[0], (engine::Cell{0xFE, 0x02, 0x0C, 0x10, 0x30}));
   EXPECT_EQ(song.pattern_start[1], nullptr);
@@ -88,8 +88,8 @@ TEST_F(LoaderTest, XmWithMoreThan32Channels) {
   xm.patterns[0].At(1, 31, 34) = {.note = 3};
   xm.patterns[0].At(2, 0, 34) = {.note = 4};
   ASSERT_EQ(Load(module_writer::WriteXm(xm), "TEST.XM"), kLoadOk);
-  EXPECT_EQ(engine::song.declared_channels, 34);
-  EXPECT_EQ(engine::song.used_channels, 32);
+  EXPECT_EQ(engine::state.song.declared_channels, 34);
+  EXPECT_EQ(engine::state.song.used_channels, 32);
   EXPECT_EQ(RowAt(0, 1)[31].note, 0x02);
   EXPECT_EQ(RowAt(0, 2)[0].note, 0x03);
 }
@@ -112,8 +112,8 @@ TEST_F(LoaderTest, XmInstrumentExtension) {
   xm.instruments = {instrument, XmInstrument{.name = "empty"}};
   ASSERT_EQ(Load(module_writer::WriteXm(xm), "TEST.XM"), kLoadOk);
 
-  ASSERT_EQ(engine::song.instrument_count, 2);
-  const engine::InstrumentRecord& strings = *engine::Instrument(0);
+  ASSERT_EQ(engine::state.song.instrument_count, 2);
+  const engine::InstrumentRecord& strings = *engine::state.song.Instrument(0);
   EXPECT_STREQ(strings.name.data(), "strings");
   EXPECT_EQ(strings.kind, engine::InstrumentKind::kXm);
   EXPECT_EQ(strings.sample_count, 3);
@@ -135,8 +135,8 @@ TEST_F(LoaderTest, XmInstrumentExtension) {
   EXPECT_EQ(strings.extension.vibrato_depth, 5);
   EXPECT_EQ(strings.extension.vibrato_rate, 6);
   EXPECT_EQ(strings.extension.fadeout_speed, 0x123);
-  EXPECT_EQ(engine::Instrument(1)->sample_count, 0);
-  EXPECT_EQ(engine::song.record_bytes, 30u + 136u + 3 * 51u + 30u);
+  EXPECT_EQ(engine::state.song.Instrument(1)->sample_count, 0);
+  EXPECT_EQ(engine::state.song.record_bytes, 30u + 136u + 3 * 51u + 30u);
 }
 
 TEST_F(LoaderTest, XmSampleHeaders) {
@@ -212,7 +212,7 @@ TEST_F(LoaderTest, XmInstrumentWithMoreThan16Samples) {
   crowded.key_map[10] = 15;
   xm.instruments = {crowded, OneSample({.values = {42, 43}})};
   ASSERT_EQ(Load(module_writer::WriteXm(xm), "TEST.XM"), kLoadOk);
-  const engine::InstrumentRecord& first = *engine::Instrument(0);
+  const engine::InstrumentRecord& first = *engine::state.song.Instrument(0);
   EXPECT_EQ(first.sample_count, 16);
   EXPECT_EQ(first.SampleForNote(10), 15);
   EXPECT_EQ(first.SampleForNote(11), engine::kInstrumentNone);
@@ -235,7 +235,7 @@ TEST_F(LoaderTest, XmOddLength16BitSample) {
   EXPECT_EQ(SampleOf(0).length, 2u);
   EXPECT_EQ(Dram(SampleOf(0).card_address, 2), (std::vector<uint8_t>{0x34, 0x12}));
   EXPECT_EQ(Dram(SampleOf(1).card_address, 2), (std::vector<uint8_t>{42, 43}));
-  EXPECT_EQ(engine::song.module_size, bytes.size());
+  EXPECT_EQ(engine::state.song.module_size, bytes.size());
 }
 
 // Patterns past the 256 and instruments past the 128 the model holds are
@@ -249,11 +249,11 @@ TEST_F(LoaderTest, XmLimitsAndNoOrders) {
   xm.instruments.resize(130);
   const auto bytes = module_writer::WriteXm(xm);
   ASSERT_EQ(Load(bytes, "TEST.XM"), kLoadOk);
-  EXPECT_EQ(engine::song.declared_patterns, 258);
-  EXPECT_EQ(engine::song.instrument_count, 128);
-  EXPECT_EQ(engine::song.order_count, 1);
-  EXPECT_EQ(engine::song.orders[0], 0);
-  EXPECT_EQ(engine::song.pattern_count, 1);
+  EXPECT_EQ(engine::state.song.declared_patterns, 258);
+  EXPECT_EQ(engine::state.song.instrument_count, 128);
+  EXPECT_EQ(engine::state.song.order_count, 1);
+  EXPECT_EQ(engine::state.song.orders[0], 0);
+  EXPECT_EQ(engine::state.song.pattern_count, 1);
   EXPECT_EQ(Dram(SampleOf(0).card_address, 3), (std::vector<uint8_t>{7, 8, 9}));
 }
 

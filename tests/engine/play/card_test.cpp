@@ -39,7 +39,7 @@ TEST_F(PlayTest, CommitStartsTheVoiceAtTheSampleWithItsPitch) {
   song.At(0, 1, 0) = {0, 0, 0x9, 0x01};  // sample offset without a note: ignored
   LoadAndStart(module_writer::WriteMod(song), "COMMIT.MOD");
   Ticks(6);
-  const engine::SampleRecord& sample = engine::Instrument(0)->samples[0];
+  const engine::SampleRecord& sample = engine::state.song.Instrument(0)->samples[0];
   EXPECT_EQ(VoiceRegister16(0, 0x81), 332528 / 1712);
   EXPECT_EQ(VoiceRegister8(0, 0x80), 0x08);  // running, forward loop
   const uint32_t end = (uint32_t{VoiceRegister16(0, 0x84)} << 7) | (VoiceRegister16(0, 0x85) >> 9);
@@ -76,7 +76,7 @@ TEST_F(PlayTest, LoopEndsRepeatTheRightBytes) {
     uint32_t bytes;
   };
   for (const Case& c : {Case{0, 99, 1}, Case{1, 10, 1}, Case{2, 20, 2}, Case{3, 138, 2}, Case{4, 198, 2}}) {
-    const engine::SampleRecord& sample = engine::Instrument(c.instrument)->samples[0];
+    const engine::SampleRecord& sample = engine::state.song.Instrument(c.instrument)->samples[0];
     EXPECT_EQ(Dram(sample.card_address + sample.end, c.bytes), Dram(sample.card_address + c.copied_from, c.bytes))
         << "instrument " << c.instrument;
   }
@@ -96,8 +96,7 @@ class UploadTest : public PlayTest, public ::testing::WithParamInterface<UploadC
 TEST_P(UploadTest, ReachesTheCardWhole) {
   const UploadCase& c = GetParam();
   MakeMachine(11, c.dma);
-  engine::song.used_channels = 4;
-  engine::ResetCard();
+  engine::ResetCard(4);
   engine::SetUploadByDma(c.dma != 0);
   ASSERT_EQ(engine::UploadByDma(), c.dma != 0);
   std::vector<uint8_t> data(c.bytes);

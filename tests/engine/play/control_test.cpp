@@ -142,14 +142,14 @@ TEST_F(PlayTest, JumpToOrder) {
   song.At(1, 0, 0) = {428, 1, 0, 0};
   LoadAndStart(module_writer::WriteMod(song), "JUMP.MOD");
   Ticks(8);
-  ASSERT_EQ(engine::playback.pattern_delay_active, 1);
+  ASSERT_EQ(engine::state.play.playback.pattern_delay_active, 1);
 
   JumpToOrder(2);  // past the end: ignored
   EXPECT_EQ(GetOrder(), 0);
-  EXPECT_EQ(engine::playback.pattern_delay_active, 1);
+  EXPECT_EQ(engine::state.play.playback.pattern_delay_active, 1);
 
   JumpToOrder(1);
-  EXPECT_EQ(engine::playback.pattern_delay_active, 0);
+  EXPECT_EQ(engine::state.play.playback.pattern_delay_active, 0);
   EXPECT_EQ(GetChannelInstrument(0), 0xFF);
   EXPECT_EQ(GetChannelEffect(0), 0x7F);
   Ticks(4);  // the countdown is kept: the jump takes effect at the next row tick

@@ -13,6 +13,7 @@
 #include "platform/machine/front_end.h"
 #include "platform/machine/machine.h"
 #include "platform/testing/stepped_settings.h"
+#include "tests/engine/module_writer.h"
 
 namespace {
 
@@ -29,21 +30,9 @@ class LoudnessSink final : public pc::AudioSink {
 int corpus_ticks = 0;
 void CountTick() { ++corpus_ticks; }
 
-std::vector<std::filesystem::path> CorpusModules() {
-  std::vector<std::filesystem::path> modules;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(ORBANDEL_MODULES_DIR, error)) {
-    if (!entry.is_regular_file()) continue;
-    std::string extension = entry.path().extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
-    if (extension == ".mod" || extension == ".s3m" || extension == ".xm") modules.push_back(entry.path());
-  }
-  std::sort(modules.begin(), modules.end());
-  return modules;
-}
-
 TEST(Corpus, EveryModulePlays) {
-  const std::vector<std::filesystem::path> modules = CorpusModules();
+  const std::vector<std::filesystem::path> modules =
+      module_writer::CorpusModules(ORBANDEL_MODULES_DIR);
   if (modules.empty()) GTEST_SKIP() << "no modules in " << ORBANDEL_MODULES_DIR;
   for (const std::filesystem::path& module : modules) {
     SCOPED_TRACE(module.string());
@@ -52,7 +41,8 @@ TEST(Corpus, EveryModulePlays) {
     SetGusPort(settings.card_port);
     SetGusIrq(settings.card_irq);
     SetGusDma(settings.card_dma);
-    const auto dos_path = pc::DosServices::Current().HostToDosPath(std::filesystem::canonical(module).string());
+    const auto dos_path =
+        pc::DosServices::Current().HostToDosPath(std::filesystem::canonical(module).string());
     ASSERT_TRUE(dos_path.has_value());
     ASSERT_EQ(LoadModule(*dos_path, 0, 1), kLoadOk);
 

@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
                    s.At(0, 0, 0) = Note(kC2);
                    s.At(0, 0, 1) = Effect(0xE, 0x41);
                  },
-                 RowTick(0), [] { EXPECT_EQ(engine::playback.vibrato_waveform, 1); }},
+                 RowTick(0), [] { EXPECT_EQ(engine::state.play.playback.vibrato_waveform, 1); }},
         TickCase{"NoteCutSilencesOnItsTick", [](ModSong& s) { s.At(0, 0, 0) = Note(kC2, 0xE, 0xC2); },
                  RowTick(0) + 1,
                  [] {

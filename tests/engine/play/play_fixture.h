@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
+#include "engine/card_output.h"
 #include "engine/engine.h"
 #include "engine/player.h"
 #include "engine/song.h"
-#include "engine/voice.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/ports.h"
 #include "platform/testing/stepped_settings.h"
@@ -25,7 +25,7 @@ inline void Ticks(int count) {
     engine::CommitVoices();
   }
 }
-inline const engine::ChannelState& Channel(int ch) { return engine::channels[ch]; }
+inline const engine::ChannelState& Channel(int ch) { return engine::state.play.channels[ch]; }
 
 class PlayTest : public ::testing::Test {
  protected:
@@ -51,7 +51,8 @@ class PlayTest : public ::testing::Test {
     folder_.Write(name, bytes);
     return LoadModule("C:\\" + name, 0, use_dma);
   }
-  void LoadAndStart(const module_writer::Bytes& bytes, const std::string& name, uint8_t card_timer = 1) {
+  void LoadAndStart(const module_writer::Bytes& bytes, const std::string& name,
+                    uint8_t card_timer = 1) {
     ASSERT_EQ(Load(bytes, name), kLoadOk);
     StartPlaying(0xFF, 127, card_timer);
   }

@@ -6,9 +6,9 @@
 
 #include <memory>
 
+#include "engine/card_output.h"
 #include "engine/engine.h"
 #include "engine/player.h"
-#include "engine/voice.h"
 #include "platform/machine/machine.h"
 #include "platform/testing/stepped_settings.h"
 #include "tests/engine/module_writer.h"

@@ -1,11 +1,13 @@
 // orbandel-render as later scripts use it: its last output line, the WAV it
-// writes, the trace columns and its answer to modules that do not load.
+// writes, the trace columns, its answer to modules that do not load, and the
+// engine's measure of the playing time beside the song end it plays to.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <array>
+#include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -33,7 +35,9 @@ RenderRun Render(const std::string& arguments) {
   run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   std::istringstream lines(run.output);
   for (std::string line; std::getline(lines, line);) {
-    if (line.rfind("seconds=", 0) == 0) run.last_line = line;
+    if (line.rfind("seconds=", 0) == 0 || line.rfind("playing_time=", 0) == 0) {
+      run.last_line = line;
+    }
   }
   return run;
 }
@@ -152,5 +156,46 @@ TEST_F(RenderTest, LoadFailuresNameTheReason) {
     EXPECT_NE(run.last_line.find(c.result), std::string::npos) << run.last_line;
   }
 }
+
+TEST_F(RenderTest, PlayingTimeIsMeasuredWithoutPlaying) {
+  const auto module = folder_.Write("SONG.MOD", OnePatternMod());
+  const RenderRun run = Render("--playing-time " + module.string());
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_EQ(run.last_line, "playing_time=7.800 result=0");  // 390 ticks at 50 a second
+
+  const RenderRun missing = Render("--playing-time " + (folder_.path() / "NONE.MOD").string());
+  EXPECT_NE(missing.exit_code, 0);
+  EXPECT_EQ(missing.last_line, "playing_time=0.000 result=1");
+}
+
+double Field(const std::string& line, const std::string& name) {
+  const size_t at = line.find(name + "=");
+  return at == std::string::npos ? -1 : std::stod(line.substr(at + name.size() + 1));
+}
+
+// The engine's playing time agrees with the song end orbandel-render plays
+// to, for every module of the corpus.
+class CorpusPlayingTime : public ::testing::TestWithParam<std::filesystem::path> {};
+
+TEST_P(CorpusPlayingTime, AgreesWithTheRenderedSongEnd) {
+  const std::string module = GetParam().string();
+  const RenderRun measured = Render("--playing-time " + module);
+  const RenderRun played = Render(module);
+  ASSERT_EQ(measured.exit_code, 0) << measured.output;
+  ASSERT_EQ(played.exit_code, 0) << played.output;
+  EXPECT_NEAR(Field(measured.last_line, "playing_time"), Field(played.last_line, "seconds"), 1.0)
+      << measured.last_line << " / " << played.last_line;
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, CorpusPlayingTime,
+                         ::testing::ValuesIn(module_writer::CorpusModules(ORBANDEL_MODULES_DIR)),
+                         [](const ::testing::TestParamInfo<std::filesystem::path>& info) {
+                           std::string name = std::to_string(info.index) + "_";
+                           for (const char c : info.param.filename().string()) {
+                             name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           }
+                           return name;
+                         });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CorpusPlayingTime);
 
 }  // namespace

@@ -1,5 +1,5 @@
 #pragma once
-// Card voice output: everything the engine says to the GF1 through its ports.
+// Card output: everything the engine says to the GF1 through its ports.
 // The loaders' side (reset, upload, loop ends) is declared in card_io.h; this
 // header holds what the sequencer and the interrupt use: the card
 // configuration, the register access, the volume tables and the commit.
@@ -16,7 +16,31 @@ struct CardConfig {
   uint8_t irq = 0;
   uint8_t dma = 0;
 };
-extern CardConfig card;
+
+// The card drives at least this many voices.
+constexpr uint16_t kMinimumVoices = 14;
+
+// Rate constants by used channel count 0..32: 1712 x 8363 x 1024 divided by
+// the card's output rate for that many voices (14 at least). Card frequency
+// value = rate constant div period.
+inline constexpr std::array<uint32_t, 33> kRateConstants = {
+    332528, 332528, 332528, 332528, 332528, 332528, 332528, 332528, 332528, 332528, 332528,
+    332528, 332528, 332528, 332528, 355935, 379909, 403981, 427537, 451216, 474580, 498793,
+    521869, 547183, 570604, 593705, 618756, 640372, 663553, 688475, 711870, 736910, 759819};
+
+// The 257 GF1 volume words, entry i about i/256 of full amplitude.
+extern const std::array<uint16_t, 257> kVolumeTable;
+
+// What the engine keeps of the card for the loaded song: set by the card
+// reset while the song loads and by StartPlaying.
+struct CardOutput {
+  uint16_t active_voices = kMinimumVoices;
+  uint32_t rate_constant = kRateConstants[0];
+  // The volume table scaled by the amplification StartPlaying was given.
+  std::array<uint16_t, 257> work_volume = kVolumeTable;
+  bool upload_by_dma = false;
+  bool dma_warm_up_due = true;  // the next DMA upload first settles the card's DMA logic
+};
 
 // Card port offsets from the base port.
 constexpr uint16_t kMixControl = 0x000;
@@ -59,24 +83,29 @@ enum Gf1Register : uint8_t {
   kRegIrqSource = 0x8F,
 };
 
+// The card configuration the program gave (SetGusPort, SetGusIrq, SetGusDma),
+// and the port at `offset` from its base port.
+const CardConfig& CardSettings();
+uint16_t CardPort(uint16_t offset);
+
 void WriteRegister8(uint8_t reg, uint8_t value);
 void WriteRegister16(uint8_t reg, uint16_t value);
 uint8_t ReadRegister8(uint8_t reg);
 void SelectVoice(uint8_t voice);
 
-// Voices driven (at least 14) and the rate constant for that count: card
-// frequency value = rate constant div period.
+// Voices driven and the rate constant for that count.
 uint16_t ActiveVoices();
 uint32_t RateConstant();
-uint32_t RateConstantFor(uint16_t used_channels);
+constexpr uint32_t RateConstantFor(uint16_t used_channels) {
+  return kRateConstants[used_channels < kRateConstants.size() ? used_channels
+                                                              : kRateConstants.size() - 1];
+}
 
 // The card's 16-bit address form: bank bits kept, the rest in words.
 constexpr uint32_t To16BitAddress(uint32_t address) {
   return (address & 0xC0000) | ((address & 0x3FFFF) >> 1);
 }
 
-// The 257 GF1 volume words, entry i about i/256 of full amplitude.
-extern const std::array<uint16_t, 257> kVolumeTable;
 // The working table StartPlaying derives with the amplification.
 void BuildWorkVolumeTable(uint8_t amplification, uint16_t used_channels);
 uint16_t WorkVolume(uint16_t index);
@@ -86,7 +115,8 @@ void WriteVoicePan(uint8_t voice, uint8_t pan_register);
 // Voice control 3 and ramp control 3 on every active voice.
 void StopAllVoices();
 
-// The two halves of a tick's commit (fourth and fifth interrupt after it).
+// The two halves of a tick's commit of the engine's play state (fourth and
+// fifth interrupt after the tick).
 void CommitRampDown();
 void CommitVoices();
 

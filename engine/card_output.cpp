@@ -1,8 +1,9 @@
-#include "engine/voice.h"
+#include "engine/card_output.h"
 
 #include <algorithm>
 #include <cstring>
 
+#include "engine/engine_state.h"
 #include "engine/song.h"
 #include "platform/machine/clock.h"
 #include "platform/machine/cpu.h"
@@ -11,21 +12,12 @@
 
 namespace engine {
 
-CardConfig card;
-
 namespace {
 
-// Rate constants by used channel count 0..32: 1712 x 8363 x 1024 divided by
-// the card's output rate for that many voices (14 at least).
-constexpr std::array<uint32_t, 33> kRateConstants = {
-    332528, 332528, 332528, 332528, 332528, 332528, 332528, 332528, 332528, 332528, 332528,
-    332528, 332528, 332528, 332528, 355935, 379909, 403981, 427537, 451216, 474580, 498793,
-    521869, 547183, 570604, 593705, 618756, 640372, 663553, 688475, 711870, 736910, 759819};
-
 // Automatic amplification by used channel count 1..32.
-constexpr std::array<uint8_t, 32> kAutoAmplification = {
-    64, 64, 64, 64, 64, 63, 63, 62, 62, 61, 61, 60, 60, 59, 59, 58,
-    58, 58, 57, 57, 57, 56, 56, 56, 56, 55, 55, 55, 55, 54, 54, 54};
+constexpr std::array<uint8_t, 32> kAutoAmplification = {64, 64, 64, 64, 64, 63, 63, 62, 62, 61, 61,
+                                                        60, 60, 59, 59, 58, 58, 58, 57, 57, 57, 56,
+                                                        56, 56, 56, 55, 55, 55, 55, 54, 54, 54};
 
 // A GF1 volume word as an amplitude: 2^exponent x (256 + mantissa), so the
 // table's fixed points can be joined linearly in amplitude.
@@ -50,18 +42,18 @@ struct VolumePoint {
   uint16_t volume;
 };
 constexpr std::array<VolumePoint, 13> kVolumePoints = {{{0, 0x4000},
-                                                         {1, 0x7000},
-                                                         {2, 0x7FF0},
-                                                         {3, 0x8FF0},
-                                                         {4, 0x9400},
-                                                         {8, 0xA600},
-                                                         {16, 0xB700},
-                                                         {32, 0xC780},
-                                                         {64, 0xD7C0},
-                                                         {128, 0xE7E0},
-                                                         {192, 0xF1F0},
-                                                         {255, 0xF7E0},
-                                                         {256, 0xF7F0}}};
+                                                        {1, 0x7000},
+                                                        {2, 0x7FF0},
+                                                        {3, 0x8FF0},
+                                                        {4, 0x9400},
+                                                        {8, 0xA600},
+                                                        {16, 0xB700},
+                                                        {32, 0xC780},
+                                                        {64, 0xD7C0},
+                                                        {128, 0xE7E0},
+                                                        {192, 0xF1F0},
+                                                        {255, 0xF7E0},
+                                                        {256, 0xF7F0}}};
 
 constexpr std::array<uint16_t, 257> MakeVolumeTable() {
   std::array<uint16_t, 257> table{};
@@ -74,7 +66,8 @@ constexpr std::array<uint16_t, 257> MakeVolumeTable() {
     for (uint16_t i = low.index + 1; i < high.index; ++i) {
       const uint64_t span = high.index - low.index;
       const uint64_t amplitude =
-          low_amplitude + (uint64_t{high_amplitude - low_amplitude} * (i - low.index) + span / 2) / span;
+          low_amplitude +
+          (uint64_t{high_amplitude - low_amplitude} * (i - low.index) + span / 2) / span;
       table[i] = VolumeFromAmplitude(static_cast<uint32_t>(amplitude));
     }
   }
@@ -82,40 +75,47 @@ constexpr std::array<uint16_t, 257> MakeVolumeTable() {
   return table;
 }
 
-std::array<uint16_t, 257> work_volume = MakeVolumeTable();
-
-uint16_t active_voices = 14;
-uint32_t rate_constant = kRateConstants[0];
-bool upload_by_dma = false;
-bool dma_warm_up_due = true;
-
-uint16_t Port(uint16_t offset) { return static_cast<uint16_t>(card.port + offset); }
+CardOutput& Card() { return state.card; }
 
 void CardDelay() {
-  for (int i = 0; i < 56; ++i) PortIn8(Port(kMixControl));
+  for (int i = 0; i < 56; ++i) PortIn8(CardPort(kMixControl));
 }
 
 uint8_t IrqLatchValue(uint8_t irq) {
   switch (irq) {
-    case 2: return 1;
-    case 3: return 3;
-    case 5: return 2;
-    case 7: return 4;
-    case 11: return 5;
-    case 12: return 6;
-    case 15: return 7;
-    default: return 0;
+    case 2:
+      return 1;
+    case 3:
+      return 3;
+    case 5:
+      return 2;
+    case 7:
+      return 4;
+    case 11:
+      return 5;
+    case 12:
+      return 6;
+    case 15:
+      return 7;
+    default:
+      return 0;
   }
 }
 
 uint8_t DmaLatchValue(uint8_t dma) {
   switch (dma) {
-    case 1: return 1;
-    case 3: return 2;
-    case 5: return 3;
-    case 6: return 4;
-    case 7: return 5;
-    default: return 0;
+    case 1:
+      return 1;
+    case 3:
+      return 2;
+    case 5:
+      return 3;
+    case 6:
+      return 4;
+    case 7:
+      return 5;
+    default:
+      return 0;
   }
 }
 
@@ -127,7 +127,8 @@ void ClearCardInterrupts() {
 
 void WriteVoiceAddress(uint8_t high_register, uint32_t address) {
   WriteRegister16(high_register, static_cast<uint16_t>((address >> 7) & 0x1FFF));
-  WriteRegister16(static_cast<uint8_t>(high_register + 1), static_cast<uint16_t>((address & 0x7F) << 9));
+  WriteRegister16(static_cast<uint8_t>(high_register + 1),
+                  static_cast<uint16_t>((address & 0x7F) << 9));
 }
 
 void SetDramAddress(uint32_t address) {
@@ -142,13 +143,25 @@ struct DmaPorts {
 };
 
 DmaPorts PortsOf(uint8_t channel) {
-  static constexpr std::array<uint16_t, 8> kPages = {0x87, 0x83, 0x81, 0x82, 0x8F, 0x8B, 0x89, 0x8A};
+  static constexpr std::array<uint16_t, 8> kPages = {0x87, 0x83, 0x81, 0x82,
+                                                     0x8F, 0x8B, 0x89, 0x8A};
   const uint16_t page = kPages[channel & 7];
   if (channel < 4) {
-    return {static_cast<uint16_t>(channel * 2), static_cast<uint16_t>(channel * 2 + 1), page, 0x0A, 0x0B, 0x0C, 0x08};
+    return {static_cast<uint16_t>(channel * 2),
+            static_cast<uint16_t>(channel * 2 + 1),
+            page,
+            0x0A,
+            0x0B,
+            0x0C,
+            0x08};
   }
   const uint16_t index = channel & 3;
-  return {static_cast<uint16_t>(0xC0 + index * 4), static_cast<uint16_t>(0xC2 + index * 4), page, 0xD4, 0xD6, 0xD8,
+  return {static_cast<uint16_t>(0xC0 + index * 4),
+          static_cast<uint16_t>(0xC2 + index * 4),
+          page,
+          0xD4,
+          0xD6,
+          0xD8,
           0xD0};
 }
 
@@ -161,11 +174,12 @@ constexpr pc::MachineTime kDmaTimeout = 2 * pc::kNanosecondsPerSecond;
 // for the controller's terminal count. `card_start` is already in the form
 // register 0x42 takes before its shift (translated for 16-bit channels).
 void RunDmaTransfer(uint32_t physical, uint32_t bytes, uint32_t card_start, uint8_t control) {
-  const uint8_t channel = card.dma;
+  const uint8_t channel = CardSettings().dma;
   const bool word_channel = channel >= 4;
   const DmaPorts ports = PortsOf(channel);
   const uint32_t address = word_channel ? (physical >> 1) & 0xFFFF : physical & 0xFFFF;
-  const uint8_t page = static_cast<uint8_t>(word_channel ? (physical >> 16) & 0xFE : physical >> 16);
+  const uint8_t page =
+      static_cast<uint8_t>(word_channel ? (physical >> 16) & 0xFE : physical >> 16);
   const uint32_t count = (word_channel ? bytes / 2 : bytes) - 1;
 
   InterruptsOff interrupts_off;
@@ -191,14 +205,15 @@ void RunDmaTransfer(uint32_t physical, uint32_t bytes, uint32_t card_start, uint
     }
   }
   ReadRegister8(kRegDmaControl);
-  PortIn8(Port(kIrqStatus));
+  PortIn8(CardPort(kIrqStatus));
 }
 
 // One transfer of `bytes` (even, 2..65534) from the read buffer at
 // `buffer_offset` to card DRAM at `card_address` (16-byte aligned).
-void DmaTransfer(uint32_t buffer_offset, uint32_t bytes, uint32_t card_address, SampleFormat format) {
+void DmaTransfer(uint32_t buffer_offset, uint32_t bytes, uint32_t card_address,
+                 SampleFormat format) {
   const uint32_t physical = pc::LinearAddress(kReadBufferSegment, 0) + buffer_offset;
-  const uint32_t card_start = card.dma >= 4 ? To16BitAddress(card_address) : card_address;
+  const uint32_t card_start = CardSettings().dma >= 4 ? To16BitAddress(card_address) : card_address;
   uint8_t control = 0x21;
   if (format == SampleFormat::kUnsigned8) control |= 0x80;
   if (format == SampleFormat::kSigned16) control |= 0x40;
@@ -234,14 +249,14 @@ void UploadByPorts(uint32_t bytes, uint32_t card_address, SampleFormat format) {
   }
   for (uint32_t i = 0; i < bytes; ++i) {
     SetDramAddress(card_address + i);
-    PortOut8(Port(kDramData), buffer[i]);
+    PortOut8(CardPort(kDramData), buffer[i]);
   }
 }
 
 void UploadByDmaBlocks(uint32_t bytes, uint32_t card_address, SampleFormat format) {
-  if (dma_warm_up_due) {
+  if (Card().dma_warm_up_due) {
     DmaWarmUp();
-    dma_warm_up_due = false;
+    Card().dma_warm_up_due = false;
   }
   bytes = std::min<uint32_t>((bytes + 1) & ~1u, kReadBufferBytes);
   const uint32_t bank_end = (card_address & ~(kCardBankBytes - 1)) + kCardBankBytes;
@@ -259,30 +274,31 @@ void UploadByDmaBlocks(uint32_t bytes, uint32_t card_address, SampleFormat forma
 
 // --- register access -------------------------------------------------------------
 
+const CardConfig& CardSettings() { return state.settings.card; }
+
+uint16_t CardPort(uint16_t offset) { return static_cast<uint16_t>(CardSettings().port + offset); }
+
 void WriteRegister8(uint8_t reg, uint8_t value) {
-  PortOut8(Port(kRegisterSelect), reg);
-  PortOut8(Port(kDataHigh), value);
+  PortOut8(CardPort(kRegisterSelect), reg);
+  PortOut8(CardPort(kDataHigh), value);
 }
 
 void WriteRegister16(uint8_t reg, uint16_t value) {
-  PortOut8(Port(kRegisterSelect), reg);
-  PortOut16(Port(kDataLow), value);
+  PortOut8(CardPort(kRegisterSelect), reg);
+  PortOut16(CardPort(kDataLow), value);
 }
 
 uint8_t ReadRegister8(uint8_t reg) {
-  PortOut8(Port(kRegisterSelect), reg);
-  return PortIn8(Port(kDataHigh));
+  PortOut8(CardPort(kRegisterSelect), reg);
+  return PortIn8(CardPort(kDataHigh));
 }
 
-void SelectVoice(uint8_t voice) { PortOut8(Port(kVoiceSelect), voice); }
+void SelectVoice(uint8_t voice) { PortOut8(CardPort(kVoiceSelect), voice); }
 
-uint16_t ActiveVoices() { return active_voices; }
-uint32_t RateConstant() { return rate_constant; }
-uint32_t RateConstantFor(uint16_t used_channels) {
-  return kRateConstants[std::min<uint16_t>(used_channels, kMaxChannels)];
-}
+uint16_t ActiveVoices() { return Card().active_voices; }
+uint32_t RateConstant() { return Card().rate_constant; }
 
-const std::array<uint16_t, 257> kVolumeTable = MakeVolumeTable();
+constinit const std::array<uint16_t, 257> kVolumeTable = MakeVolumeTable();
 
 void BuildWorkVolumeTable(uint8_t amplification, uint16_t used_channels) {
   uint32_t factor = amplification + 16u;
@@ -290,15 +306,17 @@ void BuildWorkVolumeTable(uint8_t amplification, uint16_t used_channels) {
     const uint16_t channels_in_use = std::clamp<uint16_t>(used_channels, 1, kMaxChannels);
     factor = kAutoAmplification[channels_in_use - 1];
   }
+  std::array<uint16_t, 257>& work_volume = Card().work_volume;
   work_volume[0] = kVolumeTable[0];
   for (size_t i = 1; i < kVolumeTable.size(); ++i) {
-    const uint32_t scaled = ((uint32_t{kVolumeTable[i]} - kVolumeTable[0]) * factor >> 6) + kVolumeTable[0];
+    const uint32_t scaled =
+        ((uint32_t{kVolumeTable[i]} - kVolumeTable[0]) * factor >> 6) + kVolumeTable[0];
     // Strong amplification would run past the top of the card's scale.
     work_volume[i] = static_cast<uint16_t>(std::min<uint32_t>(scaled, 0xFFF0));
   }
 }
 
-uint16_t WorkVolume(uint16_t index) { return work_volume[std::min<uint16_t>(index, 256)]; }
+uint16_t WorkVolume(uint16_t index) { return Card().work_volume[std::min<uint16_t>(index, 256)]; }
 
 void WriteVoicePan(uint8_t voice, uint8_t pan_register) {
   SelectVoice(voice);
@@ -306,6 +324,7 @@ void WriteVoicePan(uint8_t voice, uint8_t pan_register) {
 }
 
 void StopAllVoices() {
+  const uint16_t active_voices = ActiveVoices();
   for (uint8_t voice = 0; voice < active_voices; ++voice) {
     SelectVoice(voice);
     WriteRegister8(kRegVoiceControl, 3);
@@ -315,22 +334,23 @@ void StopAllVoices() {
 
 uint8_t PeekDram(uint32_t address) {
   SetDramAddress(address);
-  return PortIn8(Port(kDramData));
+  return PortIn8(CardPort(kDramData));
 }
 
 void PokeDram(uint32_t address, uint8_t value) {
   SetDramAddress(address);
-  PortOut8(Port(kDramData), value);
+  PortOut8(CardPort(kDramData), value);
 }
 
 // --- loader side -----------------------------------------------------------------
 
 uint8_t* ReadBuffer() { return FarPtr(kReadBufferSegment, 0); }
 
-void ResetCard() {
-  active_voices = std::max<uint16_t>(song.used_channels, 14);
-  active_voices = std::min<uint16_t>(active_voices, kMaxChannels);
-  rate_constant = RateConstantFor(song.used_channels);
+void ResetCard(uint16_t used_channels) {
+  CardOutput& output = Card();
+  output.active_voices = std::clamp<uint16_t>(used_channels, kMinimumVoices, kMaxChannels);
+  output.rate_constant = RateConstantFor(used_channels);
+  const uint16_t active_voices = output.active_voices;
 
   WriteRegister8(kRegReset, 0);
   CardDelay();
@@ -341,7 +361,7 @@ void ResetCard() {
   WriteRegister8(kRegTimerControl, 0);
   WriteRegister8(kRegSamplingControl, 0);
   WriteRegister8(kRegActiveVoices, static_cast<uint8_t>((active_voices - 1) | 0xC0));
-  PortIn8(Port(kIrqStatus));
+  PortIn8(CardPort(kIrqStatus));
   ClearCardInterrupts();
 
   for (uint8_t voice = 0; voice < kMaxChannels; ++voice) {
@@ -352,16 +372,16 @@ void ResetCard() {
 
   // The IRQ and DMA latches; a latch write is taken only right after a
   // write to the mix register.
-  PortOut8(Port(kRegisterControl), 5);
-  PortOut8(Port(kMixControl), 3);
-  PortOut8(Port(kLatchPort), 0);
-  PortOut8(Port(kRegisterControl), 0);
-  PortOut8(Port(kMixControl), 3);
-  PortOut8(Port(kLatchPort), DmaLatchValue(card.dma));
-  PortOut8(Port(kMixControl), 0x43);
-  PortOut8(Port(kLatchPort), IrqLatchValue(card.irq));
+  PortOut8(CardPort(kRegisterControl), 5);
+  PortOut8(CardPort(kMixControl), 3);
+  PortOut8(CardPort(kLatchPort), 0);
+  PortOut8(CardPort(kRegisterControl), 0);
+  PortOut8(CardPort(kMixControl), 3);
+  PortOut8(CardPort(kLatchPort), DmaLatchValue(CardSettings().dma));
+  PortOut8(CardPort(kMixControl), 0x43);
+  PortOut8(CardPort(kLatchPort), IrqLatchValue(CardSettings().irq));
   SelectVoice(0);
-  PortOut8(Port(kMixControl), 9);
+  PortOut8(CardPort(kMixControl), 9);
   SelectVoice(0);
 
   ClearCardInterrupts();
@@ -370,27 +390,27 @@ void ResetCard() {
   for (uint8_t voice = 0; voice < active_voices; ++voice) {
     SelectVoice(voice);
     WriteRegister8(kRegRampRate, 0x1F);
-    WriteRegister16(kRegCurrentVolume, static_cast<uint16_t>(work_volume[0] + 0x4E20));
+    WriteRegister16(kRegCurrentVolume, static_cast<uint16_t>(output.work_volume[0] + 0x4E20));
   }
-  dma_warm_up_due = true;
+  output.dma_warm_up_due = true;
 }
 
-void SetUploadByDma(bool use_dma) { upload_by_dma = use_dma && card.dma != 0; }
-bool UploadByDma() { return upload_by_dma; }
+void SetUploadByDma(bool use_dma) { Card().upload_by_dma = use_dma && CardSettings().dma != 0; }
+bool UploadByDma() { return Card().upload_by_dma; }
 
 void UploadSample(uint32_t bytes, uint32_t card_address, SampleFormat format) {
   bytes = std::min(bytes, kReadBufferBytes);
   if (bytes == 0) return;
-  if (upload_by_dma) {
+  if (Card().upload_by_dma) {
     UploadByDmaBlocks(bytes, card_address, format);
   } else {
     UploadByPorts(bytes, card_address, format);
   }
 }
 
-void PrepareLoopEnds() {
+void PrepareLoopEnds(const Song& song) {
   for (int i = 0; i < song.instrument_count; ++i) {
-    const InstrumentRecord* instrument = Instrument(i);
+    const InstrumentRecord* instrument = song.Instrument(i);
     if (instrument == nullptr) continue;
     for (const SampleRecord& sample : instrument->Samples()) {
       if (!sample.placed || sample.end == 0) continue;
@@ -404,7 +424,8 @@ void PrepareLoopEnds() {
         PokeDram(end, low);
         PokeDram(end + 1, high);
       } else {
-        const uint32_t from = sample.card_address + (sample.loop_type != 0 ? sample.loop_start : sample.end - 1);
+        const uint32_t from =
+            sample.card_address + (sample.loop_type != 0 ? sample.loop_start : sample.end - 1);
         PokeDram(end, PeekDram(from));
       }
     }
@@ -414,13 +435,15 @@ void PrepareLoopEnds() {
 // --- commit ------------------------------------------------------------------------
 
 void CommitRampDown() {
-  for (int ch = 0; ch < song.used_channels && ch < kMaxChannels; ++ch) {
-    ChannelState& channel = channels[ch];
+  const uint16_t used_channels = state.song.used_channels;
+  for (int ch = 0; ch < used_channels && ch < kMaxChannels; ++ch) {
+    ChannelState& channel = state.play.channels[ch];
     if (channel.restart_request == kRestartNone && channel.sample_offset == 0) continue;
     SelectVoice(static_cast<uint8_t>(ch));
     WriteRegister8(kRegRampControl, 3);
-    WriteRegister8(kRegRampStart, static_cast<uint8_t>(work_volume[0] >> 8));
-    WriteRegister8(kRegRampEnd, static_cast<uint8_t>(WorkVolume(channel.previous_final_volume) >> 8));
+    WriteRegister8(kRegRampStart, static_cast<uint8_t>(WorkVolume(0) >> 8));
+    WriteRegister8(kRegRampEnd,
+                   static_cast<uint8_t>(WorkVolume(channel.previous_final_volume) >> 8));
     WriteRegister8(kRegRampControl, 0x40);
     channel.previous_final_volume = 0;
     channel.tick_start_volume = 0;
@@ -428,7 +451,8 @@ void CommitRampDown() {
 }
 
 void CommitVoices() {
-  const int used = std::min<int>(song.used_channels, kMaxChannels);
+  const int used = std::min<int>(state.song.used_channels, kMaxChannels);
+  std::array<ChannelState, kMaxChannels>& channels = state.play.channels;
   for (int ch = 0; ch < used; ++ch) {
     ChannelState& channel = channels[ch];
     SelectVoice(static_cast<uint8_t>(ch));
@@ -443,7 +467,7 @@ void CommitVoices() {
 
     if (channel.volume != channel.tick_start_volume) channel.level = channel.volume;
     uint16_t target = channel.final_volume;
-    if ((playback.channel_enable_mask & (1u << ch)) == 0 || channel.silenced) {
+    if ((state.play.playback.channel_enable_mask & (1u << ch)) == 0 || channel.silenced) {
       target = 0;
       channel.level = 0;
     }
