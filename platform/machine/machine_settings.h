@@ -37,10 +37,10 @@ struct MachineSettings {
   enum class CardFault : uint8_t { kNone, kStuckInReset, kNoRestart };
   CardFault card_fault = CardFault::kNone;
   // A DRAM byte stuck at FFh: it keeps no write.
-  std::optional<uint32_t> card_bad_dram_byte;
+  std::optional<uint32_t> card_bad_dram_byte{};
 
   // The processor and coprocessor the machine answers as (cpu_model.h).
-  CpuSettings cpu;
+  CpuSettings cpu{};
 
   // The Windows that hosts the program in a DOS box (major in the high byte,
   // minor in the low byte, as interrupt 2Fh AX=160Ah reports it); 0: plain DOS.
@@ -57,7 +57,7 @@ struct MachineSettings {
 
   // Variables set in the program's environment over the host's and the
   // machine's own (ULTRASND, COMSPEC, TEMP); an empty value leaves one out.
-  std::map<std::string, std::string> environment;
+  std::map<std::string, std::string> environment{};
 
   // The program as DOS starts it: the host path of its executable (empty: this
   // process's own executable), which DOS hands over as a DOS path, and the
