@@ -2,6 +2,7 @@
 #include "survey/lines.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <ctime>
@@ -29,7 +30,9 @@ using survey_test::SurveyMachine;
 class SurveyLinesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    program_ = std::filesystem::temp_directory_path() / "orbandel_survey_program.exe";
+    // One file per test process: ctest runs the cases of this suite side by side.
+    program_ = std::filesystem::temp_directory_path() /
+               ("orbandel_survey_program_" + std::to_string(getpid()) + ".exe");
     std::ofstream(program_) << "MZ";
     std::tm noon{};
     noon.tm_year = 97;
