@@ -5,16 +5,23 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "config/settings.h"
+#include "display/module_facts.h"
 #include "display/panel_text.h"
+#include "engine/engine.h"
 #include "graphics/desktop.h"
+#include "selector/probe.h"
+#include "shell/shell.h"
+#include "support/format.h"
 #include "tests/display/header_band_fixture.h"
 
 namespace {
 
 using header_band_test::GraphicsScreenTest;
+using shell_test::kMillisecond;
 
 struct Resolution {
   uint16_t selector;
@@ -60,6 +67,170 @@ TEST_F(HeaderBand, NormalHeaderTakesTheSettingsColour) {
     EXPECT_EQ(Pixel(799, 19), band) << setting;
     EXPECT_EQ(ReadText(153, 3, 56, 0), HeaderTitle()) << setting;
   }
+}
+
+// Left pixels of the panel's value cells (column n at 9n) and its lines.
+constexpr int kLeftX = 72;     // column 8: module, author, time
+constexpr int kMiddleX = 324;  // column 36: pattern, order, row
+constexpr int kRightX = 468;   // column 52: speed, tempo, volume
+constexpr int kBytesX = 621;   // column 69: file size, conv used, GUS used
+constexpr int kLine1 = 40, kLine2 = 60, kLine3 = 80;
+constexpr uint8_t kValue = 87;
+
+std::string Fraction(int value, int last) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%03d/%03d", value, last);
+  return text;
+}
+
+// The BARS look on 800x600: grey screen, labels in 80, panel background 7.
+class InfoPanel : public GraphicsScreenTest {
+ protected:
+  void TearDown() override {
+    SetModuleFactSources({});
+    GraphicsScreenTest::TearDown();
+  }
+  void StartPanel(const module_writer::Bytes& module, uint8_t background = 7) {
+    WriteHostFile("TEST.MOD", module);
+    ASSERT_EQ(LoadModule("C:\\TEST.MOD", 0, 0), kLoadOk);
+    StartPlaying(0xFF, shell.stereo_separation, 1);
+    SetScreen(3);
+    PaintScreen(background);
+    SetColor(80);
+    DrawInfoPanel(background);
+    UpdateInfoPanel(true);
+  }
+  void StartNotePanel() {
+    SetModuleFactSources({[] { return std::string("Somebody Else"); }, [] { return 42; }});
+    StartPanel(module_writer::WriteMod(shell_test::NoteMod(2, 4)));
+  }
+};
+
+TEST_F(InfoPanel, LabelsBandAndEveryField) {
+  StartNotePanel();
+  EXPECT_EQ(ReadText(9, kLine1, 76, 80),
+            "Module                     Pattern           Speed        File Size         ");
+  EXPECT_EQ(ReadText(9, kLine2, 76, 80),
+            "Author                       Order           Tempo        Conv Used         ");
+  EXPECT_EQ(ReadText(9, kLine3, 76, 80),
+            "  Time                         Row          Volume         GUS Used         ");
+  // The band in the light colour, its title in the panel's background.
+  EXPECT_TRUE(OnlyColours(0, 0, 799, 2, {80}));
+  EXPECT_EQ(ReadText(153, 3, 56, 7), HeaderTitle());
+  EXPECT_EQ(ReadText(kLeftX, kLine1, 19, kValue), "shell test song    ");
+  EXPECT_EQ(ReadText(kLeftX, kLine2, 20, kValue), "Somebody Else       ");
+  EXPECT_EQ(ReadText(kLeftX, kLine3, 11, kValue), "00:00/00:42");
+  EXPECT_EQ(ReadText(kMiddleX, kLine1, 7, kValue), "000/001");
+  EXPECT_EQ(ReadText(kMiddleX, kLine2, 7, kValue), "000/001");
+  EXPECT_EQ(ReadText(kMiddleX, kLine3, 7, kValue), "000/063");
+  EXPECT_EQ(ReadText(kRightX, kLine1, 7, kValue), "  6    ");
+  EXPECT_EQ(ReadText(kRightX, kLine2, 7, kValue), "125    ");
+  EXPECT_EQ(ReadText(kRightX, kLine3, 7, kValue), "64/N7  ");
+  EXPECT_EQ(ReadText(kBytesX, kLine1, 7, kValue), "  4,132");
+  EXPECT_EQ(
+      ReadText(kBytesX, kLine2, 7, kValue),
+      PadLeft(WithCommas(static_cast<int32_t>(GetInstrumentMemory() + GetPatternMemory())), 7));
+  EXPECT_EQ(ReadText(kBytesX, kLine3, 7, kValue),
+            PadLeft(WithCommas(static_cast<int32_t>(GetCardMemoryUsed())), 7));
+  // Labels, values and background only; nothing right of the last field.
+  EXPECT_TRUE(OnlyColours(0, 20, 799, 120, {7, 80, kValue}));
+  EXPECT_TRUE(OnlyColours(9 * 76 + 9, 20, 799, 120, {7}));
+  EXPECT_EQ(GetColor(), kValue);
+}
+
+TEST_F(InfoPanel, RunningFieldsFollowTheEngineAndTheShell) {
+  StartNotePanel();
+  Play(2500 * kMillisecond);
+  SetGlobalVolume(5);
+  shell.stereo_separation = -16;
+  UpdateInfoPanel(false);
+  EXPECT_EQ(ReadText(kRightX, kLine3, 7, kValue), " 5/R1  ");
+  EXPECT_EQ(PanelSlotText(11), " 5/R1  ");
+  EXPECT_EQ(ReadText(kLeftX, kLine3, 11, kValue), "00:02/00:42");
+  EXPECT_EQ(ReadText(kMiddleX, kLine3, 7, kValue), Fraction(GetRow(), 63));
+  JumpToOrder(1);
+  Play(50 * kMillisecond);
+  shell.stereo_separation = 0;
+  UpdateInfoPanel(false);
+  ASSERT_EQ(GetOrder(), 1);
+  EXPECT_EQ(ReadText(kMiddleX, kLine1, 7, kValue), "001/001");
+  EXPECT_EQ(ReadText(kMiddleX, kLine2, 7, kValue), "001/001");
+  EXPECT_EQ(ReadText(kMiddleX, kLine3, 7, kValue), Fraction(GetRow(), 63));
+  EXPECT_EQ(ReadText(kRightX, kLine3, 7, kValue), " 5/M0  ");
+  // The fixed fields stay as drawn; the old texts left no pixel behind.
+  EXPECT_EQ(ReadText(kLeftX, kLine1, 19, kValue), "shell test song    ");
+  EXPECT_EQ(ReadText(kBytesX, kLine1, 7, kValue), "  4,132");
+  EXPECT_TRUE(OnlyColours(0, 20, 799, 120, {7, 80, kValue}));
+}
+
+TEST_F(InfoPanel, TitleCutAndEstimatedLength) {
+  // Speed 6 and tempo 125 play 125 * 2 / 5 / 6 rows a second: 640 rows last
+  // 76.8 seconds.
+  SetModuleFactSources({[] { return FindAuthor(); }, [] { return PlayingTime(); }});
+  const struct {
+    const char* title;
+    int orders;
+    const char* shown_title;
+    const char* time;
+  } cases[] = {{"ABCDEFGHIJKLMNOPQRST", 10, "ABCDEFGHIJKLMNOPQRS", "00:00/01:17"},
+               {"", 1, "                   ", "00:00/00:08"}};
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.title);
+    UnloadModule();
+    module_writer::ModSong song = shell_test::NoteMod(test.orders, 4);
+    song.title = test.title;
+    StartPanel(module_writer::WriteMod(song));
+    EXPECT_EQ(ReadText(kLeftX, kLine1, 20, kValue), std::string(test.shown_title) + " ");
+    EXPECT_EQ(ReadText(kLeftX, kLine3, 11, kValue), test.time);
+  }
+  EXPECT_TRUE(OnlyColours(kLeftX, kLine1, kLeftX + 9 * 19, kLine1 + 15, {7}));
+}
+
+TEST_F(InfoPanel, FieldsPadNeverCutAndEraseTheirOldText) {
+  StartNotePanel();
+  const int x = 9 * (10 - 2);
+  const struct {
+    const char* text;
+    std::size_t width;
+    PanelAlign alignment;
+    const char* shown;
+  } cases[] = {{"12345", 7, PanelAlign::kLeft, "12345  "},
+               {"9", 7, PanelAlign::kRight, "      9"},
+               {"12,345,678", 7, PanelAlign::kRight, "12,345,678"},
+               {"", 3, PanelAlign::kLeft, "   "},
+               {"ab", 1, PanelAlign::kLeft, "ab"}};
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.text);
+    PanelField(13, 10, 6, test.width, test.text, test.alignment);
+    EXPECT_EQ(PanelSlotText(13), test.shown);
+    EXPECT_EQ(ReadText(x, 100, 12, kValue), PadRight(test.shown, 12));
+    EXPECT_TRUE(OnlyColours(x - 9, 100, x + 9 * 12, 115, {7, kValue}));
+  }
+  // Slots outside 1..14 hold nothing and draw nothing.
+  PanelField(0, 10, 6, 3, "zzz", PanelAlign::kLeft);
+  PanelField(15, 10, 6, 3, "zzz", PanelAlign::kLeft);
+  EXPECT_EQ(ReadText(x, 100, 3, kValue), "ab ");
+  EXPECT_EQ(PanelSlotText(0), "");
+  EXPECT_EQ(PanelSlotText(15), "");
+}
+
+TEST_F(InfoPanel, AFullRefreshForgetsTheOldTexts) {
+  StartNotePanel();
+  PanelField(13, 10, 6, 3, "abc", PanelAlign::kLeft);
+  const std::string first_row = PanelSlotText(7);
+  Play(1000 * kMillisecond);
+  // A new screen whose painted background differs from the panel's: erasing
+  // an old text there would leave holes of colour 66.
+  PaintScreen(55);
+  SetColor(80);
+  DrawInfoPanel(66);
+  UpdateInfoPanel(true);
+  ASSERT_NE(PanelSlotText(7), first_row);
+  EXPECT_EQ(PanelSlotText(13), "");
+  EXPECT_EQ(ReadText(kLeftX, kLine1, 19, kValue), "shell test song    ");
+  EXPECT_EQ(ReadText(kMiddleX, kLine3, 7, kValue), Fraction(GetRow(), 63));
+  EXPECT_TRUE(OnlyColours(0, 20, 799, 120, {55, 80, kValue}));
+  EXPECT_EQ(ReadText(153, 3, 56, 66), HeaderTitle());
 }
 
 }  // namespace
