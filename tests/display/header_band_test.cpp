@@ -14,6 +14,8 @@
 #include "engine/engine.h"
 #include "graphics/desktop.h"
 #include "selector/probe.h"
+#include "shell/keys.h"
+#include "shell/play_loop.h"
 #include "shell/shell.h"
 #include "support/format.h"
 #include "tests/display/header_band_fixture.h"
@@ -100,9 +102,9 @@ class InfoPanel : public GraphicsScreenTest {
     DrawInfoPanel(background);
     UpdateInfoPanel(true);
   }
-  void StartNotePanel() {
+  void StartNotePanel(uint8_t background = 7) {
     SetModuleFactSources({[] { return std::string("Somebody Else"); }, [] { return 42; }});
-    StartPanel(module_writer::WriteMod(shell_test::NoteMod(2, 4)));
+    StartPanel(module_writer::WriteMod(shell_test::NoteMod(2, 4)), background);
   }
 };
 
@@ -231,6 +233,73 @@ TEST_F(InfoPanel, AFullRefreshForgetsTheOldTexts) {
   EXPECT_EQ(ReadText(kMiddleX, kLine3, 7, kValue), Fraction(GetRow(), 63));
   EXPECT_TRUE(OnlyColours(0, 20, 799, 120, {55, 80, kValue}));
   EXPECT_EQ(ReadText(153, 3, 56, 66), HeaderTitle());
+}
+
+// The LINES look (black screen, panel background 0) for the band swap.
+class ArmedLooks : public InfoPanel {};
+
+TEST_F(ArmedLooks, BandSwapAndBackByHeaderSetting) {
+  const struct { uint8_t setting, normal, armed; } cases[] = {{0, 80, 12}, {1, 12, 80}};
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.setting);
+    settings.header_colour = test.setting;
+    UnloadModule();
+    StartNotePanel(0);
+    ASSERT_EQ(Pixel(0, 0), test.normal);
+    HeaderSwapArmMode();
+    EXPECT_TRUE(OnlyColours(0, 0, 799, 2, {test.armed}));
+    EXPECT_EQ(ReadText(153, 3, 56, 0), HeaderTitle());
+    EXPECT_EQ(ReadText(kMiddleX, kLine1, 7, kValue), "000/001");
+    HeaderSwapDisarmMode();
+    EXPECT_TRUE(OnlyColours(0, 0, 799, 2, {test.normal}));
+    EXPECT_EQ(ReadText(153, 3, 56, 0), HeaderTitle());
+    EXPECT_EQ(ReadText(9, kLine1, 6, 80), "Module");
+  }
+}
+
+TEST_F(ArmedLooks, RedTintQuartersTheSavedGreenAndBlue) {
+  SetScreen(3);
+  SetPaletteEntry(200, 40, 61, 23);  // a colour of the mode's own
+  GetPalette(shell.armed_palette);
+  RedTintArmMode();
+  const struct {
+    uint8_t index;
+    const char* tinted;
+  } cases[] = {{0, "0,0,0"},     {3, "0,7,7"},     {12, "60,5,5"},   {15, "63,15,15"},
+               {80, "54,13,11"}, {87, "62,15,13"}, {200, "40,15,5"}, {255, "63,15,15"}};
+  for (const auto& test : cases) EXPECT_EQ(PaletteEntry(test.index), test.tinted) << +test.index;
+  for (int index = 0; index < 256; ++index) {
+    const std::size_t at = static_cast<std::size_t>(index) * 3;
+    EXPECT_EQ(PaletteEntry(static_cast<uint8_t>(index)),
+              std::to_string(shell.armed_palette[at]) + "," +
+                  std::to_string(shell.armed_palette[at + 1] / 4) + "," +
+                  std::to_string(shell.armed_palette[at + 2] / 4))
+        << index;
+  }
+}
+
+// The first Escape through the shell's hook table, then 15 row changes of
+// the play loop that take the look back.
+TEST_F(ArmedLooks, TheShellArmsAndLapsesEachLook) {
+  for (const uint8_t mode : {BARS, LINES, SCORE, GBARS, FREQC, VOLC, HLINE, PIANO, SCOPE, DECK}) {
+    SCOPED_TRACE(+mode);
+    UnloadModule();
+    StartNotePanel(0);
+    const bool band = mode == BARS || mode == LINES;
+    shell.DisplayMode = mode;
+    ArmQuit();
+    ASSERT_TRUE(shell.QuitArmed);
+    EXPECT_EQ(Pixel(0, 0), band ? 12 : 80);
+    EXPECT_EQ(PaletteEntry(80), band ? "54,55,46" : "54,13,11");
+    for (int pass = 0; pass < 5000 && shell.QuitArmed; ++pass) {
+      Play(2 * kMillisecond);
+      ASSERT_EQ(PlayLoopPass(), KeyOutcome::kContinue);
+    }
+    EXPECT_FALSE(shell.QuitArmed);
+    EXPECT_EQ(Pixel(0, 0), 80);
+    EXPECT_EQ(PaletteEntry(80), "54,55,46");
+    EXPECT_EQ(PaletteEntry(12), "60,20,20");
+  }
 }
 
 }  // namespace
