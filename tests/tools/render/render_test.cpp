@@ -24,9 +24,12 @@ struct RenderRun {
   std::string last_line;
 };
 
-RenderRun Render(const std::string& arguments) {
+// Runs orbandel-render with the arguments; shell_prefix runs first in the
+// same shell (limits for the run).
+RenderRun Render(const std::string& arguments, const std::string& shell_prefix = "") {
   RenderRun run;
-  const std::string command = std::string(ORBANDEL_RENDER) + " " + arguments + " 2>&1";
+  const std::string command =
+      shell_prefix + "exec " + std::string(ORBANDEL_RENDER) + " " + arguments + " 2>&1";
   std::FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return run;
   std::array<char, 4096> buffer{};
@@ -72,15 +75,16 @@ TEST_F(RenderTest, PlaysToTheSongsEnd) {
   const auto module = folder_.Write("SONG.MOD", OnePatternMod());
   const auto wav = folder_.path() / "out.wav";
   const auto trace = folder_.path() / "out.tsv";
-  const RenderRun run = Render("-o " + wav.string() + " --trace " + trace.string() + " " + module.string());
+  const RenderRun run =
+      Render("-o " + wav.string() + " --trace " + trace.string() + " " + module.string());
   ASSERT_EQ(run.exit_code, 0) << run.output;
   // The wrap after row 63 comes on tick 65 x 6.
   double seconds = 0;
   unsigned long ticks = 0;
   unsigned loops = 0;
   unsigned result = 99;
-  ASSERT_EQ(std::sscanf(run.last_line.c_str(), "seconds=%lf ticks=%lu loops=%u result=%u", &seconds, &ticks, &loops,
-                        &result),
+  ASSERT_EQ(std::sscanf(run.last_line.c_str(), "seconds=%lf ticks=%lu loops=%u result=%u", &seconds,
+                        &ticks, &loops, &result),
             4)
       << run.output;
   EXPECT_EQ(ticks, 390u);
@@ -91,18 +95,19 @@ TEST_F(RenderTest, PlaysToTheSongsEnd) {
   const std::vector<uint8_t> bytes = ReadAll(wav);
   ASSERT_GE(bytes.size(), 44u);
   EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
-  EXPECT_EQ(bytes[22], 2);                  // stereo
-  EXPECT_EQ(Le32(bytes, 24), 44100u);       // 14 voices
-  EXPECT_EQ(bytes[34], 16);                 // bits
+  EXPECT_EQ(bytes[22], 2);             // stereo
+  EXPECT_EQ(Le32(bytes, 24), 44100u);  // 14 voices
+  EXPECT_EQ(bytes[34], 16);            // bits
   EXPECT_EQ(Le32(bytes, 40), bytes.size() - 44);
   EXPECT_NEAR((bytes.size() - 44) / 4.0 / 44100, seconds, 0.002);
 
   std::ifstream lines(trace);
   std::string header;
   std::getline(lines, header);
-  EXPECT_EQ(header,
-            "tick\tseconds\torder\trow\tspeed\ttempo\tglobal_volume\tchannel\tnote\tinstrument\tvolume\t"
-            "final_index\tpan\tfrequency\teffect\tparam");
+  EXPECT_EQ(
+      header,
+      "tick\tseconds\torder\trow\tspeed\ttempo\tglobal_volume\tchannel\tnote\tinstrument\tvolume\t"
+      "final_index\tpan\tfrequency\teffect\tparam");
   int rows = 0;
   bool saw_note = false;
   for (std::string line; std::getline(lines, line); ++rows) {
@@ -113,11 +118,11 @@ TEST_F(RenderTest, PlaysToTheSongsEnd) {
     if (values[0] == "6" && values[7] == "0") {
       saw_note = true;
       EXPECT_EQ(values[3], "0");
-      EXPECT_EQ(values[8], "64");     // octave 4, C
+      EXPECT_EQ(values[8], "64");  // octave 4, C
       EXPECT_EQ(values[9], "0");
       EXPECT_EQ(values[10], "64");
       EXPECT_EQ(values[11], "256");
-      EXPECT_EQ(values[13], "194");   // 332528 div 1712
+      EXPECT_EQ(values[13], "194");  // 332528 div 1712
     }
     if (values[0] == "6" && values[7] == "1") {
       EXPECT_EQ(values[10], "32");
@@ -131,11 +136,33 @@ TEST_F(RenderTest, StopsAfterTheGivenSeconds) {
   const auto module = folder_.Write("SONG.MOD", OnePatternMod());
   const auto wav = folder_.path() / "short.wav";
   for (const char* timer : {"", "--pc-timer --port-upload"}) {
-    const RenderRun run = Render("--seconds 1.5 " + std::string(timer) + " -o " + wav.string() + " " + module.string());
+    const RenderRun run = Render("--seconds 1.5 " + std::string(timer) + " -o " + wav.string() +
+                                 " " + module.string());
     ASSERT_EQ(run.exit_code, 0) << run.output;
     EXPECT_EQ(run.last_line.rfind("seconds=1.500 ", 0), 0u) << run.last_line;
     EXPECT_EQ(ReadAll(wav).size(), 44u + 66150u * 4) << timer;
   }
+}
+
+// A WAV or trace file the disk cannot take whole fails the run with the
+// reason, after the summary line. No file may grow past 8 KiB here.
+TEST_F(RenderTest, OutputsThatCannotBeWrittenWholeFailTheRun) {
+  const auto module = folder_.Write("SONG.MOD", OnePatternMod());
+  const std::string wav = (folder_.path() / "cut.wav").string();
+  const std::string trace = (folder_.path() / "cut.tsv").string();
+  for (const auto& [arguments, path] :
+       {std::pair{"-o " + wav, wav}, std::pair{"--trace " + trace, trace}}) {
+    const RenderRun run =
+        Render("--seconds 5 " + arguments + " " + module.string(), "trap '' XFSZ; ulimit -f 16; ");
+    EXPECT_EQ(run.exit_code, 1) << run.output;
+    EXPECT_NE(run.output.find("orbandel-render: cannot write " + path + ": File too large\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.last_line, "seconds=5.000 ticks=249 loops=0 result=0") << arguments;
+  }
+  const RenderRun whole =
+      Render("--seconds 5 -o " + wav + " --trace " + trace + " " + module.string());
+  EXPECT_EQ(whole.exit_code, 0) << whole.output;
 }
 
 TEST_F(RenderTest, LoadFailuresNameTheReason) {
@@ -145,8 +172,9 @@ TEST_F(RenderTest, LoadFailuresNameTheReason) {
     const char* reason;
     const char* result;
   };
-  const Case cases[] = {{"MISSING.MOD", {}, "file not found", "result=1"},
-                        {"JUNK.MOD", module_writer::Bytes(2000, 0x55), "unknown module format", "result=4"}};
+  const Case cases[] = {
+      {"MISSING.MOD", {}, "file not found", "result=1"},
+      {"JUNK.MOD", module_writer::Bytes(2000, 0x55), "unknown module format", "result=4"}};
   for (const Case& c : cases) {
     auto path = folder_.path() / c.file;
     if (!c.bytes.empty()) path = folder_.Write(c.file, c.bytes);
