@@ -120,6 +120,7 @@ int RunWindowed(Session& state, std::unique_ptr<SdlWindow> window, int (*program
     std::lock_guard<std::mutex> lock(state.mutex);
     state.window = nullptr;
   }
+  window->ReportDroppedSound();
   window.reset();
   {
     std::lock_guard<std::mutex> lock(state.mutex);
