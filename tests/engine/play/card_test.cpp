@@ -45,7 +45,8 @@ TEST_F(PlayTest, CommitStartsTheVoiceAtTheSampleWithItsPitch) {
   LoadAndStart(module_writer::WriteMod(song), "COMMIT.MOD");
   Ticks(6);
   const engine::SampleRecord& sample = engine::state.song.Instrument(0)->samples[0];
-  EXPECT_EQ(VoiceRegister16(0, 0x81), 332528 / 1712);
+  // 8363 Hz on a card playing 44100 frames a second: 8363 x 1024 / 44100 = 194.2.
+  EXPECT_EQ(VoiceRegister16(0, 0x81), 194);
   EXPECT_EQ(VoiceRegister8(0, 0x80), 0x08);  // running, forward loop
   const uint32_t end = (uint32_t{VoiceRegister16(0, 0x84)} << 7) | (VoiceRegister16(0, 0x85) >> 9);
   const uint32_t loop = (uint32_t{VoiceRegister16(0, 0x82)} << 7) | (VoiceRegister16(0, 0x83) >> 9);
@@ -189,16 +190,19 @@ TEST(VolumeTable, FixedPointsAndShape) {
 }
 
 TEST(VolumeTable, WorkingTableFromTheAmplification) {
+  // Entry 128 (0xE7E0) scaled above silence by factor/64: 64 keeps it, 62
+  // gives 0x4000 + 0xA7E0 x 62 / 64 = 0xE2A1, 54 gives 0xCDA5, 16 gives 0x69F8.
   struct Case {
     uint8_t amplification;
     uint16_t used_channels;
-    int factor;  // of 64
+    uint16_t entry_128;
   };
-  for (const Case& c : {Case{0xFF, 4, 64}, Case{0xFF, 8, 62}, Case{0xFF, 32, 54}, Case{48, 4, 64},
-                        Case{0, 4, 16}}) {
+  for (const Case& c : {Case{0xFF, 4, 0xE7E0}, Case{0xFF, 8, 0xE2A1}, Case{0xFF, 32, 0xCDA5},
+                        Case{48, 4, 0xE7E0}, Case{0, 4, 0x69F8}}) {
     engine::BuildWorkVolumeTable(c.amplification, c.used_channels);
     EXPECT_EQ(engine::WorkVolume(0), 0x4000);
-    EXPECT_EQ(engine::WorkVolume(128), ((0xE7E0 - 0x4000) * c.factor >> 6) + 0x4000);
+    EXPECT_EQ(engine::WorkVolume(128), c.entry_128)
+        << int{c.amplification} << " " << c.used_channels;
   }
   engine::BuildWorkVolumeTable(0xF0, 4);  // far beyond the scale: held at its top
   EXPECT_EQ(engine::WorkVolume(256), 0xFFF0);
