@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -142,6 +143,88 @@ TEST_F(RenderTest, StopsAfterTheGivenSeconds) {
     EXPECT_EQ(run.last_line.rfind("seconds=1.500 ", 0), 0u) << run.last_line;
     EXPECT_EQ(ReadAll(wav).size(), 44u + 66150u * 4) << timer;
   }
+}
+
+// The trace of a run: each tick's time in milliseconds, and its lines
+// without the time (what the engine did on that tick).
+struct Trace {
+  std::vector<double> tick_ms;
+  std::vector<std::string> values;
+};
+
+Trace ReadTrace(const std::filesystem::path& path) {
+  Trace trace;
+  std::ifstream lines(path);
+  std::string line;
+  std::getline(lines, line);  // the header
+  while (std::getline(lines, line)) {
+    std::vector<std::string> fields;
+    std::istringstream split(line);
+    for (std::string field; std::getline(split, field, '\t');) fields.push_back(field);
+    if (fields.size() != 16) continue;
+    if (fields[7] == "0") trace.tick_ms.push_back(std::stod(fields[1]) * 1000);
+    fields.erase(fields.begin() + 1);
+    std::string values;
+    for (const std::string& field : fields) values += field + ' ';
+    trace.values.push_back(values);
+  }
+  return trace;
+}
+
+// Whether every gap between ticks, from the given tick on, is a whole number
+// of timer periods (within a microsecond).
+bool GapsAreWholePeriods(const std::vector<double>& tick_ms, size_t from, double period_ms) {
+  for (size_t tick = from + 1; tick < tick_ms.size(); ++tick) {
+    const double periods = (tick_ms[tick] - tick_ms[tick - 1]) / period_ms;
+    if (std::abs(periods - std::round(periods)) * period_ms > 0.001) return false;
+  }
+  return true;
+}
+
+// --pc-timer runs the engine on the PC timer (1000 Hz) instead of the card's
+// (1250 Hz): at tempo 150 (60 ticks a second) the ticks fall on whole
+// milliseconds, not on multiples of 0.8 ms, and the engine does the same on
+// every tick. --port-upload keeps the DMA channel unused: with one the card
+// cannot take, the default run says it fell back to port I/O and the
+// port-upload run says nothing, and the sound is the same in all of them.
+TEST_F(RenderTest, EachFlagTakesEffectAndTheSoundStaysTheSame) {
+  module_writer::ModSong song;
+  module_writer::ModSample sample;
+  sample.data.assign(2000, 50);
+  for (size_t i = 0; i < sample.data.size(); i += 2) sample.data[i] = -50;
+  sample.loop_length_words = 1000;
+  song.samples.push_back(sample);
+  song.At(0, 0, 0) = {428, 1, 0xF, 0x96};  // tempo 150 from the first row on
+  song.At(0, 4, 0) = {214, 1, 0, 0};
+  const auto module = folder_.Write("TEMPO.MOD", module_writer::WriteMod(song));
+  const auto path = [&](const std::string& name) { return (folder_.path() / name).string(); };
+  const std::string outputs = " --seconds 2 -o ";
+
+  const RenderRun card =
+      Render(outputs + path("card.wav") + " --trace " + path("card.tsv") + " " + module.string());
+  const RenderRun pc_timer = Render("--pc-timer" + outputs + path("pc.wav") + " --trace " +
+                                    path("pc.tsv") + " " + module.string());
+  ASSERT_EQ(card.exit_code, 0) << card.output;
+  ASSERT_EQ(pc_timer.exit_code, 0) << pc_timer.output;
+  const Trace card_trace = ReadTrace(path("card.tsv"));
+  const Trace pc_trace = ReadTrace(path("pc.tsv"));
+  ASSERT_GT(card_trace.tick_ms.size(), 100u);
+  EXPECT_TRUE(GapsAreWholePeriods(card_trace.tick_ms, 6, 0.8));
+  EXPECT_FALSE(GapsAreWholePeriods(card_trace.tick_ms, 6, 1193.0 / 1193.182));
+  EXPECT_TRUE(GapsAreWholePeriods(pc_trace.tick_ms, 6, 1193.0 / 1193.182));
+  EXPECT_FALSE(GapsAreWholePeriods(pc_trace.tick_ms, 6, 0.8));
+  EXPECT_EQ(pc_trace.values, card_trace.values);
+  EXPECT_EQ(ReadAll(path("pc.wav")).size(), ReadAll(path("card.wav")).size());
+
+  const std::string unusable_dma = "export ULTRASND=220,2,2,11,5; ";
+  const RenderRun dma = Render(outputs + path("dma.wav") + " " + module.string(), unusable_dma);
+  const RenderRun ports =
+      Render("--port-upload" + outputs + path("ports.wav") + " " + module.string(), unusable_dma);
+  const std::string fallback = "GUS DMA channel 2 does not finish its transfers";
+  EXPECT_NE(dma.output.find(fallback), std::string::npos) << dma.output;
+  EXPECT_EQ(ports.output.find(fallback), std::string::npos) << ports.output;
+  EXPECT_EQ(ReadAll(path("dma.wav")), ReadAll(path("card.wav")));
+  EXPECT_EQ(ReadAll(path("ports.wav")), ReadAll(path("card.wav")));
 }
 
 // A WAV or trace file the disk cannot take whole fails the run with the
