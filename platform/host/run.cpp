@@ -54,8 +54,8 @@ void StartAudio(Session& state) {
   if (!state.settings.wav_capture_path.empty()) {
     state.wav = std::make_unique<WavWriter>();
     if (!state.wav->Open(state.settings.wav_capture_path)) {
-      std::fprintf(stderr, "Orbandel machine: cannot write the WAV capture %s\n",
-                   state.settings.wav_capture_path.c_str());
+      std::fprintf(stderr, "Orbandel machine: cannot write the WAV capture %s (%s)\n",
+                   state.settings.wav_capture_path.c_str(), state.wav->error().c_str());
       state.wav.reset();
     }
   }
@@ -82,7 +82,10 @@ void ShutDown(uint8_t /*exit_code*/) {
   state.shut_down = true;
   if (state.clock) state.clock->Stop(true);
   SetAudioSink(nullptr);
-  if (state.wav) state.wav->Close();
+  if (state.wav && !state.wav->Close()) {
+    std::fprintf(stderr, "Orbandel machine: the WAV capture %s is incomplete (%s)\n",
+                 state.settings.wav_capture_path.c_str(), state.wav->error().c_str());
+  }
   if (state.window != nullptr) {
     state.window->RequestStop();
     std::unique_lock<std::mutex> lock(state.mutex);
@@ -117,6 +120,7 @@ int RunWindowed(Session& state, std::unique_ptr<SdlWindow> window, int (*program
     std::lock_guard<std::mutex> lock(state.mutex);
     state.window = nullptr;
   }
+  window->ReportDroppedSound();
   window.reset();
   {
     std::lock_guard<std::mutex> lock(state.mutex);

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/dos/cp437.h"
@@ -277,21 +278,16 @@ void SdlWindow::HandleEvent(const void* event_pointer) {
       }
       break;
     }
-    case SDL_MOUSEMOTION:
-      ReportPointer(event.motion.x, event.motion.y);
-      break;
+    case SDL_MOUSEMOTION: ReportPointer(event.motion.x, event.motion.y); break;
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-      ReportPointer(event.button.x, event.button.y);
-      break;
+    case SDL_MOUSEBUTTONUP: ReportPointer(event.button.x, event.button.y); break;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
           event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
         Present();
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -327,25 +323,49 @@ bool SdlWindow::Run() {
     VideoSnapshotPtr snapshot = frames_.Take();
     if (!snapshot) continue;
     RenderVideoSnapshot(*snapshot, frame_);
-    // Most screens stand still between frames: present only what changed.
-    if (have_frame_ && frame_.width == texture_width_ && frame_.height == texture_height_ &&
-        frame_.pixels == shown_pixels_) {
-      continue;
-    }
-    shown_pixels_ = frame_.pixels;
-    if (texture_ == nullptr || texture_width_ != frame_.width || texture_height_ != frame_.height) {
-      if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                   frame_.width, frame_.height);
-      texture_width_ = frame_.width;
-      texture_height_ = frame_.height;
-    }
-    if (texture_ == nullptr) continue;
-    SDL_UpdateTexture(texture_, nullptr, frame_.pixels.data(), frame_.width * 4);
-    have_frame_ = true;
-    Present();
+    Show(frame_);
   }
   return true;
+}
+
+void SdlWindow::Show(const VideoFrame& frame) {
+  // Most screens stand still between frames: present only what changed.
+  if (have_frame_ && frame.width == texture_width_ && frame.height == texture_height_ &&
+      frame.pixels == shown_pixels_) {
+    return;
+  }
+  if (texture_ == nullptr || texture_width_ != frame.width || texture_height_ != frame.height) {
+    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    texture_ = nullptr;
+    have_frame_ = false;
+    texture_width_ = frame.width;
+    texture_height_ = frame.height;
+    // A size that failed once is not tried again on every frame.
+    if (frame.width == failed_width_ && frame.height == failed_height_) return;
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                 frame.width, frame.height);
+    if (texture_ == nullptr) {
+      std::fprintf(stderr, "Orbandel machine: cannot show the %dx%d screen (%s)\n", frame.width,
+                   frame.height, SDL_GetError());
+      failed_width_ = frame.width;
+      failed_height_ = frame.height;
+      Present();
+      return;
+    }
+  }
+  shown_pixels_ = frame.pixels;
+  SDL_UpdateTexture(texture_, nullptr, frame.pixels.data(), frame.width * 4);
+  have_frame_ = true;
+  Present();
+}
+
+void SdlWindow::ReportDroppedSound() const {
+  if (!ring_) return;
+  const uint64_t dropped = ring_->dropped_frames();
+  if (dropped == 0) return;
+  std::fprintf(
+      stderr, "Orbandel machine: %.2f s of sound (%llu frames) never reached the audio device\n",
+      static_cast<double>(dropped) / audio_rate_hz_, static_cast<unsigned long long>(dropped));
 }
 
 }  // namespace pc::host

@@ -45,6 +45,13 @@ class SdlWindow {
   // closing (a second close while the program did not end).
   bool Run();
 
+  // Main thread: shows a rendered screen (unless it is the one shown). A
+  // screen whose texture cannot be made is said once on standard error.
+  void Show(const VideoFrame& frame);
+  // Once the clock has stopped: says on standard error how much sound never
+  // reached the audio device, if any did not.
+  void ReportDroppedSound() const;
+
  private:
   SdlWindow() = default;
   static void AudioCallback(void* self, uint8_t* stream, int bytes);
@@ -57,6 +64,8 @@ class SdlWindow {
   SDL_Texture* texture_ = nullptr;
   int texture_width_ = 0;
   int texture_height_ = 0;
+  int failed_width_ = -1;  // the size whose texture could not be made
+  int failed_height_ = -1;
   VideoFrame frame_;
   std::vector<uint32_t> shown_pixels_;
   FrameMailbox frames_;

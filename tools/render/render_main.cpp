@@ -4,11 +4,15 @@
 // module is loaded through LoadModule, started with StartPlaying (automatic
 // amplification, full separation) and the card's output is written to a WAV
 // file, as fast as the processor allows. With --playing-time the module is
-// only loaded and the engine's measure of its playing time is printed.
+// only loaded and the engine's measure of its playing time is printed. The
+// exit code is 1 when the module does not load or the WAV file or the trace
+// cannot be written whole (the reason goes to standard error).
 #include <algorithm>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -138,6 +142,7 @@ uint8_t Load(const Options& options) {
 struct RenderState {
   pc::WavWriter* wav = nullptr;
   std::FILE* trace = nullptr;
+  int trace_error = 0;  // errno of the first failed trace write
   pc::MachineTime start = 0;
   uint64_t ticks = 0;
   bool stop_at_song_end = true;
@@ -154,13 +159,14 @@ void OnTick() {
     const unsigned used = GetUsedChannelCount();
     for (unsigned ch = 0; ch < used; ++ch) {
       const ChannelTraceValues values = GetChannelTraceValues(static_cast<uint16_t>(ch));
-      std::fprintf(state.trace,
-                   "%" PRIu64 "\t%.6f\t%u\t%u\t%u\t%u\t%u\t%u\t%u\t%u\t%u\t%u\t%u\t%u\t%u\t%u\n",
-                   state.ticks, seconds, GetOrder(), GetRow(), GetSpeed(), GetTempo(),
-                   GetGlobalVolume(), ch, GetChannelOctave(ch) * 16u + GetChannelSemitone(ch),
-                   GetChannelInstrument(ch), GetChannelVolume(ch), values.final_index,
-                   GetChannelPanning(ch), values.frequency, GetChannelEffect(ch),
-                   GetChannelEffectParam(ch));
+      const int written = std::fprintf(
+          state.trace,
+          "%" PRIu64 "\t%.6f\t%u\t%u\t%u\t%u\t%u\t%u\t%u\t%u\t%u\t%u\t%u\t%u\t%u\t%u\n",
+          state.ticks, seconds, GetOrder(), GetRow(), GetSpeed(), GetTempo(), GetGlobalVolume(), ch,
+          GetChannelOctave(ch) * 16u + GetChannelSemitone(ch), GetChannelInstrument(ch),
+          GetChannelVolume(ch), values.final_index, GetChannelPanning(ch), values.frequency,
+          GetChannelEffect(ch), GetChannelEffectParam(ch));
+      if (written < 0 && state.trace_error == 0) state.trace_error = errno;
     }
   }
   if (state.stop_at_song_end && !state.song_ended && GetLoopCount() != 0) {
@@ -171,16 +177,20 @@ void OnTick() {
   }
 }
 
+void CannotWrite(const std::string& path, const char* reason) {
+  std::fprintf(stderr, "orbandel-render: cannot write %s: %s\n", path.c_str(), reason);
+}
+
 // Opens the WAV file and the trace; a failure is said on standard error.
 bool OpenOutputs(const Options& options, pc::WavWriter& wav) {
   if (!wav.Open(options.wav_path)) {
-    std::fprintf(stderr, "orbandel-render: cannot write %s\n", options.wav_path.c_str());
+    CannotWrite(options.wav_path, wav.error().c_str());
     return false;
   }
   if (options.trace_path.empty()) return true;
   state.trace = std::fopen(options.trace_path.c_str(), "w");
   if (state.trace == nullptr) {
-    std::fprintf(stderr, "orbandel-render: cannot write %s\n", options.trace_path.c_str());
+    CannotWrite(options.trace_path, std::strerror(errno));
     return false;
   }
   std::fprintf(state.trace,
@@ -229,17 +239,30 @@ uint8_t Play(pc::Machine& machine, const Options& options, pc::WavWriter& wav) {
 
 // --- report ----------------------------------------------------------------------
 
-// Closes the outputs and prints the summary line; the exit code.
-int Report(pc::WavWriter& wav, uint32_t rate_hz, uint8_t loops) {
-  if (state.trace != nullptr) std::fclose(state.trace);
+// Closes the trace; false (said on standard error) when any of it was not written.
+bool CloseTrace(const Options& options) {
+  if (state.trace == nullptr) return true;
+  if (std::fflush(state.trace) != 0 && state.trace_error == 0) state.trace_error = errno;
+  if (std::fclose(state.trace) != 0 && state.trace_error == 0) state.trace_error = errno;
+  state.trace = nullptr;
+  if (state.trace_error == 0) return true;
+  CannotWrite(options.trace_path, std::strerror(state.trace_error));
+  return false;
+}
+
+// Closes the outputs and prints the summary line; the exit code: 1 when an
+// output could not be written whole.
+int Report(const Options& options, pc::WavWriter& wav, uint32_t rate_hz, uint8_t loops) {
+  const bool traced = CloseTrace(options);
   const bool written = wav.Close();
+  if (!written) CannotWrite(options.wav_path, wav.error().c_str());
   const uint32_t frame_rate_hz = wav.rate_hz() != 0 ? wav.rate_hz() : rate_hz;
   const double seconds = state.song_ended     ? state.end_seconds
                          : frame_rate_hz != 0 ? static_cast<double>(wav.frames()) / frame_rate_hz
                                               : 0;
   std::printf("seconds=%.3f ticks=%" PRIu64 " loops=%u result=%u\n", seconds, state.ticks, loops,
               kLoadOk);
-  return written ? 0 : 1;
+  return written && traced ? 0 : 1;
 }
 
 }  // namespace
@@ -272,5 +295,5 @@ int main(int argc, char** argv) {
   const uint32_t rate_hz = CardOutputRateHz(machine);
   const uint8_t loops = Play(machine, options, wav);
   UnloadModule();
-  return Report(wav, rate_hz, loops);
+  return Report(options, wav, rate_hz, loops);
 }
