@@ -179,7 +179,7 @@ void TShowData::RestoreScreen() {
 void TShowData::ShowModuleInfo() {
   if (count() == 0) return;
   ReadRecord(static_cast<uint32_t>(GetEntry(screen_.current_index).record_number));
-  if (!ShowPageAndWait(ModuleInfoPage(), 100)) return;
+  ShowPageAndWait(ModuleInfoPage(), 100);
   ShowPageAndWait(InstrumentNamesPage(), 0);
   RestoreScreen();
 }
@@ -224,7 +224,8 @@ MessagePage TShowData::DatabaseInfoPage() {
 }
 
 void TShowData::ShowDatabaseInfo() {
-  if (ShowPageAndWait(DatabaseInfoPage(), 0)) RestoreScreen();
+  ShowPageAndWait(DatabaseInfoPage(), 0);
+  RestoreScreen();
 }
 
 uint8_t TShowData::KeyLoop() {
