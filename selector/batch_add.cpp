@@ -10,8 +10,8 @@
 #include "selector/dir_entry.h"
 #include "selector/list_screen.h"
 #include "selector/probe.h"
-#include "selector/system_probes.h"
 #include "support/format.h"
+#include "survey/cache.h"
 
 namespace {
 

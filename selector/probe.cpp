@@ -4,8 +4,8 @@
 #include "platform/dos/dos.h"
 #include "selector/database.h"
 #include "selector/dir_entry.h"
-#include "selector/system_probes.h"
 #include "support/format.h"
+#include "survey/windows.h"
 
 namespace {
 

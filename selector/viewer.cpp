@@ -8,7 +8,6 @@
 #include "selector/database.h"
 #include "selector/load_file.h"
 #include "selector/module_selector.h"
-#include "selector/system_probes.h"
 #include "support/format.h"
 #include "support/scrambled.h"
 #include "support/textout.h"
