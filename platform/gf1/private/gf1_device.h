@@ -188,6 +188,8 @@ class Device final : public PortDevice, public ClockClient, public ClockStream {
   // Output (gf1_output.cpp).
   void CatchUp();
   void RenderChunk(size_t frames);
+  void SortVoices();
+  void AddHeldVoices(uint32_t serviced, int32_t* held);
 
   Machine& machine_;
   uint16_t base_port_ = 0x220;
@@ -231,6 +233,18 @@ class Device final : public PortDevice, public ClockClient, public ClockStream {
   uint8_t joystick_trim_ = 0x1D;
 
   std::array<Voice, kVoiceCount> voices_{};
+  // The mixer's view of the voices, kept as they change rather than looked
+  // over every run: bit n of changed_voices_ says voice n was written to (or
+  // stopped moving) since it was last sorted into moving_voices_ (a run mixes
+  // them) or holding_voices_ (still, not silent: one value each, summed in
+  // held_sum_ for the voices of held_sum_voices_ at held_sum_dram_stores_).
+  uint32_t changed_voices_ = ~0u;
+  uint32_t moving_voices_ = 0;
+  uint32_t holding_voices_ = 0;
+  bool held_sum_stale_ = true;
+  uint32_t held_sum_voices_ = 0;
+  uint64_t held_sum_dram_stores_ = 0;
+  std::array<int32_t, 2> held_sum_{};
   // Bit n: voice n's wavetable or ramp IRQ is pending. Kept with the
   // voices' flags, so that IRQ status reads need not look at every voice.
   uint32_t wave_irq_voices_ = 0;

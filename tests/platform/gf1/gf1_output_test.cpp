@@ -181,6 +181,38 @@ TEST_F(Gf1Output, StoppedVoiceKeepsSoundingItsLastSample) {
   }
 }
 
+// Stopped voices sound one value each until what it comes from changes: a
+// register of the voice, the DRAM byte it sits on, or the voices serviced.
+TEST_F(Gf1Output, StoppedVoicesFollowTheirRegistersDramAndTheVoiceCount) {
+  StartCard(14);
+  Fill(0x200, {0x20, 0x20});
+  Fill(0x300, {0x10, 0x10});
+  for (uint8_t voice : {0, 1, 13}) {
+    SetUpVoice(voice, {.position_20_9 = At(0x200), .control = 0x01});
+  }
+  auto level = [&] {
+    AdvanceFrames(4);
+    return std::pair<int, int>{sink_.left(sink_.frames() - 1), sink_.right(sink_.frames() - 1)};
+  };
+  const double one = 256 * kFullVolume;  // a sample byte of 1 at full volume
+  EXPECT_NEAR(level().first, 3 * 0x20 * one, 1.5);
+  Poke(0x200, 0x40);
+  EXPECT_NEAR(level().first, 3 * 0x40 * one, 1.5);
+  SelectVoice(1);
+  Write16(0x09, 0);
+  EXPECT_NEAR(level().first, 2 * 0x40 * one, 1.5);
+  Write16(0x09, 0xFFF0);
+  Write8(0x0C, 15);
+  const auto [left, right] = level();
+  EXPECT_NEAR(left, 2 * 0x40 * one, 1.5);
+  EXPECT_NEAR(right, 0x40 * one, 1.0);
+  SelectVoice(0);
+  WriteAddress(0x0A, At(0x300));
+  EXPECT_NEAR(level().first, (0x10 + 0x40) * one, 1.5);
+  Write8(0x0E, 0xCC);  // 13 voices: voice 13 is no longer serviced
+  EXPECT_NEAR(level().first, 0x10 * one, 1.0);
+}
+
 // The sample at the loop end is never played, but the voice interpolates
 // toward it from the last sample of the loop.
 TEST_F(Gf1Output, InterpolatesTowardTheByteAfterTheLoopEnd) {
