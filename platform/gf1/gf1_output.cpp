@@ -15,6 +15,13 @@ namespace pc::gf1 {
 
 void Device::CatchUp() { AdvanceTo(machine_.clock().Now()); }
 
+// An event elsewhere changes nothing here until it reaches the ports, so the
+// frames up to it can wait, unless DMA runs or a voice may raise an IRQ in
+// the meantime that the event's handler would see.
+void Device::BeforeEvent(MachineTime time) {
+  if (dma_active_ || VoiceIrqsMayRise()) AdvanceTo(time);
+}
+
 void Device::AdvanceTo(MachineTime time) {
   if (dma_active_) ServiceDma();
   if (time != slots_time_) {

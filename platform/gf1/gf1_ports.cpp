@@ -41,57 +41,86 @@ constexpr bool AcknowledgesOnRead(uint8_t number) {
   return number == kRegIrqSource || number == kRegDmaControl || number == kRegSamplingControl;
 }
 
+// Writes that change what the voices play (or start DRAM DMA, which stores
+// to what they play): the frames before them are rendered first. The other
+// globals act on timers, IRQs and addresses only.
+constexpr bool WriteReachesVoices(uint8_t number) {
+  return number <= kRegActiveVoices || number == kRegDmaControl || number == kRegReset;
+}
+
 }  // namespace
 
+// Selecting a register or a voice, and the board's timer and IRQ ports, need
+// the frames up to now only where the IRQ state may depend on them.
 void Device::WritePort8(uint16_t port, uint8_t value) {
-  CatchUp();
   const uint16_t offset = static_cast<uint16_t>(port - base_port_);
   // The latch register takes a write only straight after a mix control write.
   const bool armed = latch_armed_;
   latch_armed_ = false;
-  if (offset == kPortLatch) {
-    if (armed) WriteLatch(value);
-    return;
-  }
-  if (offset < 0x10) {
-    WriteBoard(offset, value);
-    return;
-  }
   switch (offset) {
-    case kPortMidiControl:
-      WriteMidiControl(value);
-      break;
-    case kPortMidiData:
-      WriteMidiData(value);
-      break;
     case kPortVoiceSelect:
+      CatchUpIrqs();
       voice_select_ = value & 0x1F;
       bus_latch_ = value;
-      break;
+      return;
     case kPortRegisterSelect:
+      CatchUpIrqs();
       register_select_ = value;
       data_low_ = 0;
       bus_latch_ = value;
-      break;
+      return;
     case kPortDataLow:
+      CatchUpIrqs();
       data_low_ = value;
       bus_latch_ = value;
-      break;
+      return;
     case kPortDataHigh:
+      if (WriteReachesVoices(register_select_)) {
+        CatchUp();
+      } else {
+        CatchUpIrqs();
+      }
       bus_latch_ = value;
       WriteDataHigh(value);
-      break;
+      return;
     case kPortDramData:
+      CatchUp();
       StoreDram(dram_address_, value);
-      break;
+      return;
+    case kPortMidiControl:
+      CatchUpIrqs();
+      WriteMidiControl(value);
+      return;
+    case kPortMidiData:
+      CatchUpIrqs();
+      WriteMidiData(value);
+      return;
+    case kPortLatch:
+      CatchUp();
+      if (armed) WriteLatch(value);
+      return;
+    case kPortMixControl:
+      CatchUp();
+      WriteBoard(offset, value);
+      return;
     default:
-      break;
+      CatchUpIrqs();
+      if (offset < 0x10) WriteBoard(offset, value);
+      return;
   }
 }
 
 uint8_t Device::ReadPort8(uint16_t port) {
-  CatchUp();
   const uint16_t offset = static_cast<uint16_t>(port - base_port_);
+  if (offset == kPortDataLow || offset == kPortDataHigh) {
+    if (register_select_ == kRegIrqSource) {
+      CatchUpIrqs();
+    } else {
+      CatchUp();
+    }
+    return bus_latch_ = ReadData(offset == kPortDataHigh);
+  }
+  CatchUpIrqs();
   if (offset < 0x10) return ReadBoard(offset);
   switch (offset) {
     case kPortMidiControl:
@@ -104,10 +133,6 @@ uint8_t Device::ReadPort8(uint16_t port) {
       return voice_select_;
     case kPortRegisterSelect:
       return bus_latch_;
-    case kPortDataLow:
-      return bus_latch_ = ReadData(false);
-    case kPortDataHigh:
-      return bus_latch_ = ReadData(true);
     case kPortDramData:
       return DramAt(dram_address_);
     default:
@@ -119,7 +144,11 @@ uint8_t Device::ReadPort8(uint16_t port) {
 // acknowledges acknowledges once. An 8-bit register shows in both halves.
 uint16_t Device::ReadPort16(uint16_t port) {
   if (port != base_port_ + kPortDataLow) return PortDevice::ReadPort16(port);
-  CatchUp();
+  if (register_select_ == kRegIrqSource) {
+    CatchUpIrqs();
+  } else {
+    CatchUp();
+  }
   const uint16_t value = ReadRegister(register_select_, true);
   if (IsSixteenBitRegister(register_select_)) {
     bus_latch_ = static_cast<uint8_t>(value >> 8);

@@ -216,8 +216,9 @@ void Device::EnterReset() {
   changed_voices_ = ~0u;
   active_voices_code_ = 13;
   reset_ = 0;
-  wave_irq_voices_ = 0;  // SetControlByte and SetRampControlByte cleared every flag
+  wave_irq_voices_ = 0;  // SetControlByte and SetRampControlByte cleared every flag and enable
   ramp_irq_voices_ = 0;
+  irq_enabled_voices_ = 0;
   UpdateIrqLines();
 }
 

@@ -38,6 +38,8 @@ void Device::NoteVoiceIrqs(uint32_t number) {
       voices_[number].wave_irq_pending ? wave_irq_voices_ | bit : wave_irq_voices_ & ~bit;
   ramp_irq_voices_ =
       voices_[number].ramp_irq_pending ? ramp_irq_voices_ | bit : ramp_irq_voices_ & ~bit;
+  irq_enabled_voices_ =
+      voices_[number].MayRaiseIrq() ? irq_enabled_voices_ | bit : irq_enabled_voices_ & ~bit;
 }
 
 // The card drives a line as a level while a source is pending and its latches

@@ -6,8 +6,11 @@
 // Timing: the GF1 services one voice slot every 16 clocks of its 9.8784 MHz
 // clock (617400 slots a second) and outputs one stereo frame per pass over
 // the active voices. The device keeps the slot count it has rendered up to, so
-// frame times stay exact whatever the voice count, and renders up to "now"
-// before every port access, so polled registers are current.
+// frame times stay exact whatever the voice count. It renders up to "now"
+// before any port access that changes what the voices play or reads what
+// they did, and at the end of every clock advance; accesses that only select
+// a register or look at IRQ state leave the frames for later unless a voice
+// may raise an IRQ meanwhile. Longer stretches render in fewer, larger runs.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -122,6 +125,7 @@ class Device final : public PortDevice, public ClockClient, public ClockStream {
   uint16_t ReadPort16(uint16_t port) override;
   void OnClockEvent(uint32_t tag) override;
   void AdvanceTo(MachineTime time) override;
+  void BeforeEvent(MachineTime time) override;
 
   uint16_t base_port() const { return base_port_; }
   // Register 0x0E takes 1..32 voices. Below 14 a GF1 runs its frames faster
@@ -162,9 +166,11 @@ class Device final : public PortDevice, public ClockClient, public ClockStream {
     const uint32_t serviced = std::min(ServicedVoices(), kVoiceCount);
     return serviced >= 32 ? ~0u : (1u << serviced) - 1;
   }
-  // Takes voice `number`'s pending flags into the masks below; called
-  // wherever they change outside the mixer.
+  // Takes voice `number`'s pending flags and IRQ enables into the masks
+  // below; called wherever they change outside the mixer.
   void NoteVoiceIrqs(uint32_t number);
+  // Whether mixing may change the IRQ state: a serviced voice has an IRQ enabled.
+  bool VoiceIrqsMayRise() const { return (irq_enabled_voices_ & ServicedVoiceMask()) != 0; }
   // kStatusWave and kStatusRamp as the serviced voices' flags stand (before
   // the master IRQ enable).
   uint8_t VoiceIrqs() const {
@@ -185,8 +191,13 @@ class Device final : public PortDevice, public ClockClient, public ClockStream {
   uint8_t DmaTransform(uint8_t value, uint32_t address) const;
   void AdvanceDmaPointer(int channel);
 
-  // Output (gf1_output.cpp).
+  // Output (gf1_output.cpp). CatchUp renders up to now; CatchUpIrqs only
+  // when the IRQ state may depend on it (or a DMA transfer runs, whose
+  // stores go before the frames up to now, as on every access).
   void CatchUp();
+  void CatchUpIrqs() {
+    if (dma_active_ || VoiceIrqsMayRise()) CatchUp();
+  }
   void RenderChunk(size_t frames);
   void SortVoices();
   void AddHeldVoices(uint32_t serviced, int32_t* held);
@@ -249,6 +260,7 @@ class Device final : public PortDevice, public ClockClient, public ClockStream {
   // voices' flags, so that IRQ status reads need not look at every voice.
   uint32_t wave_irq_voices_ = 0;
   uint32_t ramp_irq_voices_ = 0;
+  uint32_t irq_enabled_voices_ = 0;  // bit n: voice n has its wavetable or ramp IRQ enabled
   std::vector<uint8_t> dram_;
   uint32_t dram_installed_bytes_ = kDramBytes;
   // Counts DRAM stores, so that a voice's held value knows when its sample may have changed.

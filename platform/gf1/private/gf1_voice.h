@@ -112,6 +112,8 @@ struct Voice {
   // may raise its wavetable IRQ again. A voice that does not move sounds one
   // value, its sample at its position at its volume, until it is written to.
   bool Moves() const { return AddressRunning() || RampRunning() || wave_irq_enabled; }
+  // Mixing may set one of its pending IRQs.
+  bool MayRaiseIrq() const { return wave_irq_enabled || ramp_irq_enabled; }
 
   uint8_t ControlByte() const;
   void SetControlByte(uint8_t value);
