@@ -1,6 +1,7 @@
 #include "platform/board/pic.h"
 
 #include <array>
+#include <bit>
 
 #include "platform/machine/machine.h"
 #include "platform/machine/ports.h"
@@ -29,17 +30,16 @@ struct Controller8259 {
   int expecting_icw = 0;
   bool needs_icw4 = false;
 
-  // Lines in priority order, highest first.
-  template <typename F>
-  int FirstByPriority(uint8_t bits, F&& accept) const {
-    for (int step = 1; step <= 8; ++step) {
-      const int line = (lowest_priority + step) & 7;
-      if ((bits & (1 << line)) && accept(line)) return line;
-    }
-    return -1;
+  // Bits moved so that bit 0 is the line of highest priority (the one after
+  // lowest_priority), bit 7 the lowest: priorities are then bit positions.
+  uint8_t Ranked(uint8_t bits) const {
+    const int first = (lowest_priority + 1) & 7;
+    return static_cast<uint8_t>(bits >> first | bits << (8 - first));
   }
+  int LineOfRank(int rank) const { return (lowest_priority + 1 + rank) & 7; }
   int HighestInService() const {
-    return FirstByPriority(in_service, [](int) { return true; });
+    const uint8_t ranked = Ranked(in_service);
+    return ranked != 0 ? LineOfRank(std::countr_zero(ranked)) : -1;
   }
   // The request the controller would present: unmasked, and above every
   // line in service (in special mask mode only masked service lines block).
@@ -47,12 +47,10 @@ struct Controller8259 {
     const uint8_t candidates = static_cast<uint8_t>((request | extra_request) & ~mask);
     if (candidates == 0) return -1;
     const uint8_t blocking = special_mask ? static_cast<uint8_t>(in_service & mask) : in_service;
-    for (int step = 1; step <= 8; ++step) {
-      const int line = (lowest_priority + step) & 7;
-      if (blocking & (1 << line)) return -1;  // a line of higher or equal priority is in service
-      if (candidates & (1 << line)) return line;
-    }
-    return -1;
+    const int first = std::countr_zero(Ranked(candidates));
+    // A line of higher or equal priority in service holds it back.
+    if (std::countr_zero(Ranked(blocking)) <= first) return -1;
+    return LineOfRank(first);
   }
   void EndOfInterrupt(int line, bool rotate) {
     if (line < 0) return;
