@@ -43,6 +43,7 @@ Device::Device(Machine& machine)
                   static_cast<uint16_t>(base_port_ + 0x107), *this) {
   timers_[0].tick_ns = kTimer1TickNs;
   timers_[1].tick_ns = kTimer2TickNs;
+  UpdateLineMasks();
   EnterReset();
   rendered_slots_ = SlotsAt(machine_.clock().Now());
   machine_.clock().AddStream(*this);

@@ -182,6 +182,7 @@ void Device::WriteBoard(uint16_t offset, uint8_t value) {
     case kPortMixControl:
       mix_control_ = value;
       latch_armed_ = true;
+      UpdateLineMasks();
       UpdateIrqLines();
       ServiceDma();
       break;
@@ -229,6 +230,7 @@ void Device::WriteLatch(uint8_t value) {
     case 0:
       if (mix_control_ & kMixSelectIrqLatch) {
         irq_latch_ = value;
+        UpdateLineMasks();
       } else {
         dma_latch_ = value;
       }

@@ -87,7 +87,7 @@ void Device::WriteRegister8(uint8_t number, uint8_t value) {
       break;
     case kRegActiveVoices:
       // Only bits 4-0 exist. The write also lands in the register-select latch.
-      active_voices_code_ = value & 0x1F;
+      SetActiveVoices(value);
       register_select_ = value;
       UpdateIrqLines();
       break;
@@ -214,7 +214,7 @@ void Device::EnterReset() {
   timer_control_ = 0;
   StopTimers();
   changed_voices_ = ~0u;
-  active_voices_code_ = 13;
+  SetActiveVoices(13);
   reset_ = 0;
   wave_irq_voices_ = 0;  // SetControlByte and SetRampControlByte cleared every flag and enable
   ramp_irq_voices_ = 0;

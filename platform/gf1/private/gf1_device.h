@@ -100,6 +100,8 @@ constexpr uint8_t kStatusTimer2 = 0x08;
 constexpr uint8_t kStatusWave = 0x20;
 constexpr uint8_t kStatusRamp = 0x40;
 constexpr uint8_t kStatusDma = 0x80;
+constexpr uint8_t kMidiSources = kStatusMidiTransmit | kStatusMidiReceive;
+constexpr uint8_t kSynthSources = static_cast<uint8_t>(~kMidiSources);
 
 struct Timer {
   MachineTime tick_ns = 0;
@@ -128,12 +130,7 @@ class Device final : public PortDevice, public ClockClient, public ClockStream {
   void BeforeEvent(MachineTime time) override;
 
   uint16_t base_port() const { return base_port_; }
-  // Register 0x0E takes 1..32 voices. Below 14 a GF1 runs its frames faster
-  // still, except that one or two voices take the time of three or four.
-  uint32_t ServicedVoices() const {
-    const uint32_t requested = active_voices_code_ + 1u;
-    return requested < 3 ? requested + 2 : requested;
-  }
+  uint32_t ServicedVoices() const { return serviced_voices_; }
   double OutputRateHz() const { return static_cast<double>(kSlotsPerSecond) / ServicedVoices(); }
 
  private:
@@ -158,14 +155,34 @@ class Device final : public PortDevice, public ClockClient, public ClockStream {
   uint8_t DramAt(uint32_t address) const { return dram_[address & kDramAddressMask]; }
   void StoreDram(uint32_t address, uint8_t value);
 
-  // IRQ lines and timers (gf1_timers.cpp).
-  uint8_t IrqStatus() const;
-  void UpdateIrqLines();
+  // Register 0x0E bits 4-0: voices - 1.
+  void SetActiveVoices(uint8_t code);
   // Voices (bit n for voice n) serviced at the current voice count.
-  uint32_t ServicedVoiceMask() const {
-    const uint32_t serviced = std::min(ServicedVoices(), kVoiceCount);
-    return serviced >= 32 ? ~0u : (1u << serviced) - 1;
+  uint32_t ServicedVoiceMask() const { return serviced_mask_; }
+
+  // IRQ lines and timers (gf1_timers.cpp). The status is put together from
+  // its sources' flags each time it is asked for; the lines follow it, and
+  // only a change of the lines wanted goes to the interrupt controllers.
+  uint8_t IrqStatus() const {
+    static_assert(kTimer1IrqEnable == kStatusTimer1 && kTimer2IrqEnable == kStatusTimer2);
+    const uint8_t timers = static_cast<uint8_t>(timers_[0].irq_pending * kStatusTimer1 |
+                                                timers_[1].irq_pending * kStatusTimer2) &
+                           timer_control_;
+    return static_cast<uint8_t>(
+        ((midi_control_ & 0x60) == 0x20) * kStatusMidiTransmit |
+        ((midi_control_ & 0x80) && midi_receive_full_) * kStatusMidiReceive | timers |
+        ((reset_ & kResetMasterIrqEnable) ? VoiceIrqs() : 0) |
+        (dma_terminal_count_ && (dma_control_ & kDmaIrqEnable)) * kStatusDma);
   }
+  void UpdateIrqLines() {
+    const uint8_t status = IrqStatus();
+    const uint32_t wanted =
+        (status & kSynthSources ? synth_lines_ : 0) | (status & kMidiSources ? midi_lines_ : 0);
+    if (wanted != raised_lines_) ChangeIrqLines(wanted);
+  }
+  void ChangeIrqLines(uint32_t wanted);
+  // The lines each group of sources drives, from the IRQ latch and mix control.
+  void UpdateLineMasks();
   // Takes voice `number`'s pending flags and IRQ enables into the masks
   // below; called wherever they change outside the mixer.
   void NoteVoiceIrqs(uint32_t number);
@@ -174,9 +191,8 @@ class Device final : public PortDevice, public ClockClient, public ClockStream {
   // kStatusWave and kStatusRamp as the serviced voices' flags stand (before
   // the master IRQ enable).
   uint8_t VoiceIrqs() const {
-    const uint32_t serviced = ServicedVoiceMask();
-    return static_cast<uint8_t>(((wave_irq_voices_ & serviced) ? kStatusWave : 0) |
-                                ((ramp_irq_voices_ & serviced) ? kStatusRamp : 0));
+    return static_cast<uint8_t>(((wave_irq_voices_ & serviced_mask_) != 0) * kStatusWave |
+                                ((ramp_irq_voices_ & serviced_mask_) != 0) * kStatusRamp);
   }
   void SetTimerRunning(int index, bool run);
   void StopTimers();
@@ -220,6 +236,8 @@ class Device final : public PortDevice, public ClockClient, public ClockStream {
   uint8_t midi_received_ = 0;
   bool midi_receive_full_ = false;
   uint32_t raised_lines_ = 0;  // bit n: the card drives IRQ line n now
+  uint32_t synth_lines_ = 0;   // the line of the GF1's sources, if the latches drive it
+  uint32_t midi_lines_ = 0;    // the MIDI UART's
 
   // GF1 register access.
   uint8_t voice_select_ = 0;
@@ -229,6 +247,8 @@ class Device final : public PortDevice, public ClockClient, public ClockStream {
 
   // GF1 globals.
   uint8_t active_voices_code_ = 13;  // register 0x0E bits 4-0: voices - 1
+  uint32_t serviced_voices_ = 14;
+  uint32_t serviced_mask_ = (1u << 14) - 1;
   uint8_t reset_ = 0;
   uint8_t dma_control_ = 0;
   bool dma_sixteen_bit_data_ = false;
