@@ -26,63 +26,81 @@ constexpr uint16_t kPortDramData = 0x107;
 
 constexpr uint8_t kAdlibTimerControlIndex = 4;
 
-// Registers written and read as 16 bits; all others are 8-bit and live in the
-// high data byte.
-constexpr bool IsSixteenBitRegister(uint8_t number) {
-  const uint8_t base = number & ~kReadRegister;
-  return (number < kRegDmaControl || number >= kReadRegister
-              ? (base >= kRegFrequency && base <= kRegEndLow) ||
-                    (base >= kRegCurrentVolume && base <= kRegPositionLow)
-              : number == kRegDmaStart || number == kRegDramLow);
-}
+// What a register number does at the data ports, looked up once per access.
+enum RegisterTrait : uint8_t {
+  // Written and read as 16 bits; all others are 8-bit and live in the high data byte.
+  kSixteenBit = 0x01,
+  // A write changes what the voices play (or starts DRAM DMA, which stores to
+  // what they play), so the frames before it are rendered first. The other
+  // globals act on timers, IRQs and addresses only.
+  kReachesVoices = 0x02,
+  // A read acknowledges something when the value is taken.
+  kAcknowledges = 0x04,
+  // A read shows what the voices did (every read but the IRQ source, which
+  // depends on the frames only while a voice may raise an IRQ).
+  kShowsVoices = 0x08,
+};
 
-// Reads that acknowledge something when the value is taken.
-constexpr bool AcknowledgesOnRead(uint8_t number) {
-  return number == kRegIrqSource || number == kRegDmaControl || number == kRegSamplingControl;
-}
+constexpr std::array<uint8_t, 256> kRegisterTraits = [] {
+  std::array<uint8_t, 256> traits{};
+  for (int number = 0; number < 256; ++number) {
+    const int base = number & ~kReadRegister;
+    const bool voice_number = number < kRegDmaControl || number >= kReadRegister;
+    const bool sixteen_bit = voice_number
+                                 ? (base >= kRegFrequency && base <= kRegEndLow) ||
+                                       (base >= kRegCurrentVolume && base <= kRegPositionLow)
+                                 : number == kRegDmaStart || number == kRegDramLow;
+    const bool reaches_voices =
+        number <= kRegActiveVoices || number == kRegDmaControl || number == kRegReset;
+    const bool acknowledges =
+        number == kRegIrqSource || number == kRegDmaControl || number == kRegSamplingControl;
+    traits[static_cast<size_t>(number)] = static_cast<uint8_t>(
+        (sixteen_bit ? kSixteenBit : 0) | (reaches_voices ? kReachesVoices : 0) |
+        (acknowledges ? kAcknowledges : 0) | (number != kRegIrqSource ? kShowsVoices : 0));
+  }
+  return traits;
+}();
 
-// Writes that change what the voices play (or start DRAM DMA, which stores
-// to what they play): the frames before them are rendered first. The other
-// globals act on timers, IRQs and addresses only.
-constexpr bool WriteReachesVoices(uint8_t number) {
-  return number <= kRegActiveVoices || number == kRegDmaControl || number == kRegReset;
-}
+bool Has(uint8_t number, RegisterTrait trait) { return kRegisterTraits[number] & trait; }
 
 }  // namespace
 
-// Selecting a register or a voice, and the board's timer and IRQ ports, need
-// the frames up to now only where the IRQ state may depend on them.
+// The ports a player's handler uses on every interrupt are tested first: a
+// register or voice select needs the frames up to now only where the IRQ
+// state may depend on them.
 void Device::WritePort8(uint16_t port, uint8_t value) {
   const uint16_t offset = static_cast<uint16_t>(port - base_port_);
   // The latch register takes a write only straight after a mix control write.
   const bool armed = latch_armed_;
   latch_armed_ = false;
+  if (offset == kPortRegisterSelect) {
+    CatchUpIrqs();
+    register_select_ = value;
+    data_low_ = 0;
+    bus_latch_ = value;
+  } else if (offset == kPortDataHigh) {
+    if (Has(register_select_, kReachesVoices)) {
+      CatchUp();
+    } else {
+      CatchUpIrqs();
+    }
+    bus_latch_ = value;
+    WriteDataHigh(value);
+  } else if (offset == kPortVoiceSelect) {
+    CatchUpIrqs();
+    voice_select_ = value & 0x1F;
+    bus_latch_ = value;
+  } else if (offset == kPortDataLow) {
+    CatchUpIrqs();
+    data_low_ = value;
+    bus_latch_ = value;
+  } else {
+    WriteOtherPort(offset, value, armed);
+  }
+}
+
+void Device::WriteOtherPort(uint16_t offset, uint8_t value, bool latch_armed) {
   switch (offset) {
-    case kPortVoiceSelect:
-      CatchUpIrqs();
-      voice_select_ = value & 0x1F;
-      bus_latch_ = value;
-      return;
-    case kPortRegisterSelect:
-      CatchUpIrqs();
-      register_select_ = value;
-      data_low_ = 0;
-      bus_latch_ = value;
-      return;
-    case kPortDataLow:
-      CatchUpIrqs();
-      data_low_ = value;
-      bus_latch_ = value;
-      return;
-    case kPortDataHigh:
-      if (WriteReachesVoices(register_select_)) {
-        CatchUp();
-      } else {
-        CatchUpIrqs();
-      }
-      bus_latch_ = value;
-      WriteDataHigh(value);
-      return;
     case kPortDramData:
       CatchUp();
       StoreDram(dram_address_, value);
@@ -97,7 +115,7 @@ void Device::WritePort8(uint16_t port, uint8_t value) {
       return;
     case kPortLatch:
       CatchUp();
-      if (armed) WriteLatch(value);
+      if (latch_armed) WriteLatch(value);
       return;
     case kPortMixControl:
       CatchUp();
@@ -113,14 +131,16 @@ void Device::WritePort8(uint16_t port, uint8_t value) {
 uint8_t Device::ReadPort8(uint16_t port) {
   const uint16_t offset = static_cast<uint16_t>(port - base_port_);
   if (offset == kPortDataLow || offset == kPortDataHigh) {
-    if (register_select_ == kRegIrqSource) {
-      CatchUpIrqs();
-    } else {
+    if (Has(register_select_, kShowsVoices)) {
       CatchUp();
+    } else {
+      CatchUpIrqs();
     }
     return bus_latch_ = ReadData(offset == kPortDataHigh);
   }
   CatchUpIrqs();
+  if (offset == kPortVoiceSelect) return voice_select_;
+  if (offset == kPortIrqStatus) return IrqStatus();
   if (offset < 0x10) return ReadBoard(offset);
   switch (offset) {
     case kPortMidiControl:
@@ -129,8 +149,6 @@ uint8_t Device::ReadPort8(uint16_t port) {
       midi_receive_full_ = false;
       UpdateIrqLines();
       return midi_received_;
-    case kPortVoiceSelect:
-      return voice_select_;
     case kPortRegisterSelect:
       return bus_latch_;
     case kPortDramData:
@@ -144,13 +162,13 @@ uint8_t Device::ReadPort8(uint16_t port) {
 // acknowledges acknowledges once. An 8-bit register shows in both halves.
 uint16_t Device::ReadPort16(uint16_t port) {
   if (port != base_port_ + kPortDataLow) return PortDevice::ReadPort16(port);
-  if (register_select_ == kRegIrqSource) {
-    CatchUpIrqs();
-  } else {
+  if (Has(register_select_, kShowsVoices)) {
     CatchUp();
+  } else {
+    CatchUpIrqs();
   }
   const uint16_t value = ReadRegister(register_select_, true);
-  if (IsSixteenBitRegister(register_select_)) {
+  if (Has(register_select_, kSixteenBit)) {
     bus_latch_ = static_cast<uint8_t>(value >> 8);
     return value;
   }
@@ -159,7 +177,7 @@ uint16_t Device::ReadPort16(uint16_t port) {
 }
 
 void Device::WriteDataHigh(uint8_t value) {
-  if (IsSixteenBitRegister(register_select_)) {
+  if (Has(register_select_, kSixteenBit)) {
     WriteRegister16(register_select_, static_cast<uint16_t>(data_low_ | value << 8));
   } else {
     WriteRegister8(register_select_, value);
@@ -169,12 +187,12 @@ void Device::WriteDataHigh(uint8_t value) {
 // 8-bit registers read the same on both data ports; only the high port
 // acknowledges (a byte read of the low port merely looks).
 uint8_t Device::ReadData(bool high_port) {
-  if (IsSixteenBitRegister(register_select_)) {
+  if (Has(register_select_, kSixteenBit)) {
     const uint16_t value = ReadRegister(register_select_, false);
     return static_cast<uint8_t>(high_port ? value >> 8 : value);
   }
   return static_cast<uint8_t>(
-      ReadRegister(register_select_, high_port && AcknowledgesOnRead(register_select_)));
+      ReadRegister(register_select_, high_port && Has(register_select_, kAcknowledges)));
 }
 
 void Device::WriteBoard(uint16_t offset, uint8_t value) {

@@ -135,6 +135,7 @@ class Device final : public PortDevice, public ClockClient, public ClockStream {
 
  private:
   // Board ports and the register protocol (gf1_ports.cpp).
+  void WriteOtherPort(uint16_t offset, uint8_t value, bool latch_armed);
   void WriteBoard(uint16_t offset, uint8_t value);
   uint8_t ReadBoard(uint16_t offset);
   void WriteLatch(uint8_t value);
