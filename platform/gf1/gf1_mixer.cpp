@@ -94,8 +94,13 @@ size_t MixPlaying(Voice& voice, const uint8_t* dram, int32_t* accumulator, const
       const int32_t signed_step =
           kDecreasing ? -static_cast<int32_t>(step) : static_cast<int32_t>(step);
       if constexpr (kSixteenBit) {
-        MixBlocks<true, false, kRamping>(dram, position, signed_step, left_gain, right_gain, ramp,
-                                         accumulator, clear);
+        if (step < kNarrowSixteenBitStep) {
+          MixBlocks<true, true, kRamping>(dram, position, signed_step, left_gain, right_gain, ramp,
+                                          accumulator, clear);
+        } else {
+          MixBlocks<true, false, kRamping>(dram, position, signed_step, left_gain, right_gain, ramp,
+                                           accumulator, clear);
+        }
       } else if (step < kNarrowStep) {
         MixBlocks<false, true, kRamping>(dram, position, signed_step, left_gain, right_gain, ramp,
                                          accumulator, clear);

@@ -491,6 +491,14 @@ TEST_F(Gf1Output, OutputDoesNotDependOnHowTimeIsSliced) {
         .frequency_control = 0x0500, .control = 0x48, .pan = 2}},
       {{.start_20_9 = At(0x1FF80), .end_20_9 = At(0x1FFFF) + 0x1E0, .position_20_9 = At(0x1FFFF) + 0x100,
         .frequency_control = 0x0500, .control = 0x4C, .pan = 13}},
+      // 16-bit voices under a sample a frame, forward with a ramp and backward
+      // from the top of a bank.
+      {{.start_20_9 = At(Translated(0x2000)), .end_20_9 = At(Translated(0x2400)),
+        .position_20_9 = At(Translated(0x2010)) + 0x40, .frequency_control = 0x0366, .control = 0x0C,
+        .ramp_control = 0x18, .volume = 0x9000, .pan = 10},
+       0x03, 0x60, 0xE0},
+      {{.start_20_9 = At(0x1FF80), .end_20_9 = At(0x1FFFF) + 0x1E0, .position_20_9 = At(0x1FFFF) + 0x80,
+        .frequency_control = 0x0300, .control = 0x4C, .pan = 4}},
   };
   // clang-format on
   auto fill = [](uint32_t first, uint32_t end) {
