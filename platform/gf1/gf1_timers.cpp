@@ -52,7 +52,8 @@ void Device::UpdateLineMasks() {
 // Lines that go low first, then those that go high, each from line 1 up.
 void Device::ChangeIrqLines(uint32_t wanted) {
   const uint32_t raised = raised_lines_;
-  InterruptControllers& pic = machine_.pic();
+  if (pic_ == nullptr) pic_ = &machine_.pic();
+  InterruptControllers& pic = *pic_;
   for (uint32_t lowered = raised & ~wanted; lowered != 0; lowered &= lowered - 1) {
     pic.LowerIrq(static_cast<uint8_t>(std::countr_zero(lowered)));
   }

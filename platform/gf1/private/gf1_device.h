@@ -21,8 +21,9 @@
 #include "platform/machine/ports.h"
 
 namespace pc {
+class InterruptControllers;
 class Machine;
-}
+}  // namespace pc
 
 namespace pc::gf1 {
 
@@ -220,6 +221,9 @@ class Device final : public PortDevice, public ClockClient, public ClockStream {
   void AddHeldVoices(uint32_t serviced, int32_t* held);
 
   Machine& machine_;
+  // The machine's 8259s, looked up at the first change of a line (the card
+  // is built before the machine's device set is complete).
+  InterruptControllers* pic_ = nullptr;
   uint16_t base_port_ = 0x220;
 
   // Board.
