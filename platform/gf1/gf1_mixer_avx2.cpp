@@ -149,6 +149,26 @@ template void MixBlocks<true, false, false>(const uint8_t*, uint32_t, int32_t, i
 template void MixBlocks<true, false, true>(const uint8_t*, uint32_t, int32_t, int32_t, int32_t,
                                            const RampView*, int32_t*, size_t);
 
+// Packing to 16 bits saturates as a clamp does; it works within each 128-bit
+// half, so the four quarters are put back in order after it.
+__attribute__((target("avx2"))) size_t TakeSumsAvx2(int32_t* sums, const int32_t* held,
+                                                    int16_t* output, size_t frames) {
+  const __m256i held_pairs =
+      _mm256_setr_epi32(held[0], held[1], held[0], held[1], held[0], held[1], held[0], held[1]);
+  size_t frame = 0;
+  for (; frame + 8 <= frames; frame += 8) {
+    auto* block = reinterpret_cast<__m256i*>(sums + 2 * frame);
+    const __m256i first = _mm256_add_epi32(_mm256_loadu_si256(block), held_pairs);
+    const __m256i second = _mm256_add_epi32(_mm256_loadu_si256(block + 1), held_pairs);
+    const __m256i packed =
+        _mm256_permute4x64_epi64(_mm256_packs_epi32(first, second), _MM_SHUFFLE(3, 1, 2, 0));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(output + 2 * frame), packed);
+    _mm256_storeu_si256(block, _mm256_setzero_si256());
+    _mm256_storeu_si256(block + 1, _mm256_setzero_si256());
+  }
+  return frame;
+}
+
 __attribute__((target("avx2"))) void RampAmplitudesAvx2(int volume, int move, int left_attenuation,
                                                         int right_attenuation, int32_t* left,
                                                         int32_t* right, size_t frames) {

@@ -8,6 +8,7 @@
 #endif
 
 #include "platform/gf1/private/gf1_device.h"
+#include "platform/gf1/private/gf1_mixer.h"
 #include "platform/machine/front_end.h"
 #include "platform/machine/machine.h"
 
@@ -43,10 +44,10 @@ void Device::AdvanceTo(MachineTime time) {
 // Voices run while the GF1 is out of reset; they are heard only with the DAC
 // enabled and the line out on (base + 0 bit 1 is active low). Only the voices
 // that move are mixed; those that hold one value all chunk long go once into
-// held, which the output adds to every frame.
+// held, which the output adds to every frame. The accumulator is all zero
+// between chunks: the output takes each sum out and leaves zero behind.
 void Device::RenderChunk(size_t frames) {
   const size_t samples = 2 * frames;
-  std::fill_n(accumulator_.begin(), samples, 0);
   int32_t held[2] = {0, 0};
   if (reset_ & kResetRun) {
     if (changed_voices_ != 0) SortVoices();
@@ -70,14 +71,19 @@ void Device::RenderChunk(size_t frames) {
   const bool audible = (reset_ & kResetDacEnable) && !(mix_control_ & kMixLineOutDisabled);
   if (audible) {
     size_t index = 0;
+#ifdef ORBANDEL_GF1_AVX2
+    if (has_avx2) index = 2 * TakeSumsAvx2(accumulator_.data(), held, output_.data(), frames);
+#endif
 #if defined(__SSE2__)
     // Four frames at a time; packing to 16 bits saturates as the clamp does.
     const __m128i held_pairs = _mm_setr_epi32(held[0], held[1], held[0], held[1]);
     for (; index + 8 <= samples; index += 8) {
-      const auto* sums = reinterpret_cast<const __m128i*>(&accumulator_[index]);
+      auto* sums = reinterpret_cast<__m128i*>(&accumulator_[index]);
       const __m128i first = _mm_add_epi32(_mm_loadu_si128(sums), held_pairs);
       const __m128i second = _mm_add_epi32(_mm_loadu_si128(sums + 1), held_pairs);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(&output_[index]), _mm_packs_epi32(first, second));
+      _mm_storeu_si128(sums, _mm_setzero_si128());
+      _mm_storeu_si128(sums + 1, _mm_setzero_si128());
     }
 #endif
     for (; index < samples; index += 2) {
@@ -85,9 +91,12 @@ void Device::RenderChunk(size_t frames) {
           static_cast<int16_t>(std::clamp(accumulator_[index] + held[0], -32768, 32767));
       output_[index + 1] =
           static_cast<int16_t>(std::clamp(accumulator_[index + 1] + held[1], -32768, 32767));
+      accumulator_[index] = 0;
+      accumulator_[index + 1] = 0;
     }
   } else {
     std::fill_n(output_.begin(), samples, int16_t{0});
+    std::fill_n(accumulator_.begin(), samples, 0);
   }
   if (AudioSink* sink = GetAudioSink()) {
     sink->PushFrames(output_.data(), frames, kSlotsPerSecond / ServicedVoices());

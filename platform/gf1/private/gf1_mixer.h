@@ -79,6 +79,12 @@ __attribute__((target("avx2"))) void MixBlocks(const uint8_t* dram, uint32_t pos
                                                int32_t right_level, const RampView* ramp,
                                                int32_t* accumulator, size_t frames);
 
+// The output of the whole eight-frame blocks of frames: each left/right sum
+// plus held, saturated to 16 bits, and zero left in its place. Returns the
+// frames done.
+__attribute__((target("avx2"))) size_t TakeSumsAvx2(int32_t* sums, const int32_t* held,
+                                                    int16_t* output, size_t frames);
+
 // The amplitudes of frames (a multiple of eight) of a volume moving by move
 // each frame, for both sides.
 __attribute__((target("avx2"))) void RampAmplitudesAvx2(int volume, int move, int left_attenuation,

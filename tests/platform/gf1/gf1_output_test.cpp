@@ -432,6 +432,24 @@ TEST_F(Gf1Output, HeardOnlyWhileRunningWithDacAndLineOut) {
   }
 }
 
+// A voice that plays on while the output is off leaves nothing behind for
+// the frames after it is on again.
+TEST_F(Gf1Output, NothingCarriesOverFromFramesNotHeard) {
+  StartCard(14);
+  Fill(0x200, std::vector<uint8_t>(0x41, 0x40));
+  SetUpVoice(0, {.start_20_9 = At(0x200),
+                 .end_20_9 = At(0x240),
+                 .position_20_9 = At(0x200),
+                 .control = 0x08});
+  for (uint8_t mix_control : {uint8_t{0x0B}, uint8_t{0x09}}) {
+    PortOut8(kMixControl, mix_control);
+    AdvanceFrames(300);
+  }
+  for (size_t frame = 300; frame < 600; ++frame) {
+    ASSERT_NEAR(sink_.left(frame), 0x40 * 256 * kFullVolume, 1.0) << frame;
+  }
+}
+
 TEST_F(Gf1Output, ActiveVoicesSetTheOutputRate) {
   struct Case {
     uint8_t active_voices_register;
