@@ -176,6 +176,18 @@ uint16_t Device::ReadPort16(uint16_t port) {
   return static_cast<uint16_t>(value | value << 8);
 }
 
+// A word write of the data port is its low byte then its high byte; the low
+// byte only latches, so the two go as one access.
+void Device::WritePort16(uint16_t port, uint16_t value) {
+  if (port != base_port_ + kPortDataLow) {
+    PortDevice::WritePort16(port, value);
+    return;
+  }
+  latch_armed_ = false;
+  data_low_ = static_cast<uint8_t>(value);
+  WritePort8(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
+}
+
 void Device::WriteDataHigh(uint8_t value) {
   if (Has(register_select_, kSixteenBit)) {
     WriteRegister16(register_select_, static_cast<uint16_t>(data_low_ | value << 8));

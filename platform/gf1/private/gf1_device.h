@@ -126,6 +126,7 @@ class Device final : public PortDevice, public ClockClient, public ClockStream {
   uint8_t ReadPort8(uint16_t port) override;
   void WritePort8(uint16_t port, uint8_t value) override;
   uint16_t ReadPort16(uint16_t port) override;
+  void WritePort16(uint16_t port, uint16_t value) override;
   void OnClockEvent(uint32_t tag) override;
   void AdvanceTo(MachineTime time) override;
   void BeforeEvent(MachineTime time) override;
