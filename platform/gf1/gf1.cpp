@@ -46,6 +46,7 @@ Device::Device(Machine& machine)
   if (bad_dram_byte_ < dram_installed_bytes_) dram_[bad_dram_byte_] = 0xFF;
   timers_[0].tick_ns = kTimer1TickNs;
   timers_[1].tick_ns = kTimer2TickNs;
+  UpdateLineMasks();
   EnterReset();
   rendered_slots_ = SlotsAt(machine_.clock().Now());
   machine_.clock().AddStream(*this);

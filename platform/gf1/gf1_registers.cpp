@@ -22,6 +22,7 @@ constexpr uint32_t WithLowWord(uint32_t value_20_9, uint16_t low, uint16_t mask)
 
 void Device::WriteRegister16(uint8_t number, uint16_t value) {
   Voice& voice = voices_[voice_select_];
+  if (number < kRegActiveVoices) changed_voices_ |= 1u << voice_select_;
   switch (number) {
     case kRegFrequency:
       voice.frequency_control = value & 0xFFFE;
@@ -60,6 +61,7 @@ void Device::WriteRegister16(uint8_t number, uint16_t value) {
 
 void Device::WriteRegister8(uint8_t number, uint8_t value) {
   Voice& voice = voices_[voice_select_];
+  if (number < kRegActiveVoices) changed_voices_ |= 1u << voice_select_;
   switch (number) {
     case kRegVoiceControl:
       voice.SetControlByte(value);
@@ -85,7 +87,7 @@ void Device::WriteRegister8(uint8_t number, uint8_t value) {
       break;
     case kRegActiveVoices:
       // Only bits 4-0 exist. The write also lands in the register-select latch.
-      active_voices_code_ = value & 0x1F;
+      SetActiveVoices(value);
       register_select_ = value;
       UpdateIrqLines();
       break;
@@ -215,10 +217,12 @@ void Device::EnterReset() {
   sampling_control_ = 0;
   timer_control_ = 0;
   StopTimers();
-  active_voices_code_ = 13;
+  changed_voices_ = ~0u;
+  SetActiveVoices(13);
   reset_ = 0;
-  wave_irq_voices_ = 0;  // SetControlByte and SetRampControlByte cleared every flag
+  wave_irq_voices_ = 0;  // SetControlByte and SetRampControlByte cleared every flag and enable
   ramp_irq_voices_ = 0;
+  irq_enabled_voices_ = 0;
   UpdateIrqLines();
 }
 

@@ -19,13 +19,17 @@ class ClockClient {
   virtual void OnClockEvent(uint32_t tag) = 0;
 };
 
-// A device that produces output continuously (the sound card). Before each
-// event and at the end of every advance, streams are brought up to that time,
-// so an event happens exactly between the samples it falls between.
+// A device that produces output continuously (the sound card). At the end of
+// every advance, streams are brought up to that time. Before each event they
+// are told its time: by default that brings them up to it, so the event
+// happens exactly between the samples it falls between; a stream that brings
+// itself up to date whenever its state is looked at or changed may leave the
+// work for later and render longer stretches at once.
 class ClockStream {
  public:
   virtual ~ClockStream() = default;
   virtual void AdvanceTo(MachineTime time) = 0;
+  virtual void BeforeEvent(MachineTime time) { AdvanceTo(time); }
 };
 
 enum class ClockMode { kStepped, kRealTime };
@@ -48,6 +52,10 @@ class Clock {
 
   // Earliest pending event, or target if none is due before it.
   MachineTime NextEventBefore(MachineTime target) const;
+
+  // Brings every stream up to now, for code that looks at their output in
+  // the middle of an advance (an interrupt handler).
+  void FlushStreams() { SyncStreams(now_); }
 
  private:
   struct Event {

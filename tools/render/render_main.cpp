@@ -148,10 +148,13 @@ struct RenderState {
   bool stop_at_song_end = true;
   bool song_ended = false;
   double end_seconds = 0;
+  uint8_t end_loops = 0;
 };
 RenderState state;
 
+// Ticks after the song's end (the last step runs on past it) are not counted.
 void OnTick() {
+  if (state.song_ended) return;
   ++state.ticks;
   const double seconds =
       static_cast<double>(MachineNow() - state.start) / pc::kNanosecondsPerSecond;
@@ -170,9 +173,11 @@ void OnTick() {
     }
   }
   if (state.stop_at_song_end && !state.song_ended && GetLoopCount() != 0) {
-    // The card has been brought up to this interrupt: nothing after it is kept.
+    // The card's output up to this interrupt is kept, nothing after it.
+    pc::Machine::Current().clock().FlushStreams();
     state.song_ended = true;
     state.end_seconds = seconds;
+    state.end_loops = GetLoopCount();
     state.wav->SetFrameLimit(state.wav->frames());
   }
 }
@@ -221,17 +226,17 @@ uint8_t Play(pc::Machine& machine, const Options& options, pc::WavWriter& wav) {
   StartPlaying(0xFF, 127, options.pc_timer ? 0 : 1);
 
   const auto limit = static_cast<pc::MachineTime>(limit_seconds * pc::kNanosecondsPerSecond);
-  // Each step ends at the next event (the card renders in one piece up to
-  // it) or after a millisecond, whichever comes first.
-  constexpr pc::MachineTime kSlice = pc::kNanosecondsPerMillisecond;
+  // Steps of a few engine ticks: the card renders the stretches between its
+  // register writes in one piece, and the loop looks for the song's end
+  // after each step.
+  constexpr pc::MachineTime kSlice = 50 * pc::kNanosecondsPerMillisecond;
   while (!state.song_ended && MachineNow() - state.start < limit) {
     const pc::MachineTime now = MachineNow();
-    const pc::MachineTime slice_end = now + std::min(kSlice, limit - (now - state.start));
-    machine.AdvanceTo(std::max(now, machine.clock().NextEventBefore(slice_end)));
+    machine.AdvanceTo(now + std::min(kSlice, limit - (now - state.start)));
   }
 
   SetTickTraceHook(nullptr);
-  const uint8_t loops = GetLoopCount();
+  const uint8_t loops = state.song_ended ? state.end_loops : GetLoopCount();
   StopPlaying();
   pc::SetAudioSink(nullptr);
   return loops;
