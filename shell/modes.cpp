@@ -4,6 +4,7 @@
 #include <string>
 
 #include "display/norm.h"
+#include "display/score.h"
 #include "engine/engine.h"
 #include "shell/notice.h"
 #include "shell/shell.h"
@@ -13,7 +14,7 @@
 const std::array<DisplayModeHooks, kDisplayModeCount + 1> DisplayModes = {{
     {"", nullptr, nullptr, nullptr, nullptr, nullptr},
     {"NORM", NormStartMode, NormUpdateMode, NormArmMode, NormDisarmMode, nullptr},
-    {"SCORE"},
+    {"SCORE", ScoreStartMode, ScoreUpdateMode, nullptr, nullptr, nullptr},
     {"BARS"},
     {"LINES"},
     {"GBARS"},
