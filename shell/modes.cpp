@@ -4,6 +4,7 @@
 #include <string>
 
 #include "display/norm.h"
+#include "display/piano.h"
 #include "display/score.h"
 #include "engine/engine.h"
 #include "shell/notice.h"
@@ -21,7 +22,7 @@ const std::array<DisplayModeHooks, kDisplayModeCount + 1> DisplayModes = {{
     {"FREQC"},
     {"VOLC"},
     {"HLINE"},
-    {"PIANO"},
+    {"PIANO", PianoStartMode, PianoUpdateMode, nullptr, nullptr, nullptr},
     {"SCOPE"},
     {"DECK"},
 }};
