@@ -5,6 +5,7 @@
 
 #include "display/norm.h"
 #include "display/piano.h"
+#include "display/scope.h"
 #include "display/score.h"
 #include "engine/engine.h"
 #include "shell/notice.h"
@@ -23,7 +24,7 @@ const std::array<DisplayModeHooks, kDisplayModeCount + 1> DisplayModes = {{
     {"VOLC"},
     {"HLINE"},
     {"PIANO", PianoStartMode, PianoUpdateMode, nullptr, nullptr, nullptr},
-    {"SCOPE"},
+    {"SCOPE", ScopeStartMode, ScopeUpdateMode, nullptr, nullptr, ScopeLeaveMode},
     {"DECK"},
 }};
 
