@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "display/deck.h"
 #include "display/norm.h"
 #include "display/piano.h"
 #include "display/scope.h"
@@ -25,7 +26,7 @@ const std::array<DisplayModeHooks, kDisplayModeCount + 1> DisplayModes = {{
     {"HLINE"},
     {"PIANO", PianoStartMode, PianoUpdateMode, nullptr, nullptr, nullptr},
     {"SCOPE", ScopeStartMode, ScopeUpdateMode, nullptr, nullptr, ScopeLeaveMode},
-    {"DECK"},
+    {"DECK", DeckStartMode, DeckUpdateMode, nullptr, nullptr, DeckLeaveMode},
 }};
 
 const DisplayModeHooks& ModeHooks(uint8_t mode) {
