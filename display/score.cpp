@@ -7,6 +7,7 @@
 #include <string>
 
 #include "display/graphics_mode.h"
+#include "display/header_band.h"
 #include "display/module_facts.h"
 #include "display/panel_text.h"
 #include "engine/engine.h"
@@ -156,6 +157,7 @@ void DrawPage() {
   state.instruments.Clear();
   state.channels = GetChannelCount();
   SetFont(&DesktopFont);
+  DrawHeader(0, kPaper);
   SetColor(kInk);
   state.slots = {};
   const std::string title = SongName();
