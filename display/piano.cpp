@@ -8,6 +8,7 @@
 
 #include "config/settings.h"
 #include "display/graphics_mode.h"
+#include "display/header_band.h"
 #include "engine/engine.h"
 #include "graphics/desktop.h"
 #include "graphics/pictures.h"
@@ -19,6 +20,7 @@ namespace {
 
 constexpr uint8_t kPianoItem = 8;
 constexpr uint8_t kBackground = 255;
+constexpr uint8_t kPanelBackground = 63;
 constexpr uint16_t kScreenBanks = 12;
 constexpr int kKeyboardPitch = 70;
 constexpr int kNameRight = 732;
@@ -178,8 +180,12 @@ void PianoStartMode() {
   }
   WritePianoPalette();
   state.channels = GetChannelCount();
-  SetFont(&DesktopFont);
+  // The labels take the current colour, so they are black on the white page
+  // whatever the screen before left.
   SetColor(0);
+  DrawInfoPanel(kPanelBackground);
+  SetColor(0);
+  UpdateInfoPanel(true);
   state.instruments.Clear();
   state.lit_keyboards = {};
   state.last_row = -1;
@@ -187,6 +193,7 @@ void PianoStartMode() {
 
 void PianoUpdateMode() {
   WaitForNewRow();
+  UpdateInfoPanel(false);
   for (Keyboard& board : state.lit_keyboards) board.cleared_this_frame = false;
   state.last_row = GetRow();
   for (uint8_t channel = 0; channel < state.channels; ++channel) {
