@@ -12,6 +12,7 @@ namespace {
 constexpr uint16_t kOneMegabyteIn64k = 16;
 constexpr uint32_t kBankBytes = 0x10000;
 constexpr uint8_t kNoNote = 0xFF;
+constexpr uint8_t kNoInstrument = 0xFF;
 
 }  // namespace
 
@@ -34,6 +35,14 @@ bool ChannelStartsNote(uint8_t channel, StartedNote& note) {
   const auto value = static_cast<uint8_t>(note.octave * 16 + note.semitone);
   if (value == 0 || value == kNoNote) return false;
   note.instrument = GetChannelInstrument(channel);
+  return true;
+}
+
+bool FirstRowAhead(uint8_t channels) {
+  if (GetOrder() != 0 || GetRow() != 0) return false;
+  for (uint8_t channel = 0; channel < channels; ++channel) {
+    if (GetChannelInstrument(channel) != kNoInstrument) return false;
+  }
   return true;
 }
 

@@ -23,6 +23,12 @@ struct StartedNote {
 };
 bool ChannelStartsNote(uint8_t channel, StartedNote& note);
 
+// Whether the engine has not played the song's first row yet: it stands at
+// order 0, row 0, and none of the channels has taken an instrument. A module
+// starts playing its first row a few ticks after the mode's start, and that
+// row must not count as shown before its notes are there.
+bool FirstRowAhead(uint8_t channels);
+
 // The white key (step) of a semitone within its octave: a sharp takes the
 // step of the natural below it.
 constexpr std::array<uint8_t, 12> kSemitoneStep = {0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6};

@@ -195,7 +195,7 @@ void PianoUpdateMode() {
   WaitForNewRow();
   UpdateInfoPanel(false);
   for (Keyboard& board : state.lit_keyboards) board.cleared_this_frame = false;
-  state.last_row = GetRow();
+  state.last_row = FirstRowAhead(state.channels) ? -1 : GetRow();
   for (uint8_t channel = 0; channel < state.channels; ++channel) {
     StartedNote note;
     if (ChannelStartsNote(channel, note)) ShowNote(note);

@@ -271,7 +271,7 @@ void ScoreUpdateMode() {
     DrawPage();
   }
   UpdateRunningSlots(row);
-  state.last_row = row;
+  state.last_row = FirstRowAhead(state.channels) ? -1 : row;
   const int x = ScoreNoteX(row);
   for (uint8_t channel = 0; channel < state.channels; ++channel) {
     StartedNote note;
