@@ -30,13 +30,14 @@ using graphics_test::Points;
 using shell_test::kMillisecond;
 using shell_test::kSecond;
 
-// One instrument of a test XM: a looped sample of constant bytes (or of
-// the given bytes), at a sample panning.
+// One instrument of a test XM: a looped sample of length constant bytes
+// (or of the given bytes), at a sample panning.
 struct TestInstrument {
   std::string name = "tone";
   int8_t level = 20;
   uint8_t panning = 128;
   std::vector<int8_t> bytes{};
+  size_t length = 20000;
 };
 
 // A note of a test XM: XM note numbers (1 = C-0, 12 = B-0, 97 key off);
@@ -75,7 +76,7 @@ inline module_writer::Bytes WriteTestXm(const TestSong& song) {
   for (const TestInstrument& instrument : song.instruments) {
     module_writer::XmSample sample;
     if (instrument.bytes.empty()) {
-      sample.values.assign(20000, instrument.level);
+      sample.values.assign(instrument.length, instrument.level);
     } else {
       sample.values.assign(instrument.bytes.begin(), instrument.bytes.end());
     }
