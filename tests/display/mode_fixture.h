@@ -143,9 +143,11 @@ class ModeTest : public header_band_test::GraphicsScreenTest {
   void TearDown() override {
     HideCursor();
     SetModuleFactSources({});
-    StylePack.Done();
-    OrbandelPack.Done();
-    DesignPack.Done();
+    // The packs go back to never opened, as other suites' tests expect them.
+    for (TPack* pack : {&StylePack, &OrbandelPack, &DesignPack}) {
+      pack->Done();
+      *pack = TPack{};
+    }
     pc::SetExitHook(nullptr);
     GraphicsScreenTest::TearDown();
   }
