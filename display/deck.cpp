@@ -186,6 +186,10 @@ void DeckUpdateMode() {
   // that key started nothing, the next module start draws the deck anew.
   shell.DeckKeepScreen = false;
   WaitRetrace();
+  DeckFrame();
+}
+
+void DeckFrame() {
   const std::string author = DeckAuthor(ModuleAuthor());
   std::string title;
   GetSongName(title);

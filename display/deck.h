@@ -14,6 +14,10 @@
 void DeckStartMode();
 void DeckUpdateMode();
 void DeckLeaveMode();
+// One frame without the wait for the retrace that DeckUpdateMode makes first:
+// the title lines when the module's texts changed, then a click if the left
+// button is down.
+void DeckFrame();
 
 // Geometry: the deck picture's top-left corner, and button k (0..6) covering
 // x DeckX + 40k .. DeckX + 40k + 40 and y DeckY .. DeckY + 41.

@@ -221,8 +221,12 @@ void ScopeStartMode() {
 }
 
 void ScopeUpdateMode() {
-  if (state.previous_trace.empty()) return;
   WaitRetrace();
+  ScopeFrame();
+}
+
+void ScopeFrame() {
+  if (state.previous_trace.empty()) return;
   if (state.frame_count < kHeldFrameCount) ++state.frame_count;
   BuildTraces();
   if (settings.plasma) PaintPlasmaColumn();

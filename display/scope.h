@@ -13,6 +13,8 @@
 void ScopeStartMode();
 void ScopeUpdateMode();
 void ScopeLeaveMode();
+// One frame without the wait for the retrace that ScopeUpdateMode makes first.
+void ScopeFrame();
 
 // Layout of the 640x480 screen, for the screens and their tests.
 constexpr int kScopeCentreY = 150;
