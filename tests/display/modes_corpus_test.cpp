@@ -1,17 +1,21 @@
 // The score, piano, scope and deck screens on real modules of 4, 8 and 16
 // channels: each mode runs its frames for some seconds of music and keeps up
-// with the engine's rows. With ORBANDEL_SCREENSHOT_DIR set, each screen is
-// saved there as a PNG.
+// with the engine's rows, with the author and playing time from module
+// probing as in the player. With ORBANDEL_SCREENSHOT_DIR set, each screen is
+// saved there as a PNG (the deck's also with its stop button held down).
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
+#include "config/settings.h"
 #include "display/deck.h"
 #include "display/piano.h"
 #include "display/scope.h"
 #include "display/score.h"
 #include "platform/input/mouse.h"
+#include "selector/probe.h"
 #include "tests/display/mode_fixture.h"
 
 namespace {
@@ -37,6 +41,7 @@ constexpr ModeCase kModes[] = {
 struct CorpusCase {
   const char* module;
   int channels;
+  uint8_t madness_level;  // of the score
 };
 
 class ModesCorpus : public mode_test::ModeTest, public ::testing::WithParamInterface<CorpusCase> {};
@@ -51,6 +56,9 @@ TEST_P(ModesCorpus, EveryModeFollowsTheMusic) {
     ASSERT_EQ(LoadModule("C:\\MODULE" + extension, 0, 0), kLoadOk);
     ASSERT_EQ(GetChannelCount(), GetParam().channels);
     StartPlaying(0xFF, 127, 1);
+    settings.plasma = true;
+    settings.madness_level = GetParam().madness_level;
+    SetModuleFactSources({[] { return FindAuthor(); }, PlayingTime});
     mode.start();
     // Some time into the song, and the deck's pointer over its stop button.
     MouseSetPosition(static_cast<uint16_t>(2 * (DeckX() + 90)),
@@ -66,15 +74,30 @@ TEST_P(ModesCorpus, EveryModeFollowsTheMusic) {
       Play(kMillisecond);
     }
     EXPECT_GT(rows_seen, 20);
-    SaveScreenshot(std::string(mode.name) + "-" + module.stem().string());
+    const std::string shot = std::string(mode.name) + "-" + module.stem().string();
+    SaveScreenshot(shot);
+    if (mode.update == DeckUpdateMode) {
+      // The stop button held down, seen while the deck waits for its release.
+      struct Shot : pc::ClockClient {
+        std::function<void()> take;
+        void OnClockEvent(uint32_t) override { take(); }
+      } pressed;
+      pressed.take = [&] { SaveScreenshot(shot + "-pressed"); };
+      const pc::MachineTime now = MachineNow();
+      mode_test::MouseScript mouse(harness().machine(), {{now + 5 * kMillisecond, 0, 0, 1},
+                                                         {now + 200 * kMillisecond, 0, 0, 0}});
+      harness().machine().clock().Schedule(now + 100 * kMillisecond, pressed, 0);
+      while (MachineNow() < now + 300 * kMillisecond) mode.update();
+    }
     if (mode.leave != nullptr) mode.leave();
+    settings = Settings{};
     UnloadModule();
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modules, ModesCorpus,
-                         ::testing::Values(CorpusCase{"tuxtype-data/game2.mod", 4},
-                                           CorpusCase{"ironseed-data/COMBAT.MOD", 8},
-                                           CorpusCase{"gl-117-data/ambient.s3m", 16}));
+                         ::testing::Values(CorpusCase{"tuxtype-data/game2.mod", 4, 0},
+                                           CorpusCase{"ironseed-data/COMBAT.MOD", 8, 1},
+                                           CorpusCase{"gl-117-data/ambient.s3m", 16, 2}));
 
 }  // namespace
