@@ -177,7 +177,9 @@ TEST_F(Scope, BarsOfTheSmallestAmplitudesAreDamped) {
     Frames(2);
     EXPECT_EQ(BarHeight(0, bar.level), bar.height);
     for (int other = 1; other <= 62; ++other) {
-      if (other != bar.level) EXPECT_EQ(BarHeight(0, other), 0) << other;
+      if (other != bar.level) {
+        EXPECT_EQ(BarHeight(0, other), 0) << other;
+      }
     }
     EXPECT_TRUE(NoBars(1));
     ScopeLeaveMode();
