@@ -40,8 +40,13 @@ struct TestInstrument {
   size_t length = 20000;
 };
 
-// A note of a test XM: XM note numbers (1 = C-0, 12 = B-0, 97 key off);
-// instruments count from 1.
+// The XM note number of a note (1 = C-0, 12 = B-0).
+constexpr uint8_t XmNote(int octave, int semitone) {
+  return static_cast<uint8_t>(octave * 12 + semitone + 1);
+}
+
+// A note of a test XM: XM note numbers (97 is key off); instruments count
+// from 1.
 struct TestNote {
   int row = 0;
   int channel = 0;
@@ -152,6 +157,13 @@ class ModeTest : public header_band_test::GraphicsScreenTest {
     GraphicsScreenTest::TearDown();
   }
 
+  // Loads the song, starts the mode and then the engine, as the shell does.
+  void StartBeforeEngine(const TestSong& song, void (*start_mode)()) {
+    WriteHostFile("TEST.XM", WriteTestXm(song));
+    ASSERT_EQ(LoadModule("C:\\TEST.XM", 0, 0), kLoadOk);
+    start_mode();
+    StartPlaying(0xFF, 127, 1);
+  }
   // Loads a module and starts the engine on it; the mode starts after it.
   void LoadAndPlay(const module_writer::Bytes& bytes, const std::string& name = "TEST.XM") {
     WriteHostFile(name, bytes);

@@ -22,10 +22,7 @@ using mode_test::TestInstrument;
 using mode_test::TestNote;
 using mode_test::TestSong;
 
-// XM note numbers: octave * 12 + semitone + 1.
-constexpr uint8_t Note(int octave, int semitone) {
-  return static_cast<uint8_t>(octave * 12 + semitone + 1);
-}
+constexpr uint8_t Note(int octave, int semitone) { return mode_test::XmNote(octave, semitone); }
 
 struct Key {
   int keyboard;
@@ -35,13 +32,9 @@ struct Key {
 
 class Piano : public mode_test::ModeTest {
  protected:
-  // The mode starts before the engine, as the shell starts them.
   void Start(const TestSong& song) {
-    WriteHostFile("TEST.XM", mode_test::WriteTestXm(song));
-    ASSERT_EQ(LoadModule("C:\\TEST.XM", 0, 0), kLoadOk);
-    PianoStartMode();
+    StartBeforeEngine(song, PianoStartMode);
     blank_ = Screen();
-    StartPlaying(0xFF, 127, 1);
     started_ = MachineNow();
   }
   // Frames until one has shown row. Each frame waits for the next row

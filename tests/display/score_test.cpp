@@ -27,9 +27,7 @@ using mode_test::TestSong;
 constexpr uint8_t kPaper = 80;
 constexpr uint8_t kInk = 0;
 
-constexpr uint8_t Note(int octave, int semitone) {
-  return static_cast<uint8_t>(octave * 12 + semitone + 1);
-}
+constexpr uint8_t Note(int octave, int semitone) { return mode_test::XmNote(octave, semitone); }
 // Pitch steps: 7 per octave, a sharp on the step of its natural.
 constexpr int kC2 = 14, kCSharp2 = 14, kD4 = 29, kG5 = 39, kA5 = 40, kA6 = 47;
 
@@ -39,12 +37,8 @@ class Score : public mode_test::ModeTest {
     settings.madness_level = 0;
     ModeTest::TearDown();
   }
-  // The mode starts before the engine, as the shell starts them.
   void Start(const TestSong& song) {
-    WriteHostFile("TEST.XM", mode_test::WriteTestXm(song));
-    ASSERT_EQ(LoadModule("C:\\TEST.XM", 0, 0), kLoadOk);
-    ScoreStartMode();
-    StartPlaying(0xFF, 127, 1);
+    StartBeforeEngine(song, ScoreStartMode);
     glyph_ = PackItem("ORBANDEL.PAK", 7);
     ASSERT_EQ(glyph_.size(), 36u);
     glyph_[35] = 254;
