@@ -3,8 +3,12 @@
 
 #include <string>
 
+#include "display/deck.h"
 #include "display/header_band.h"
 #include "display/norm.h"
+#include "display/piano.h"
+#include "display/scope.h"
+#include "display/score.h"
 #include "engine/engine.h"
 #include "shell/notice.h"
 #include "shell/shell.h"
@@ -16,16 +20,16 @@
 const std::array<DisplayModeHooks, kDisplayModeCount + 1> DisplayModes = {{
     {"", nullptr, nullptr, nullptr, nullptr, nullptr},
     {"NORM", NormStartMode, NormUpdateMode, NormArmMode, NormDisarmMode, nullptr},
-    {"SCORE", nullptr, nullptr, RedTintArmMode, nullptr, nullptr},
+    {"SCORE", ScoreStartMode, ScoreUpdateMode, RedTintArmMode, nullptr, nullptr},
     {"BARS", nullptr, nullptr, HeaderSwapArmMode, HeaderSwapDisarmMode, nullptr},
     {"LINES", nullptr, nullptr, HeaderSwapArmMode, HeaderSwapDisarmMode, nullptr},
     {"GBARS", nullptr, nullptr, RedTintArmMode, nullptr, nullptr},
     {"FREQC", nullptr, nullptr, RedTintArmMode, nullptr, nullptr},
     {"VOLC", nullptr, nullptr, RedTintArmMode, nullptr, nullptr},
     {"HLINE", nullptr, nullptr, RedTintArmMode, nullptr, nullptr},
-    {"PIANO", nullptr, nullptr, RedTintArmMode, nullptr, nullptr},
-    {"SCOPE", nullptr, nullptr, RedTintArmMode, nullptr, nullptr},
-    {"DECK", nullptr, nullptr, RedTintArmMode, nullptr, nullptr},
+    {"PIANO", PianoStartMode, PianoUpdateMode, RedTintArmMode, nullptr, nullptr},
+    {"SCOPE", ScopeStartMode, ScopeUpdateMode, RedTintArmMode, nullptr, ScopeLeaveMode},
+    {"DECK", DeckStartMode, DeckUpdateMode, RedTintArmMode, nullptr, DeckLeaveMode},
 }};
 
 const DisplayModeHooks& ModeHooks(uint8_t mode) {

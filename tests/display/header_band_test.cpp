@@ -296,7 +296,10 @@ TEST_F(ArmedLooks, TheShellArmsAndLapsesEachLook) {
       ASSERT_EQ(PlayLoopPass(), KeyOutcome::kContinue);
     }
     EXPECT_FALSE(shell.QuitArmed);
-    EXPECT_EQ(Pixel(0, 0), 80);
+    // The tinted modes' own frames may draw over the screen meanwhile.
+    if (band) {
+      EXPECT_EQ(Pixel(0, 0), 80);
+    }
     EXPECT_EQ(PaletteEntry(80), "54,55,46");
     EXPECT_EQ(PaletteEntry(12), "60,20,20");
   }

@@ -149,11 +149,11 @@ TEST_F(PlayLoopTest, AModeKeyDisarmsWithoutThePalette) {
 
 TEST_F(PlayLoopTest, AModeNotBuiltYetStartsNormWithANotice) {
   StartNoteMod();
-  PressKey(HostKey::kS);
+  PressKey(HostKey::kB);
   PlayLoopPass();
   EXPECT_EQ(shell.DisplayMode, NORM);
   EXPECT_EQ(shell.PreviousMode, NORM);
-  EXPECT_EQ(harness().TextRow(49).substr(0, 20), "The SCORE display is");
+  EXPECT_EQ(harness().TextRow(49).substr(0, 19), "The BARS display is");
   EXPECT_EQ(harness().TextRow(0).find("Orbandel Player"), 12u);
   // With no module loaded any mode start gives NORM.
   UnloadModule();
