@@ -3,26 +3,29 @@
 
 #include <string>
 
+#include "display/header_band.h"
 #include "display/norm.h"
 #include "engine/engine.h"
 #include "shell/notice.h"
 #include "shell/shell.h"
 
-// Modes that are not built yet carry only their name: starting one starts
-// NORM with a notice instead.
+// The graphics modes share their quit-armed looks (display/header_band.h):
+// BARS and LINES swap the band's colour, the others tint the palette red and
+// leave its undo to the shell. Modes that are not built yet have no start
+// hook: starting one starts NORM with a notice instead.
 const std::array<DisplayModeHooks, kDisplayModeCount + 1> DisplayModes = {{
     {"", nullptr, nullptr, nullptr, nullptr, nullptr},
     {"NORM", NormStartMode, NormUpdateMode, NormArmMode, NormDisarmMode, nullptr},
-    {"SCORE"},
-    {"BARS"},
-    {"LINES"},
-    {"GBARS"},
-    {"FREQC"},
-    {"VOLC"},
-    {"HLINE"},
-    {"PIANO"},
-    {"SCOPE"},
-    {"DECK"},
+    {"SCORE", nullptr, nullptr, RedTintArmMode, nullptr, nullptr},
+    {"BARS", nullptr, nullptr, HeaderSwapArmMode, HeaderSwapDisarmMode, nullptr},
+    {"LINES", nullptr, nullptr, HeaderSwapArmMode, HeaderSwapDisarmMode, nullptr},
+    {"GBARS", nullptr, nullptr, RedTintArmMode, nullptr, nullptr},
+    {"FREQC", nullptr, nullptr, RedTintArmMode, nullptr, nullptr},
+    {"VOLC", nullptr, nullptr, RedTintArmMode, nullptr, nullptr},
+    {"HLINE", nullptr, nullptr, RedTintArmMode, nullptr, nullptr},
+    {"PIANO", nullptr, nullptr, RedTintArmMode, nullptr, nullptr},
+    {"SCOPE", nullptr, nullptr, RedTintArmMode, nullptr, nullptr},
+    {"DECK", nullptr, nullptr, RedTintArmMode, nullptr, nullptr},
 }};
 
 const DisplayModeHooks& ModeHooks(uint8_t mode) {
