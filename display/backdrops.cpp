@@ -1,0 +1,17 @@
+#include "display/backdrops.h"
+
+#include <vector>
+
+void PaintPattern() {
+  std::vector<uint8_t> row(XRes());
+  for (uint16_t y = 0; y < YRes(); ++y) {
+    for (uint16_t x = 0; x < row.size(); ++x) row[x] = PatternColour(x, y);
+    WriteRow(0, y, row);
+  }
+}
+
+Palette GreyRampPalette() {
+  Palette palette{};
+  for (size_t i = 0; i < palette.size(); ++i) palette[i] = static_cast<uint8_t>(i / 3 / 4);
+  return palette;
+}
