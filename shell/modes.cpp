@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "display/bars.h"
 #include "display/header_band.h"
 #include "display/norm.h"
 #include "engine/engine.h"
@@ -17,7 +18,7 @@ const std::array<DisplayModeHooks, kDisplayModeCount + 1> DisplayModes = {{
     {"", nullptr, nullptr, nullptr, nullptr, nullptr},
     {"NORM", NormStartMode, NormUpdateMode, NormArmMode, NormDisarmMode, nullptr},
     {"SCORE", nullptr, nullptr, RedTintArmMode, nullptr, nullptr},
-    {"BARS", nullptr, nullptr, HeaderSwapArmMode, HeaderSwapDisarmMode, nullptr},
+    {"BARS", BarsStartMode, BarsUpdateMode, HeaderSwapArmMode, HeaderSwapDisarmMode, nullptr},
     {"LINES", nullptr, nullptr, HeaderSwapArmMode, HeaderSwapDisarmMode, nullptr},
     {"GBARS", nullptr, nullptr, RedTintArmMode, nullptr, nullptr},
     {"FREQC", nullptr, nullptr, RedTintArmMode, nullptr, nullptr},
