@@ -5,8 +5,10 @@
 
 #include "display/bars.h"
 #include "display/header_band.h"
+#include "display/lines.h"
 #include "display/norm.h"
 #include "engine/engine.h"
+#include "graphics/desktop.h"
 #include "shell/notice.h"
 #include "shell/shell.h"
 
@@ -29,6 +31,14 @@ const std::array<DisplayModeHooks, kDisplayModeCount + 1> DisplayModes = {{
     {"DECK", nullptr, nullptr, RedTintArmMode, nullptr, nullptr},
 }};
 
+namespace {
+
+// The disappearing lines' screen, which the shell sets itself.
+TGrafDesktop lines_desktop;
+constexpr uint8_t kLinesDashThickness = 2;
+
+}  // namespace
+
 const DisplayModeHooks& ModeHooks(uint8_t mode) {
   return mode <= kDisplayModeCount ? DisplayModes[mode] : DisplayModes[0];
 }
@@ -45,6 +55,12 @@ void StartShellMode() {
   shell.QuitArmed = false;
   if (const auto leave = ModeHooks(shell.PreviousMode).LeaveMode) leave();
   shell.PreviousMode = shell.DisplayMode;
+  // LINES gets its 800x600 screen and its layout from the shell: the dash
+  // thickness and a column value that centres the used channels.
+  if (shell.DisplayMode == LINES) {
+    lines_desktop.Init(kSelector800x600, true);
+    SetLinesLayout(kLinesDashThickness, static_cast<int16_t>(16 - GetUsedChannelCount() / 2));
+  }
   ModeHooks(shell.DisplayMode).StartMode();
   if (wanted != shell.DisplayMode) {
     ShowNotice(std::string("The ") + ModeHooks(wanted).name +
