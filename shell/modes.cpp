@@ -21,7 +21,7 @@ const std::array<DisplayModeHooks, kDisplayModeCount + 1> DisplayModes = {{
     {"NORM", NormStartMode, NormUpdateMode, NormArmMode, NormDisarmMode, nullptr},
     {"SCORE", nullptr, nullptr, RedTintArmMode, nullptr, nullptr},
     {"BARS", BarsStartMode, BarsUpdateMode, HeaderSwapArmMode, HeaderSwapDisarmMode, nullptr},
-    {"LINES", nullptr, nullptr, HeaderSwapArmMode, HeaderSwapDisarmMode, nullptr},
+    {"LINES", LinesStartMode, LinesUpdateMode, HeaderSwapArmMode, HeaderSwapDisarmMode, nullptr},
     {"GBARS", nullptr, nullptr, RedTintArmMode, nullptr, nullptr},
     {"FREQC", nullptr, nullptr, RedTintArmMode, nullptr, nullptr},
     {"VOLC", nullptr, nullptr, RedTintArmMode, nullptr, nullptr},

@@ -7,6 +7,8 @@
 
 #include "engine/engine.h"
 #include "graphics/desktop.h"
+#include "shell/modes.h"
+#include "shell/shell.h"
 #include "tests/display/modes_fixture.h"
 
 namespace {
@@ -97,6 +99,22 @@ TEST_F(Lines, DashesAgeThroughTheCyanRampAndVanish) {
   for (int age = 1; age <= 16; ++age) EXPECT_EQ(LinesHistory(1, age), 0);
   EXPECT_EQ(Pixel(305, 415), 0);
   EXPECT_EQ(Pixel(304, 415), 73);
+}
+
+// The shell's mode start sets the screen and the layout itself.
+TEST_F(Lines, TheShellSetsUpTheScreenAndTheLayout) {
+  Play(LowAndHighNotes(), "TEST.S3M");
+  shell.DisplayMode = LINES;
+  StartShellMode();
+  EXPECT_EQ(shell.DisplayMode, LINES);
+  EXPECT_EQ(XRes(), 800);
+  EXPECT_EQ(LinesDashLeft(1), 305);
+  EXPECT_EQ(Pixel(304, 160), 73);
+  LinesUpdateMode();
+  PlayToNextRow();
+  UpdateShellMode();
+  EXPECT_EQ(Pixel(305, 415), 46);
+  EXPECT_EQ(Pixel(305, 417), 0) << "dashes are two rows thick";
 }
 
 }  // namespace
