@@ -5,6 +5,7 @@
 
 #include "display/bars.h"
 #include "display/header_band.h"
+#include "display/hline.h"
 #include "display/lines.h"
 #include "display/norm.h"
 #include "engine/engine.h"
@@ -25,7 +26,7 @@ const std::array<DisplayModeHooks, kDisplayModeCount + 1> DisplayModes = {{
     {"GBARS", nullptr, nullptr, RedTintArmMode, nullptr, nullptr},
     {"FREQC", nullptr, nullptr, RedTintArmMode, nullptr, nullptr},
     {"VOLC", nullptr, nullptr, RedTintArmMode, nullptr, nullptr},
-    {"HLINE", nullptr, nullptr, RedTintArmMode, nullptr, nullptr},
+    {"HLINE", HlineStartMode, HlineUpdateMode, RedTintArmMode, nullptr, nullptr},
     {"PIANO", nullptr, nullptr, RedTintArmMode, nullptr, nullptr},
     {"SCOPE", nullptr, nullptr, RedTintArmMode, nullptr, nullptr},
     {"DECK", nullptr, nullptr, RedTintArmMode, nullptr, nullptr},
