@@ -4,6 +4,7 @@
 #include <string>
 
 #include "display/bars.h"
+#include "display/gbars.h"
 #include "display/header_band.h"
 #include "display/hline.h"
 #include "display/lines.h"
@@ -23,7 +24,7 @@ const std::array<DisplayModeHooks, kDisplayModeCount + 1> DisplayModes = {{
     {"SCORE", nullptr, nullptr, RedTintArmMode, nullptr, nullptr},
     {"BARS", BarsStartMode, BarsUpdateMode, HeaderSwapArmMode, HeaderSwapDisarmMode, nullptr},
     {"LINES", LinesStartMode, LinesUpdateMode, HeaderSwapArmMode, HeaderSwapDisarmMode, nullptr},
-    {"GBARS", nullptr, nullptr, RedTintArmMode, nullptr, nullptr},
+    {"GBARS", GbarsStartMode, GbarsUpdateMode, RedTintArmMode, nullptr, GbarsLeaveMode},
     {"FREQC", nullptr, nullptr, RedTintArmMode, nullptr, nullptr},
     {"VOLC", nullptr, nullptr, RedTintArmMode, nullptr, nullptr},
     {"HLINE", HlineStartMode, HlineUpdateMode, RedTintArmMode, nullptr, nullptr},
