@@ -4,6 +4,7 @@
 #include <string>
 
 #include "display/bars.h"
+#include "display/curves.h"
 #include "display/gbars.h"
 #include "display/header_band.h"
 #include "display/hline.h"
@@ -25,7 +26,7 @@ const std::array<DisplayModeHooks, kDisplayModeCount + 1> DisplayModes = {{
     {"BARS", BarsStartMode, BarsUpdateMode, HeaderSwapArmMode, HeaderSwapDisarmMode, nullptr},
     {"LINES", LinesStartMode, LinesUpdateMode, HeaderSwapArmMode, HeaderSwapDisarmMode, nullptr},
     {"GBARS", GbarsStartMode, GbarsUpdateMode, RedTintArmMode, nullptr, GbarsLeaveMode},
-    {"FREQC", nullptr, nullptr, RedTintArmMode, nullptr, nullptr},
+    {"FREQC", FreqcStartMode, CurvesUpdateMode, RedTintArmMode, nullptr, nullptr},
     {"VOLC", nullptr, nullptr, RedTintArmMode, nullptr, nullptr},
     {"HLINE", HlineStartMode, HlineUpdateMode, RedTintArmMode, nullptr, nullptr},
     {"PIANO", nullptr, nullptr, RedTintArmMode, nullptr, nullptr},
