@@ -27,7 +27,7 @@ const std::array<DisplayModeHooks, kDisplayModeCount + 1> DisplayModes = {{
     {"LINES", LinesStartMode, LinesUpdateMode, HeaderSwapArmMode, HeaderSwapDisarmMode, nullptr},
     {"GBARS", GbarsStartMode, GbarsUpdateMode, RedTintArmMode, nullptr, GbarsLeaveMode},
     {"FREQC", FreqcStartMode, CurvesUpdateMode, RedTintArmMode, nullptr, nullptr},
-    {"VOLC", nullptr, nullptr, RedTintArmMode, nullptr, nullptr},
+    {"VOLC", VolcStartMode, CurvesUpdateMode, RedTintArmMode, nullptr, nullptr},
     {"HLINE", HlineStartMode, HlineUpdateMode, RedTintArmMode, nullptr, nullptr},
     {"PIANO", nullptr, nullptr, RedTintArmMode, nullptr, nullptr},
     {"SCOPE", nullptr, nullptr, RedTintArmMode, nullptr, nullptr},
