@@ -96,7 +96,9 @@ void LinesUpdateMode() {
   for (int channel = 1; channel <= kLinesChannels; ++channel) {
     for (int age = kLinesAges; age >= 1; --age) {
       const uint8_t value = history[channel - 1][age - 1];
-      if (value == 0 && age != kLinesAges) continue;
+      // No dash, nothing to erase either: the columns of channels beyond the
+      // field's right edge lie on the pattern, where black would show.
+      if (value == 0) continue;
       DrawDash(channel, value, DashColour(channel, age));
     }
   }

@@ -99,6 +99,8 @@ TEST_F(Lines, DashesAgeThroughTheCyanRampAndVanish) {
   for (int age = 1; age <= 16; ++age) EXPECT_EQ(LinesHistory(1, age), 0);
   EXPECT_EQ(Pixel(305, 415), 0);
   EXPECT_EQ(Pixel(304, 415), 73);
+  // Channels 21..32 have their columns right of the field, over the pattern.
+  for (const int x : {785, 799}) EXPECT_EQ(Pixel(x, 160), Pattern(x, 160)) << x;
 }
 
 // The shell's mode start sets the screen and the layout itself.
