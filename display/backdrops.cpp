@@ -2,13 +2,15 @@
 
 #include <vector>
 
-void PaintPattern() {
+void PaintScreen(PixelColour colour) {
   std::vector<uint8_t> row(XRes());
   for (uint16_t y = 0; y < YRes(); ++y) {
-    for (uint16_t x = 0; x < row.size(); ++x) row[x] = PatternColour(x, y);
+    for (uint16_t x = 0; x < row.size(); ++x) row[x] = colour(x, y);
     WriteRow(0, y, row);
   }
 }
+
+void PaintPattern() { PaintScreen(PatternColour); }
 
 Palette GreyRampPalette() {
   Palette palette{};

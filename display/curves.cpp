@@ -3,7 +3,6 @@
 #include "display/curves.h"
 
 #include <array>
-#include <vector>
 
 #include "display/backdrops.h"
 #include "display/bspline.h"
@@ -32,20 +31,14 @@ std::array<CurveTrace, kMaxChannels> traces{};
 // The colour step of the frame being drawn, shared by all its traces.
 int colour_step = 1;
 
-// Each row of the noise goes to the screen at once.
-void PaintNoise() {
-  std::vector<uint8_t> row(XRes());
-  for (uint16_t y = 0; y < YRes(); ++y) {
-    for (uint8_t& pixel : row) pixel = static_cast<uint8_t>(Random(25) + 20);
-    WriteRow(0, y, row);
-  }
-}
+// A dark grey noise: grey levels 5 to 11.
+uint8_t Noise(uint16_t, uint16_t) { return static_cast<uint8_t>(Random(25) + 20); }
 
 void StartOver() {
   for (size_t i = 0; i < traces.size(); ++i) {
     traces[i] = {kStartColour, 0, static_cast<uint16_t>(band_height * i + kSilentTarget / divisor)};
   }
-  PaintNoise();
+  PaintScreen(Noise);
 }
 
 void StartCurves(bool volume) {

@@ -6,8 +6,8 @@
 #include <array>
 #include <cmath>
 #include <numbers>
-#include <vector>
 
+#include "display/backdrops.h"
 #include "engine/engine.h"
 #include "graphics/desktop.h"
 #include "shell/shell.h"
@@ -38,14 +38,6 @@ std::array<Point, kMaxPoints> points{};
 uint8_t BackgroundColour(uint16_t x, uint16_t y) {
   const auto mixed = static_cast<uint16_t>((x ^ y) * 180 + (x & y));
   return static_cast<uint8_t>(mixed % 18 + kRampFirst);
-}
-
-void PaintBackground() {
-  std::vector<uint8_t> row(XRes());
-  for (uint16_t y = 0; y < YRes(); ++y) {
-    for (uint16_t x = 0; x < row.size(); ++x) row[x] = BackgroundColour(x, y);
-    WriteRow(0, y, row);
-  }
 }
 
 void PlacePoints() {
@@ -87,7 +79,7 @@ void HlineStartMode() {
     const auto level = static_cast<uint8_t>(i - kRampFirst);
     SetPaletteEntry(static_cast<uint8_t>(i), 0, level, level);
   }
-  PaintBackground();
+  PaintScreen(BackgroundColour);
   point_count = std::max(point_count, std::min(GetChannelCount(), kMaxPoints));
   PlacePoints();
   Circle(static_cast<int16_t>(XRes() / 2), static_cast<int16_t>(YRes() / 2),
