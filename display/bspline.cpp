@@ -4,30 +4,18 @@
 
 namespace {
 
-constexpr int64_t kOne = 1 << 16;  // 1.0 in 16.16
+// With the basis scaled by 6 * 256^3 every weight at t = step / 256 is an
+// integer: (256 - k)^3, 3k^3 - 6*256k^2 + 4*256^3, -3k^3 + 3*256k^2 +
+// 3*256^2k + 256^3 and k^3 for step k. One rounding at the end gives the point.
+constexpr int64_t kSteps = kSplineSteps;
+constexpr int64_t kScale = 6 * kSteps * kSteps * kSteps;
 
-// The four basis weights at each step t = k / 256, in 16.16:
-// (1 - t)^3 / 6, (3t^3 - 6t^2 + 4) / 6, (-3t^3 + 3t^2 + 3t + 1) / 6, t^3 / 6.
-// The second is taken as what the others leave of 1, so the weights always
-// sum to exactly 1 and the first point of a stroke comes out exactly.
-struct Basis {
-  std::array<std::array<int64_t, 4>, kSplineSteps> weights{};
-  Basis() {
-    for (int step = 0; step < kSplineSteps; ++step) {
-      const int64_t t = int64_t{step} * kOne / kSplineSteps;
-      const int64_t t2 = t * t >> 16;
-      const int64_t t3 = t2 * t >> 16;
-      const int64_t u = kOne - t;
-      const int64_t u3 = (u * u >> 16) * u >> 16;
-      const int64_t first = u3 / 6;
-      const int64_t third = (-3 * t3 + 3 * t2 + 3 * t + kOne) / 6;
-      const int64_t fourth = t3 / 6;
-      weights[step] = {first, kOne - first - third - fourth, third, fourth};
-    }
-  }
-};
-
-const Basis basis;
+// value / kScale to the nearest integer, halves upward.
+int32_t Rounded(int64_t value) {
+  const int64_t shifted = value + kScale / 2;
+  const int64_t quotient = shifted >= 0 ? shifted / kScale : -((-shifted + kScale - 1) / kScale);
+  return static_cast<int32_t>(quotient);
+}
 
 }  // namespace
 
@@ -42,14 +30,17 @@ StrokeControls StrokeControlPoints(int32_t x1, int32_t y1, int32_t x2, int32_t y
 }
 
 SplinePoint StrokePoint(const StrokeControls& controls, int segment, int step) {
-  const std::array<int64_t, 4>& w = basis.weights[static_cast<size_t>(step)];
+  const int64_t k = step;
+  const int64_t n = kSteps;
+  const int64_t weights[4] = {
+      (n - k) * (n - k) * (n - k), 3 * k * k * k - 6 * n * k * k + 4 * n * n * n,
+      -3 * k * k * k + 3 * n * k * k + 3 * n * n * k + n * n * n, k * k * k};
   int64_t x = 0;
   int64_t y = 0;
   for (size_t i = 0; i < 4; ++i) {
     const SplinePoint& control = controls[static_cast<size_t>(segment) + i];
-    x += w[i] * control.x;
-    y += w[i] * control.y;
+    x += weights[i] * control.x;
+    y += weights[i] * control.y;
   }
-  // To the nearest pixel.
-  return {static_cast<int32_t>((x + kOne / 2) >> 16), static_cast<int32_t>((y + kOne / 2) >> 16)};
+  return {Rounded(x), Rounded(y)};
 }

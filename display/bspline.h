@@ -3,8 +3,8 @@
 // a uniform cubic B-spline over seven control points, (x1, y1) three times,
 // a middle point and (x2, y2) three times, so that the curve leaves the first
 // point and arrives at the second with no kink where strokes meet. It runs
-// through four segments of 256 steps each, with the basis in 16.16 fixed
-// point.
+// through four segments of 256 steps each; each point is worked out exactly
+// in integers and rounded once to the nearest pixel.
 #include <array>
 #include <cstdint>
 
