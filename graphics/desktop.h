@@ -8,6 +8,7 @@
 // dropped by every primitive.
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -70,6 +71,13 @@ void PutPixel(uint16_t x, uint16_t y, uint8_t colour);
 // 0 for a point off the screen (nothing is read there).
 uint8_t GetPixel(uint16_t x, uint16_t y);
 void SetBank(uint16_t bank);
+
+// Runs of pixels from (x, y) rightwards, moved through the window a bank at a
+// time; each gives exactly what PutPixel or GetPixel point by point would.
+void FillRow(uint16_t x, uint16_t y, uint32_t count, uint8_t colour);
+void WriteRow(uint16_t x, uint16_t y, std::span<const uint8_t> pixels);
+// 0 for points off the screen.
+void ReadRow(uint16_t x, uint16_t y, std::span<uint8_t> pixels);
 
 // --- drawing in the current colour -------------------------------------------------
 

@@ -73,9 +73,8 @@ extern ShellState shell;
 
 // --- display modes ------------------------------------------------------------
 
-// The five hooks every display mode offers. A mode not built yet has none
-// (its number starts NORM instead); LeaveMode, ArmMode and DisarmMode may be
-// missing where a mode has nothing to do there.
+// The five hooks every display mode offers; LeaveMode, ArmMode and DisarmMode
+// may be missing where a mode has nothing to do there.
 struct DisplayModeHooks {
   const char* name = "";
   void (*StartMode)() = nullptr;
@@ -90,7 +89,6 @@ extern const std::array<DisplayModeHooks, kDisplayModeCount + 1> DisplayModes;
 
 // The hooks of a mode number; the empty entry 0 for numbers out of range.
 const DisplayModeHooks& ModeHooks(uint8_t mode);
-bool ModeAvailable(uint8_t mode);
 
 // --- what the shell calls in the folders beside it ------------------------------
 

@@ -13,12 +13,15 @@
 #include "display/panel_text.h"
 #include "engine/engine.h"
 #include "graphics/desktop.h"
+#include "graphics/pictures.h"
 #include "selector/probe.h"
 #include "shell/keys.h"
+#include "shell/modes.h"
 #include "shell/play_loop.h"
 #include "shell/shell.h"
 #include "support/format.h"
 #include "tests/display/header_band_fixture.h"
+#include "tests/graphics/picture_writer.h"
 
 namespace {
 
@@ -279,18 +282,34 @@ TEST_F(ArmedLooks, RedTintQuartersTheSavedGreenAndBlue) {
 }
 
 // The first Escape through the shell's hook table, then 15 row changes of
-// the play loop that take the look back.
+// the play loop that take the look back. A mode that is built starts on its
+// own screen (its frames run in the passes); the others keep the panel's.
 TEST_F(ArmedLooks, TheShellArmsAndLapsesEachLook) {
+  picture_writer::Bytes background = picture_writer::GfxHeader(320, 200, 0);
+  background.resize(14 + 768 + 64512, 9);
+  ASSERT_EQ(
+      picture_writer::WritePack(HostPath("ORBANDEL.PAK").string(), {{1}, {2}, {3}, background}),
+      "");
+  OrbandelPack.Init("C:\\ORBANDEL.PAK");
   for (const uint8_t mode : {BARS, LINES, SCORE, GBARS, FREQC, VOLC, HLINE, PIANO, SCOPE, DECK}) {
     SCOPED_TRACE(+mode);
     UnloadModule();
     StartNotePanel(0);
     const bool band = mode == BARS || mode == LINES;
     shell.DisplayMode = mode;
+    StartShellMode();
+    ASSERT_EQ(shell.DisplayMode, mode);
+    const std::string light = PaletteEntry(80);
     ArmQuit();
     ASSERT_TRUE(shell.QuitArmed);
-    EXPECT_EQ(Pixel(0, 0), band ? 12 : 80);
-    EXPECT_EQ(PaletteEntry(80), band ? "54,55,46" : "54,13,11");
+    if (band) {
+      EXPECT_EQ(Pixel(0, 0), 12);
+      EXPECT_EQ(light, "54,55,46");
+    } else {
+      EXPECT_EQ(PaletteEntry(80), std::to_string(shell.armed_palette[240]) + "," +
+                                      std::to_string(shell.armed_palette[241] / 4) + "," +
+                                      std::to_string(shell.armed_palette[242] / 4));
+    }
     for (int pass = 0; pass < 5000 && shell.QuitArmed; ++pass) {
       Play(2 * kMillisecond);
       ASSERT_EQ(PlayLoopPass(), KeyOutcome::kContinue);
@@ -300,9 +319,10 @@ TEST_F(ArmedLooks, TheShellArmsAndLapsesEachLook) {
     if (band) {
       EXPECT_EQ(Pixel(0, 0), 80);
     }
-    EXPECT_EQ(PaletteEntry(80), "54,55,46");
-    EXPECT_EQ(PaletteEntry(12), "60,20,20");
+    EXPECT_EQ(PaletteEntry(80), light);
+    if (const auto leave = ModeHooks(mode).LeaveMode) leave();
   }
+  OrbandelPack.Done();
 }
 
 }  // namespace
