@@ -185,8 +185,12 @@ TEST_P(BarLineModesCorpus, ScreenFollowsTheEngine) {
   }
   // Paced by the retrace or the 10 ms pause; LINES returns at once within a row.
   EXPECT_GT(frames, 100);
-  if (test.mode != LINES) EXPECT_LT(frames, 12 * 1000 / 10);
-  if (test.mode == GBARS) EXPECT_TRUE(boxes_seen);
+  if (test.mode != LINES) {
+    EXPECT_LT(frames, 12 * 1000 / 10);
+  }
+  if (test.mode == GBARS) {
+    EXPECT_TRUE(boxes_seen);
+  }
   if (const char* folder = std::getenv("ORBANDEL_SCREENSHOT_DIR")) {
     const std::string name = ShownName(test) + "-" + module.parent_path().filename().string() +
                              "-" + module.filename().string() + ".png";
