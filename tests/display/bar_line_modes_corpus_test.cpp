@@ -26,12 +26,12 @@
 #include "shell/modes.h"
 #include "shell/shell.h"
 #include "support/format.h"
-#include "tests/display/modes_fixture.h"
+#include "tests/display/bar_line_fixture.h"
 
 namespace {
 
-using modes_test::kMillisecond;
-using modes_test::kSecond;
+using bar_line_test::kMillisecond;
+using bar_line_test::kSecond;
 
 const std::filesystem::path kModules = ORBANDEL_MODULES_DIR;
 const std::filesystem::path kProgram = ORBANDEL_PROGRAM_DIR;
@@ -54,7 +54,8 @@ void PrintTo(const Case& test, std::ostream* out) {
   *out << ShownName(test) << " playing " << test.module;
 }
 
-class BarLineModesCorpus : public modes_test::ModeTest, public ::testing::WithParamInterface<Case> {
+class BarLineModesCorpus : public bar_line_test::ModeTest,
+                           public ::testing::WithParamInterface<Case> {
  protected:
   void SetUp() override {
     ModeTest::SetUp();

@@ -10,12 +10,12 @@
 
 #include "config/settings.h"
 #include "engine/engine.h"
-#include "tests/display/modes_fixture.h"
+#include "tests/display/bar_line_fixture.h"
 
 namespace {
 
-using modes_test::kMillisecond;
-using modes_test::kSecond;
+using bar_line_test::kMillisecond;
+using bar_line_test::kSecond;
 using module_writer::ModCell;
 
 constexpr uint8_t kBar = 87;
@@ -38,7 +38,7 @@ std::string Numbered(const char* format, int number) {
 module_writer::Bytes NamesMod() {
   module_writer::ModSong song;
   for (int i = 1; i <= 20; ++i)
-    song.samples.push_back(modes_test::SquareSample(Numbered("instrument %02d", i)));
+    song.samples.push_back(bar_line_test::SquareSample(Numbered("instrument %02d", i)));
   song.patterns.assign(1, std::vector<ModCell>(64 * 4));
   for (int row = 0; row < 64; row += 8) song.At(0, row, 0) = {428, 19, 0, 0};
   song.At(0, 0, 1) = {428, 2, 0x0C, 1};
@@ -46,7 +46,7 @@ module_writer::Bytes NamesMod() {
   return module_writer::WriteMod(song);
 }
 
-class Bars : public modes_test::ModeTest {
+class Bars : public bar_line_test::ModeTest {
  protected:
   // Frames until channel 0's level is 64; false when that never happened.
   bool FramesUntilFullLevel() {
@@ -191,7 +191,8 @@ TEST_F(Bars, TheMiddleOfThreeBarsUsesTheRightColumnsRows) {
 TEST_F(Bars, FadingNamesGlowWithTheAverageLevel) {
   settings.bars_background = 3;
   module_writer::ModSong song;
-  song.samples = {modes_test::SquareSample("both channels"), modes_test::SquareSample("silent")};
+  song.samples = {bar_line_test::SquareSample("both channels"),
+                  bar_line_test::SquareSample("silent")};
   song.patterns.assign(1, std::vector<ModCell>(64 * 4));
   song.At(0, 0, 0) = {428, 1, 0x0C, 40};
   song.At(0, 0, 1) = {428, 1, 0x0C, 20};

@@ -10,7 +10,7 @@
 
 #include "display/bspline.h"
 #include "engine/engine.h"
-#include "tests/display/modes_fixture.h"
+#include "tests/display/bar_line_fixture.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ TEST(StrokeSpline, PointsAlongTheCurve) {
   }
 }
 
-class Curves : public modes_test::ModeTest {
+class Curves : public bar_line_test::ModeTest {
  protected:
   bool AllNoise() const {
     const std::vector<uint8_t> pixels = ScreenPixels();
@@ -99,7 +99,7 @@ TEST_F(Curves, VolumeTargetsAndTheSilentChannel) {
 }
 
 TEST_F(Curves, FrequencyTargetsAndNotesAboveTheScreen) {
-  module_writer::S3mSong song = modes_test::QuietS3m(4);
+  module_writer::S3mSong song = bar_line_test::QuietS3m(4);
   for (int row = 0; row < 64; row += 8) {
     song.patterns[0].cells[row][0] = {0x85, 1, 255, 0, 0};  // octave 8, semitone 5
     song.patterns[0].cells[row][1] = {0x23, 1, 255, 0, 0};  // octave 2, semitone 3

@@ -14,12 +14,12 @@
 #include "platform/dos/dos.h"
 #include "platform/video/video.h"
 #include "shell/shell.h"
-#include "tests/display/modes_fixture.h"
+#include "tests/display/bar_line_fixture.h"
 #include "tests/graphics/picture_writer.h"
 
 namespace {
 
-using modes_test::kMillisecond;
+using bar_line_test::kMillisecond;
 using Quad = std::array<ScreenCorner, 4>;
 
 std::vector<uint8_t> EmptyStage() { return std::vector<uint8_t>(kStageBytes, 0); }
@@ -142,7 +142,7 @@ TEST(GbarsBox, AZeroHeightBoxIsItsFlatTop) {
 }
 
 // The mode itself over a background of ORBANDEL.PAK item 4.
-class Gbars : public modes_test::ModeTest {
+class Gbars : public bar_line_test::ModeTest {
  protected:
   void SetUp() override {
     ModeTest::SetUp();
@@ -188,7 +188,7 @@ class Gbars : public modes_test::ModeTest {
   // The four channels of a module where only channel 0 plays, muted or not.
   void PlayFourChannels() {
     module_writer::ModSong song;
-    song.samples = {modes_test::SquareSample("square wave")};
+    song.samples = {bar_line_test::SquareSample("square wave")};
     song.patterns.assign(1, std::vector<module_writer::ModCell>(64 * 4));
     for (int row = 0; row < 64; row += 4) song.At(0, row, 0) = {428, 1, 0, 0};
     song.At(0, 0, 3) = {0, 0, 0x0C, 0};

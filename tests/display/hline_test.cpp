@@ -10,23 +10,23 @@
 #include "engine/engine.h"
 #include "platform/machine/clock.h"
 #include "shell/shell.h"
-#include "tests/display/modes_fixture.h"
+#include "tests/display/bar_line_fixture.h"
 
 namespace {
 
-using modes_test::kSecond;
+using bar_line_test::kSecond;
 using module_writer::ModCell;
 
 // Four channels; only channel 0 plays, one note in row 0.
 module_writer::Bytes OneNote() {
   module_writer::ModSong song;
-  song.samples = {modes_test::SquareSample("square wave")};
+  song.samples = {bar_line_test::SquareSample("square wave")};
   song.patterns.assign(1, std::vector<ModCell>(64 * 4));
   song.At(0, 0, 0) = {428, 1, 0, 0};
   return module_writer::WriteMod(song);
 }
 
-class Highline : public modes_test::ModeTest {
+class Highline : public bar_line_test::ModeTest {
  protected:
   void SetUp() override {
     ModeTest::SetUp();

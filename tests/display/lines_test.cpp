@@ -9,7 +9,7 @@
 #include "graphics/desktop.h"
 #include "shell/modes.h"
 #include "shell/shell.h"
-#include "tests/display/modes_fixture.h"
+#include "tests/display/bar_line_fixture.h"
 
 namespace {
 
@@ -20,14 +20,14 @@ uint8_t Pattern(int x, int y) { return static_cast<uint8_t>((x | y) % 6 + 63); }
 // the row changes, and row 0 is the row the engine reports before it starts.) Channel 7 has a note
 // in row 40 so that all eight channels are used.
 module_writer::Bytes LowAndHighNotes() {
-  module_writer::S3mSong song = modes_test::QuietS3m(8);
+  module_writer::S3mSong song = bar_line_test::QuietS3m(8);
   song.patterns[0].cells[1][0] = {0x00, 1, 255, 0, 0};
   song.patterns[0].cells[1][1] = {0x9B, 1, 255, 0, 0};
   song.patterns[0].cells[40][7] = {0x40, 1, 255, 0, 0};
   return module_writer::WriteS3m(song);
 }
 
-class Lines : public modes_test::ModeTest {
+class Lines : public bar_line_test::ModeTest {
  protected:
   void Start() {
     Play(LowAndHighNotes(), "TEST.S3M");

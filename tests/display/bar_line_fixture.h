@@ -1,7 +1,8 @@
 #pragma once
-// The graphics modes' tests: the shell's headless machine with a graphics
-// font, a module written by the module writer playing through the real
-// engine, and helpers that step machine time between a mode's frames.
+// The tests of the bar, line, curve and highline modes: the shell's headless
+// machine with a graphics font, a module written by the module writer
+// playing through the real engine, and helpers that step machine time
+// between a mode's frames.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,7 +12,7 @@
 #include "tests/display/header_band_fixture.h"
 #include "tests/engine/module_writer.h"
 
-namespace modes_test {
+namespace bar_line_test {
 
 using module_writer::Bytes;
 using shell_test::kMillisecond;
@@ -71,4 +72,4 @@ class ModeTest : public header_band_test::GraphicsScreenTest {
   }
 };
 
-}  // namespace modes_test
+}  // namespace bar_line_test
