@@ -10,6 +10,10 @@ namespace pc {
 
 namespace {
 
+// How late a waiting status poller may be woken and still step on from the
+// change it last saw.
+constexpr MachineTime kLateWakeNs = 2 * kNanosecondsPerMillisecond;
+
 constexpr uint16_t kAttributePort = 0x3C0;
 constexpr uint16_t kAttributeReadPort = 0x3C1;
 constexpr uint16_t kMiscOutputWritePort = 0x3C2;
@@ -79,12 +83,21 @@ MachineTime VideoCard::NextStatusChangeAfter(MachineTime time) {
 uint8_t VideoCard::ReadInputStatus() {
   // Reading the status also sends the attribute controller back to its index state.
   attribute_expects_data_ = false;
-  MachineTime time = std::max(machine_.clock().Now(), observed_time_);
+  // A poller that waited for a change is woken a little late in real time
+  // (about a millisecond); its next read steps on from the change it saw
+  // rather than from now, so it meets every edge in turn, the two-line
+  // retrace included, as a poll of the real register would.
+  const MachineTime now = machine_.clock().Now();
+  const bool steps_on = last_read_waited_ && now >= observed_time_ &&
+                        now - observed_time_ <= kLateWakeNs;
+  MachineTime time = steps_on ? observed_time_ : std::max(now, observed_time_);
   uint8_t status = InputStatusAt(time);
+  last_read_waited_ = false;
   if (status_read_before_ && status == last_status_ && !machine_.in_interrupt()) {
     time = NextStatusChangeAfter(time);
     machine_.WaitUntil(time);
     status = InputStatusAt(time);
+    last_read_waited_ = true;
   }
   status_read_before_ = true;
   last_status_ = status;

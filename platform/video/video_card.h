@@ -130,6 +130,7 @@ class VideoCard : public PortDevice {
   bool status_read_before_ = false;
   uint8_t last_status_ = 0;
   MachineTime observed_time_ = 0;
+  bool last_read_waited_ = false;  // the last status read waited for a change
 
   PortRange ports_;
 };
