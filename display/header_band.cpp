@@ -13,6 +13,8 @@ uint8_t HeaderBandColour(uint8_t band_colour) {
   return band_colour;
 }
 
+// The band is filled row by row, so it covers 20 rows even where a scan line
+// is longer than the screen is wide; in the modes used both are the same.
 void DrawHeader(uint8_t band_colour, uint8_t text_colour) {
   SetBank(0);
   SetColor(HeaderBandColour(band_colour));
