@@ -214,7 +214,7 @@ void AddDeckItems(Artwork& art) {
   screen.palette = deck.palette;
   const int deck_x = (800 - 280) / 2, deck_y = (600 - 41) / 2;
   ShowGfx(screen, GfxRaw(deck, true), deck_x, deck_y);
-  DrawStyleTextCentred(screen, art, "OLDSTYLE", 10, "the Orbandel team", 1.0);
+  DrawStyleTextCentred(screen, art, "OLDSTYLE", 10, "Brightfold Sound Lab", 1.0);
   DrawStyleTextCentred(screen, art, "OLDSTYLE", 50, "Orbandel Player", 1.0);
   DrawStyleTextCentred(screen, art, "OLDSTYLE", 140, "Jester: Elysium", 1.0);
   DrawStyleTextCentred(screen, art, "OLDSTYLE", 180, "42 orders, 36 patterns, 2688 rows (04:31)",
