@@ -15,6 +15,7 @@ namespace {
 
 constexpr uint8_t kProgressStripItem = 5;
 std::unique_ptr<TLoadFile> selector;
+IdleHook selector_idle_hook;
 
 // Text colours 10 (light green), 3 (cyan) and 11 (light cyan) live in these DAC entries.
 void SetSelectorColours() {
@@ -31,6 +32,30 @@ void InstallTitleScreen(TLoadFile& files) {
     graphics.title_progress(added, matched);
   };
   files.after_read = [&graphics] { graphics.selector_text_screen(); };
+}
+
+// The selector made anew when asked (or when there is none), with the
+// module filter, describer, colourer and title screen; true when its
+// directory must be read.
+bool PrepareSelector(bool create_new) {
+  const bool reread = create_new || selector == nullptr;
+  if (reread) {
+    selector.reset();
+    selector = std::make_unique<TLoadFile>(SelectorStartDirectory);
+  } else {
+    SetTextRows(50);
+  }
+  VideoSetBlink(false);
+  if (settings.file_selector_colour_random) {
+    settings.file_selector_colour = static_cast<uint8_t>(Random(3) + 1);
+  }
+  SetSelectorColours();
+  InstallTitleScreen(*selector);
+  selector->SetFilter(ModuleFilter);
+  selector->SetDescriber(DescribeModule);
+  selector->SetColourer(ModuleColourer);
+  selector->SetIdleHook(selector_idle_hook);
+  return reread;
 }
 
 }  // namespace
@@ -55,21 +80,20 @@ void CloseModuleSelector() {
 }
 
 std::string ChooseModule(bool create_new) {
-  const bool reread = create_new || selector == nullptr;
-  if (reread) {
-    selector.reset();
-    selector = std::make_unique<TLoadFile>(SelectorStartDirectory);
-  } else {
-    SetTextRows(50);
-  }
-  VideoSetBlink(false);
-  if (settings.file_selector_colour_random) {
-    settings.file_selector_colour = static_cast<uint8_t>(Random(3) + 1);
-  }
-  SetSelectorColours();
-  InstallTitleScreen(*selector);
-  selector->SetFilter(ModuleFilter);
-  selector->SetDescriber(DescribeModule);
-  selector->SetColourer(ModuleColourer);
+  const bool reread = PrepareSelector(create_new);
   return selector->Choose(reread, kModuleSelectorExitKeys);
 }
+
+std::string ChooseModuleFile(std::string_view file_name) {
+  PrepareSelector(true);
+  selector->ReadDirectory();
+  if (!selector->PlaceCursorOnFile(file_name)) {
+    return selector->Choose(false, kModuleSelectorExitKeys);
+  }
+  HideTextCursor();
+  selector->Draw();
+  selector->GetEntry(selector->current_index());
+  return selector->entry.name;
+}
+
+void SetModuleSelectorIdleHook(IdleHook hook) { selector_idle_hook = std::move(hook); }
