@@ -58,50 +58,6 @@ uint8_t DriveType(uint8_t drive) {
   return DosGetFreeSpace(drive, free_bytes, total_bytes) == kDosOk ? kDrivePortable : kDriveUnknown;
 }
 
-std::string DriveTypeName(uint8_t drive) {
-  if (drive == 0) drive = static_cast<uint8_t>(DosGetCurrentDrive() + 1);
-  switch (DriveType(drive)) {
-    case kDriveHardDisk:
-      return "Hard Disk";
-    case kDriveFloppy:
-      return drive <= FloppyCount() ? "Floppy Disk" : "Shadow Floppy Disk";
-    case kDriveNetwork:
-      return "Network Drive";
-    case kDriveCdRom:
-      return "CD-ROM";
-    case kDriveDoubleSpace:
-      return "DoubleSpaced drive";
-    case kDriveSubstituted:
-      return "Substed drive";
-    case kDriveRamDisk:
-      return "RAM-Disk";
-    case kDrivePortable:
-      return "Portable Hard Disk";
-    default:
-      return "Unknown";
-  }
-}
-
 bool IsPhantomFloppy(uint8_t drive) {
   return drive == 2 && FloppyCount() == 1 && DriveType(drive) == kDriveFloppy;
-}
-
-std::string LongName(std::string_view short_path) {
-  std::string long_path;
-  if (DosGetLongName(short_path, long_path) != kDosOk) return {};
-  const std::size_t cut = long_path.find_last_of('\\');
-  return cut == std::string::npos ? long_path : long_path.substr(cut + 1);
-}
-
-void SetHostTitle(std::string_view title) { MultiplexSetTitle(title.substr(0, 128)); }
-
-void FlushDiskCache() {
-  // With no cache product installed only the two Norton status calls remain.
-  for (const uint16_t product : {uint16_t{0x444D}, uint16_t{0x4653}}) {
-    MultiplexRegisters flush;
-    flush.ax = 0xFE03;
-    flush.di = 0x4E55;
-    flush.si = product;
-    CallMultiplex(flush);
-  }
 }

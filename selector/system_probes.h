@@ -1,8 +1,8 @@
 #pragma once
 // The DOS-environment probes the selectors use: drive types and their names,
 // long directory names, the host window title and the disk-cache flush.
-// These follow the system survey's probes; once the survey unit is part of
-// the program, these calls go to it.
+// The drive-type name, the long names, the host title and the cache flush
+// are the system survey's (survey/), declared here as the selectors call them.
 #include <cstdint>
 #include <string>
 #include <string_view>
