@@ -6,6 +6,8 @@
 #include "config/settings.h"
 #include "engine/engine.h"
 #include "platform/input/keyboard.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/host_events.h"
 #include "selector/batch_add.h"
 #include "selector/database.h"
 #include "selector/list_screen.h"
@@ -22,6 +24,7 @@
 #include "support/format.h"
 #include "support/messagepage.h"
 #include "support/textout.h"
+#include "survey/survey_screen.h"
 
 namespace {
 
@@ -31,6 +34,8 @@ constexpr uint16_t kErrorPageTop = 150;
 constexpr int32_t kErrorPageLineHeight = 30;
 // The notice shown on the selector's bottom row leaves its sort key name free.
 constexpr std::size_t kSelectorNoticeColumns = 70;
+
+constexpr pc::MachineTime kSurveyHold = 3 * pc::kNanosecondsPerSecond / 2;
 
 // A notice for the selector's bottom row, written once its screen is drawn.
 std::string pending_notice;
@@ -97,7 +102,10 @@ void NoticeScreenNotBuilt(std::string_view screen) {
 
 void RunAltKey(uint8_t scan_code) {
   switch (scan_code) {
-    case kScanAltE: NoticeScreenNotBuilt("survey screen with the card memory test"); break;
+    case kScanAltE:
+      ShowHeldSurveyScreen(kSurveyMemoryTest);
+      SetColourTextMode();
+      break;
     case kScanAltI: NoticeScreenNotBuilt("module information screen"); break;
     case kScanAltO: NoticeScreenNotBuilt("authors screen"); break;
     case kScanAltP: NoticeScreenNotBuilt("program information screen"); break;
@@ -140,6 +148,14 @@ std::string Choose(uint8_t& key) {
 }
 
 }  // namespace
+
+void ShowHeldSurveyScreen(uint8_t what) {
+  const pc::MachineTime shown_at = MachineNow();
+  ShowSurveyScreen(what);
+  while (MachineNow() < shown_at + kSurveyHold && !KeyAvailable() && !HostCloseRequested()) {
+    WaitIdle();
+  }
+}
 
 const char* LoadErrorReason(uint8_t load_result) {
   switch (load_result) {
