@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string_view>
 #include <system_error>
 
@@ -60,6 +61,29 @@ bool Link(const fs::path& link, const fs::path& target, bool keep_files, std::st
   return true;
 }
 
+// The program's own file in the data folder: the machine follows links to
+// their targets, so a link would put the program's directory back in the
+// installed folder. A small file naming the program, dated as the program
+// is (the survey shows that date), stands in for it.
+bool WriteProgramStandIn(const fs::path& stand_in, const fs::path& executable, std::string& error) {
+  std::error_code code;
+  if (fs::is_symlink(fs::symlink_status(stand_in, code))) fs::remove(stand_in, code);
+  const fs::file_time_type built = fs::last_write_time(executable, code);
+  if (code) {
+    error = "cannot read the date of " + executable.string() + ": " + code.message();
+    return false;
+  }
+  std::ofstream file(stand_in, std::ios::trunc);
+  file << "Orbandel Player: the program is " << executable.string() << "\n";
+  file.close();
+  if (!file) {
+    error = "cannot write " + stand_in.string();
+    return false;
+  }
+  fs::last_write_time(stand_in, built, code);
+  return true;
+}
+
 bool IsSwitchWord(std::string_view argument) {
   return !argument.empty() && (argument[0] == '-' || argument[0] == '/');
 }
@@ -105,7 +129,7 @@ bool PrepareDataFolder(const InstallLayout& layout, const std::string& executabl
     if (!Link(data / pack, files / pack, false, error)) return false;
   }
   return Link(data / kSettingsFile, files / kSettingsFile, true, error) &&
-         Link(data / kProgramName, fs::path(executable), false, error);
+         WriteProgramStandIn(data / kProgramName, executable, error);
 }
 
 std::string ProgramPathOf(const InstallLayout& layout, const std::string& executable) {

@@ -25,11 +25,12 @@ struct InstallLayout {
 InstallLayout FindInstallLayout(const std::string& executable, const std::string& installed_files,
                                 const char* xdg_data_home, const char* home);
 
-// Makes the data folder of an installed layout and links the installed packs,
-// the program and (unless the user keeps a file of their own there) the
-// default ORBANDEL.INI into it, so that the program finds them in its
-// directory while everything it writes stays in the data folder. The
-// installed files are never written. False with a message on failure.
+// Makes the data folder of an installed layout and links the installed packs
+// and (unless the user keeps a file of their own there) the default
+// ORBANDEL.INI into it, with a small ORBANDEL.EXE dated as the program, so
+// that the program finds them in its directory while everything it writes
+// stays in the data folder. The installed files are never written. False
+// with a message on failure.
 bool PrepareDataFolder(const InstallLayout& layout, const std::string& executable,
                        std::string& error);
 
