@@ -154,6 +154,18 @@ void TLoadFile::PlaceCursorOnLeftDirectory() {
   }
 }
 
+bool TLoadFile::PlaceCursorOnFile(std::string_view name) {
+  const std::string wanted = UpperText(name);
+  for (uint16_t index = 1; index <= count(); ++index) {
+    GetEntry(index);
+    if (entry.kind != EntryKind::kFile || UpperText(entry.name) != wanted) continue;
+    screen_.current_index = index;
+    screen_.FollowCursor();
+    return true;
+  }
+  return false;
+}
+
 void TLoadFile::ReadDirectory() {
   before_read();
   list_.ClearEntries();

@@ -14,12 +14,37 @@ std::string SelectorStartDirectory = ".\\";
 namespace {
 
 std::unique_ptr<TLoadFile> selector;
+IdleHook selector_idle_hook;
 
 // Text colours 10 (light green), 3 (cyan) and 11 (light cyan) live in these DAC entries.
 void SetSelectorColours() {
   SchemeColour(58, 0, 40, 40);
   SchemeColour(3, 0, 50, 50);
   SchemeColour(59, 0, 60, 60);
+}
+
+// The selector made anew when asked (or when there is none), with the
+// module filter, describer, colourer and title screen; true when its
+// directory must be read.
+bool PrepareSelector(bool create_new) {
+  const bool reread = create_new || selector == nullptr;
+  if (reread) {
+    selector.reset();
+    selector = std::make_unique<TLoadFile>(SelectorStartDirectory);
+  } else {
+    SetTextRows(50);
+  }
+  VideoSetBlink(false);
+  if (settings.file_selector_colour_random) {
+    settings.file_selector_colour = static_cast<uint8_t>(Random(3) + 1);
+  }
+  SetSelectorColours();
+  InstallTitleScreenHooks(*selector);
+  selector->SetFilter(ModuleFilter);
+  selector->SetDescriber(DescribeModule);
+  selector->SetColourer(ModuleColourer);
+  selector->SetIdleHook(selector_idle_hook);
+  return reread;
 }
 
 }  // namespace
@@ -50,21 +75,20 @@ void CloseModuleSelector() {
 }
 
 std::string ChooseModule(bool create_new) {
-  const bool reread = create_new || selector == nullptr;
-  if (reread) {
-    selector.reset();
-    selector = std::make_unique<TLoadFile>(SelectorStartDirectory);
-  } else {
-    SetTextRows(50);
-  }
-  VideoSetBlink(false);
-  if (settings.file_selector_colour_random) {
-    settings.file_selector_colour = static_cast<uint8_t>(Random(3) + 1);
-  }
-  SetSelectorColours();
-  InstallTitleScreenHooks(*selector);
-  selector->SetFilter(ModuleFilter);
-  selector->SetDescriber(DescribeModule);
-  selector->SetColourer(ModuleColourer);
+  const bool reread = PrepareSelector(create_new);
   return selector->Choose(reread, kModuleSelectorExitKeys);
 }
+
+std::string ChooseModuleFile(std::string_view file_name) {
+  PrepareSelector(true);
+  selector->ReadDirectory();
+  if (!selector->PlaceCursorOnFile(file_name)) {
+    return selector->Choose(false, kModuleSelectorExitKeys);
+  }
+  HideTextCursor();
+  selector->Draw();
+  selector->GetEntry(selector->current_index());
+  return selector->entry.name;
+}
+
+void SetModuleSelectorIdleHook(IdleHook hook) { selector_idle_hook = std::move(hook); }

@@ -18,7 +18,8 @@ enum class PlayLoopEnd {
 PlayLoopEnd PlayLoop();
 
 // One pass: the armed quit's countdown, the mode's frame, the end of the
-// song, then at most one key (kContinue when the loop goes on).
+// song, then at most one key (kContinue when the loop goes on). A closed
+// host window ends the loop as the second Escape does.
 KeyOutcome PlayLoopPass();
 // The last step of a pass: the key the mode posted (InjectedKey, and
 // InjectedScanCode after a 0) or one waiting on the keyboard, handled as a
