@@ -13,7 +13,9 @@
 // may raise an IRQ meanwhile. Longer stretches render in fewer, larger runs.
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/gf1/private/gf1_voice.h"
@@ -208,8 +210,11 @@ class Device final : public PortDevice, public ClockClient, public ClockStream {
   uint8_t ReadDmaControl(bool acknowledge);
   void ServiceDma();
   void FinishDma();
-  uint8_t DmaTransform(uint8_t value, uint32_t address) const;
-  void AdvanceDmaPointer(int channel);
+  std::array<uint8_t, 2> DmaFlips() const;
+  static uint32_t DmaPointerAfter(int channel, uint32_t pointer, size_t bytes);
+  static size_t DmaRunBytes(int channel, uint32_t pointer);
+  void StoreDmaChunk(int channel, std::span<const uint8_t> bytes);
+  void LoadDmaChunk(int channel);
 
   // Output (gf1_output.cpp). CatchUp renders up to now; CatchUpIrqs only
   // when the IRQ state may depend on it (or a DMA transfer runs, whose
