@@ -22,6 +22,7 @@
 #include "platform/machine/clock.h"
 #include "platform/machine/machine_settings.h"
 #include "platform/machine/ports.h"
+#include "platform/machine/zeroed_bytes.h"
 
 namespace pc {
 class InterruptControllers;
@@ -293,7 +294,7 @@ class Device final : public PortDevice, public ClockClient, public ClockStream {
   uint32_t wave_irq_voices_ = 0;
   uint32_t ramp_irq_voices_ = 0;
   uint32_t irq_enabled_voices_ = 0;  // bit n: voice n has its wavetable or ramp IRQ enabled
-  std::vector<uint8_t> dram_;
+  ZeroedBytes dram_;
   uint32_t dram_installed_bytes_ = kDramBytes;
   // Faults from the machine settings (settings.h).
   MachineSettings::CardFault fault_ = MachineSettings::CardFault::kNone;
