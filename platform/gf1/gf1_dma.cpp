@@ -16,6 +16,20 @@ namespace {
 // DMA latch codes.
 constexpr std::array<int, 8> kChannelOfCode = {-1, 1, 3, 5, 6, 7, -1, -1};
 
+// Copies count bytes, flipping bits of the first byte and every second one
+// after it by first_flip and of the others by second_flip; one flip for all
+// (8-bit data) is a plain loop the compiler vectorises.
+void CopyFlipped(const uint8_t* from, uint8_t* to, size_t count, uint8_t first_flip,
+                 uint8_t second_flip) {
+  if (first_flip == second_flip) {
+    for (size_t index = 0; index < count; ++index) to[index] = from[index] ^ first_flip;
+    return;
+  }
+  for (size_t index = 0; index < count; ++index) {
+    to[index] = from[index] ^ ((index & 1) ? second_flip : first_flip);
+  }
+}
+
 }  // namespace
 
 int Device::DmaChannel() const { return kChannelOfCode[dma_latch_ & 7]; }
@@ -77,11 +91,7 @@ void Device::StoreDmaChunk(int channel, std::span<const uint8_t> bytes) {
     const size_t stored =
         start < dram_installed_bytes_ ? std::min<size_t>(run, dram_installed_bytes_ - start) : 0;
     uint8_t* dram = dram_.data() + start;
-    const uint8_t first_flip = flips[start & 1];
-    const uint8_t second_flip = flips[(start + 1) & 1];
-    for (size_t index = 0; index < stored; ++index) {
-      dram[index] = bytes[index] ^ ((index & 1) ? second_flip : first_flip);
-    }
+    CopyFlipped(bytes.data(), dram, stored, flips[start & 1], flips[(start + 1) & 1]);
     if (bad_dram_byte_ >= start && bad_dram_byte_ - start < stored) dram_[bad_dram_byte_] = 0xFF;
     dram_stores_ += stored;
     dma_pointer_ = DmaPointerAfter(channel, dma_pointer_, run);
@@ -97,11 +107,7 @@ void Device::LoadDmaChunk(int channel) {
     const uint32_t start = address & kDramAddressMask;
     const size_t run = std::min(dma_buffer_.size() - filled, DmaRunBytes(channel, start));
     const uint8_t* dram = dram_.data() + start;
-    const uint8_t first_flip = flips[start & 1];
-    const uint8_t second_flip = flips[(start + 1) & 1];
-    for (size_t index = 0; index < run; ++index) {
-      dma_buffer_[filled + index] = dram[index] ^ ((index & 1) ? second_flip : first_flip);
-    }
+    CopyFlipped(dram, dma_buffer_.data() + filled, run, flips[start & 1], flips[(start + 1) & 1]);
     address = DmaPointerAfter(channel, address, run);
     filled += run;
   }
