@@ -36,7 +36,7 @@ uint32_t InstalledDram(uint32_t requested_bytes) {
 Device::Device(Machine& machine)
     : machine_(machine),
       base_port_(machine.settings().card_port),
-      dram_(kDramBytes + kDramPaddingBytes, 0),
+      dram_(kDramBytes + kDramPaddingBytes),
       dram_installed_bytes_(InstalledDram(machine.settings().card_dram_bytes)),
       fault_(machine.settings().card_fault),
       bad_dram_byte_(machine.settings().card_bad_dram_byte.value_or(kNoBadByte)),

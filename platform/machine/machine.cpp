@@ -15,7 +15,7 @@ constexpr MachineTime kIdleSlice = kNanosecondsPerMillisecond;
 Machine::Machine(const MachineSettings& settings)
     : settings_(settings),
       clock_mode_(settings.stepped_clock ? ClockMode::kStepped : ClockMode::kRealTime),
-      memory_(kAddressSpaceBytes, 0) {
+      memory_(kAddressSpaceBytes) {
   assert(current_ == nullptr && "one machine at a time");
   current_ = this;
   // The thread that builds the machine is its foreground and holds the processor.

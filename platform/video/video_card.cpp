@@ -37,8 +37,8 @@ constexpr uint8_t kStatusRetrace = 0x08;
 
 VideoCard::VideoCard(Machine& machine)
     : machine_(machine),
-      video_memory_(kVideoMemoryBytes, 0),
-      font_memory_(kFontMemoryBytes, 0),
+      video_memory_(kVideoMemoryBytes),
+      font_memory_(kFontMemoryBytes),
       ports_(0x3C0, 0x3DF, *this) {
   VideoBiosPowerOn(machine_, *this);
 }

@@ -13,13 +13,16 @@
 // may raise an IRQ meanwhile. Longer stretches render in fewer, larger runs.
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/gf1/private/gf1_voice.h"
 #include "platform/machine/clock.h"
 #include "platform/machine/machine_settings.h"
 #include "platform/machine/ports.h"
+#include "platform/machine/zeroed_bytes.h"
 
 namespace pc {
 class InterruptControllers;
@@ -208,8 +211,11 @@ class Device final : public PortDevice, public ClockClient, public ClockStream {
   uint8_t ReadDmaControl(bool acknowledge);
   void ServiceDma();
   void FinishDma();
-  uint8_t DmaTransform(uint8_t value, uint32_t address) const;
-  void AdvanceDmaPointer(int channel);
+  std::array<uint8_t, 2> DmaFlips() const;
+  static uint32_t DmaPointerAfter(int channel, uint32_t pointer, size_t bytes);
+  static size_t DmaRunBytes(int channel, uint32_t pointer);
+  void StoreDmaChunk(int channel, std::span<const uint8_t> bytes);
+  void LoadDmaChunk(int channel);
 
   // Output (gf1_output.cpp). CatchUp renders up to now; CatchUpIrqs only
   // when the IRQ state may depend on it (or a DMA transfer runs, whose
@@ -288,7 +294,7 @@ class Device final : public PortDevice, public ClockClient, public ClockStream {
   uint32_t wave_irq_voices_ = 0;
   uint32_t ramp_irq_voices_ = 0;
   uint32_t irq_enabled_voices_ = 0;  // bit n: voice n has its wavetable or ramp IRQ enabled
-  std::vector<uint8_t> dram_;
+  ZeroedBytes dram_;
   uint32_t dram_installed_bytes_ = kDramBytes;
   // Faults from the machine settings (settings.h).
   MachineSettings::CardFault fault_ = MachineSettings::CardFault::kNone;
