@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/dos/dos_services.h"
 #include "tests/selector/selector_fixture.h"
 
@@ -75,6 +77,9 @@ using DescribeTest = SelectorTest;
 // Real modules of the corpus on drive D: the whole song, as orbandel-render
 // --playing-time measured it (112.579, 188.746, 351.435 and 215.800 s).
 TEST_F(DescribeTest, PlayingTimeOfRealModulesIsTheWholeSong) {
+  if (!std::filesystem::is_directory(ORBANDEL_MODULES_DIR)) {
+    GTEST_SKIP() << "no module corpus at " << ORBANDEL_MODULES_DIR;
+  }
   settings_.drives['D'] = ORBANDEL_MODULES_DIR;
   StartMachine();
   const std::pair<const char*, int32_t> cases[] = {
