@@ -50,6 +50,11 @@ class SdlWindow {
   static void AudioCallback(void* self, uint8_t* stream, int bytes);
   void HandleEvent(const void* event);
   void Present();
+  // The changed rows of the frame into the texture; false without a texture.
+  bool UpdateTexture();
+  // Without a renderer: the changed pixels (or all of them) scaled into the
+  // window's surface, and only those passed on to the display.
+  void DrawOnSurface(bool everything);
   void ReportPointer(int x, int y);
 
   SDL_Window* window_ = nullptr;
@@ -58,7 +63,11 @@ class SdlWindow {
   int texture_width_ = 0;
   int texture_height_ = 0;
   VideoFrame frame_;
-  std::vector<uint32_t> shown_pixels_;
+  FrameChanges changes_;
+  VideoSnapshotPtr shown_snapshot_;
+  int surface_width_ = 0;
+  int surface_height_ = 0;
+  std::vector<uint16_t> source_x_;
   FrameMailbox frames_;
 
   uint32_t audio_device_ = 0;
