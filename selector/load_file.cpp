@@ -4,9 +4,10 @@
 #include <vector>
 
 #include "platform/dos/dos.h"
-#include "selector/system_probes.h"
 #include "support/format.h"
 #include "support/textout.h"
+#include "survey/drives.h"
+#include "survey/windows.h"
 
 uint8_t SortKey = 1;
 std::array<std::string, 26> DriveDirs;
@@ -122,7 +123,7 @@ void TLoadFile::AddFiles() {
 
 void TLoadFile::AddDrives() {
   for (uint8_t drive = 1; drive <= DriveDirs.size(); ++drive) {
-    if (DriveType(drive) == kDriveUnknown || IsPhantomFloppy(drive)) continue;
+    if (GetDriveType(drive) == DriveType::kUnknown || IsPhantomFloppy(drive)) continue;
     DirEntry letter;
     letter.name = std::string(1, static_cast<char>('A' + drive - 1)) + ":";
     letter.display_line = DriveTypeName(drive);

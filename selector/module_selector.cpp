@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "config/settings.h"
+#include "graphics/title.h"
 #include "platform/video/video.h"
-#include "selector/graphics_seam.h"
 #include "selector/probe.h"
 #include "support/random.h"
 #include "support/textout.h"
@@ -13,25 +13,14 @@ std::string SelectorStartDirectory = ".\\";
 
 namespace {
 
-constexpr uint8_t kProgressStripItem = 5;
 std::unique_ptr<TLoadFile> selector;
 IdleHook selector_idle_hook;
 
 // Text colours 10 (light green), 3 (cyan) and 11 (light cyan) live in these DAC entries.
 void SetSelectorColours() {
-  SetSchemeColour(58, 0, 40, 40);
-  SetSchemeColour(3, 0, 50, 50);
-  SetSchemeColour(59, 0, 60, 60);
-}
-
-void InstallTitleScreen(TLoadFile& files) {
-  if (!TitleScreenAvailable()) return;
-  const SelectorGraphics& graphics = CurrentSelectorGraphics();
-  files.before_read = [&graphics] { graphics.show_title_screen(kProgressStripItem); };
-  files.progress = [&graphics](double added, double matched) {
-    graphics.title_progress(added, matched);
-  };
-  files.after_read = [&graphics] { graphics.selector_text_screen(); };
+  SchemeColour(58, 0, 40, 40);
+  SchemeColour(3, 0, 50, 50);
+  SchemeColour(59, 0, 60, 60);
 }
 
 // The selector made anew when asked (or when there is none), with the
@@ -50,7 +39,7 @@ bool PrepareSelector(bool create_new) {
     settings.file_selector_colour = static_cast<uint8_t>(Random(3) + 1);
   }
   SetSelectorColours();
-  InstallTitleScreen(*selector);
+  InstallTitleScreenHooks(*selector);
   selector->SetFilter(ModuleFilter);
   selector->SetDescriber(DescribeModule);
   selector->SetColourer(ModuleColourer);
@@ -69,6 +58,12 @@ uint8_t ModuleColourer(std::string_view extension) {
   if (extension == "S3M") return 3;
   if (extension == "XM") return 11;
   return 8;
+}
+
+void InstallTitleScreenHooks(TLoadFile& files) {
+  files.before_read = [] { TitleScreen(true, kTitleStripReading); };
+  files.progress = [](double added, double matched) { TitleProgress(added, matched); };
+  files.after_read = [] { SelectorTextScreen(); };
 }
 
 TLoadFile* ModuleSelector() { return selector.get(); }

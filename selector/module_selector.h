@@ -19,6 +19,11 @@ bool ModuleFilter(std::string_view extension);
 // MOD light green (10), S3M cyan (3), XM light cyan (11), anything else dark grey (8).
 uint8_t ModuleColourer(std::string_view extension);
 
+// The reading hooks of the module selector: the title screen with the
+// reading strip, its bar filled to files added out of files matched, and
+// back to the selector's text screen after the read.
+void InstallTitleScreenHooks(TLoadFile& files);
+
 // The directory the next selector starts in (".\" at program start).
 extern std::string SelectorStartDirectory;
 

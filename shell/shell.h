@@ -8,10 +8,9 @@
 #include <string>
 #include <string_view>
 
-struct TPack;
+#include "support/format.h"
 
-// The product title: the host window title while no module plays.
-inline constexpr std::string_view ProgramTitle = "Orbandel Player";
+struct TPack;
 
 // Display modes by number (the value of DisplayMode); the names are also the
 // screenshot prefixes.

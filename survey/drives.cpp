@@ -89,3 +89,9 @@ std::string DriveTypeName(uint8_t drive) {
       return "Unknown";
   }
 }
+
+bool IsPhantomFloppy(uint8_t drive) {
+  drive = ResolvedDrive(drive);
+  return drive == 2 && BiosHasFloppy(1) && !BiosHasFloppy(2) &&
+         GetDriveType(drive) == DriveType::kFloppy;
+}

@@ -388,10 +388,12 @@ TEST_F(SurveyScreen, AFaultyCardByteIsReportedWithTheWindowsThatRuns) {
   }
 }
 
-// The shipped packs pass the check, and the screens as a user sees them.
+// The shipped packs pass the check, and the screens as a user sees them,
+// with the hard disk lines.
 TEST_F(SurveyScreen, TheBuiltPacksPassAndTheScreensAsShown) {
   CopyBuiltPacks();
   WriteStatistics(12, 40, 7384);
+  settings.hard_disk_check = true;
   {
     pc::Harness harness(Machine());
     static std::function<void()> shoot;
