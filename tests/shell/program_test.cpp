@@ -270,6 +270,8 @@ TEST_F(ProgramTest, EnterPlaysTheModuleInTheTrackingScreenAndEscapeTwiceQuits) {
   // 50 ticks a second at speed 6: about 8 rows a second.
   EXPECT_GE(rows[1], rows[0] + 6);
   EXPECT_NE(screens[0].find("first song"), std::string::npos);
+  // 64 rows of 6 ticks at 50 ticks a second: 7.68 s, shown as 00:08.
+  EXPECT_NE(screens[0].find("/00:08"), std::string::npos) << screens[0];
   EXPECT_NE(screens[0], screens[1]);
   ExpectExitScreen();
   const StatisticsRecord counts = Statistics();
