@@ -111,6 +111,7 @@ PlayLoopEnd PlayLoop() {
 }
 
 void StartLoadedModule() {
+  if (shell_links.module_loaded != nullptr) shell_links.module_loaded();
   SetNormChannelRows(GetChannelCount());
   if (shell.DisplayMode != DECK || !shell.DeckKeepScreen) StartShellMode();
   shell.DeckKeepScreen = false;

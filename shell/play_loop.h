@@ -26,7 +26,7 @@ KeyOutcome PlayLoopPass();
 // typed key; kContinue when there is none.
 KeyOutcome HandleWaitingKey();
 
-// After a successful load: the channel rows of NORM, the mode start (kept
+// After a successful load: the module_loaded link, the channel rows of NORM, the mode start (kept
 // in DECK when DeckKeepScreen asks), CurrentChannel 0, the engine started with
 // the shell's separation, the host title and the remembered volume.
 void StartLoadedModule();

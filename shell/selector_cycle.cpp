@@ -35,7 +35,7 @@ constexpr int32_t kErrorPageLineHeight = 30;
 // The notice shown on the selector's bottom row leaves its sort key name free.
 constexpr std::size_t kSelectorNoticeColumns = 70;
 
-constexpr pc::MachineTime kSurveyHold = 3 * pc::kNanosecondsPerSecond / 2;
+constexpr pc::MachineTime kSurveyHold = pc::kNanosecondsPerSecond / 2;
 
 // A notice for the selector's bottom row, written once its screen is drawn.
 std::string pending_notice;

@@ -14,8 +14,8 @@ bool StartChosenModule();
 
 // The survey screen (1 with the integrity check, 2 with the card memory
 // test), held afterwards: on this machine the check and the test take no
-// time, so the screen stays up for as long as they took on the PC they were
-// made for, unless a key (left waiting) or a closed window ends it sooner.
+// time, so the screen stays up for half a second, unless a key (left
+// waiting) or a closed window ends it sooner.
 void ShowHeldSurveyScreen(uint8_t what);
 
 // The reason the load-error page gives for a load result.

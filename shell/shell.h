@@ -107,6 +107,9 @@ struct ShellLinks {
   void (*flush_disk_cache)() = nullptr;
   // ORBANDEL.PAK, open for the whole run (the screenshot templates).
   TPack* program_pack = nullptr;
+  // A module was loaded and is about to start (before its mode starts):
+  // what the screens show of it beyond the engine's figures is learnt here.
+  void (*module_loaded)() = nullptr;
 };
 
 extern ShellLinks shell_links;

@@ -68,7 +68,18 @@ uint8_t SelectorEntryKind(uint16_t index, std::string& file_name) {
   return static_cast<uint8_t>(files->entry.kind);
 }
 
-std::string LoadedModuleAuthor() { return FindAuthor(); }
+// The loaded module's author and playing time, found once when it is loaded:
+// the screens ask at every refresh, and the playing time is measured by
+// going through the whole song.
+struct ModuleFacts {
+  std::string author;
+  int32_t playing_time = 0;
+};
+ModuleFacts loaded_facts;
+
+void LearnModuleFacts() { loaded_facts = {FindAuthor(), PlayingTime()}; }
+std::string LoadedModuleAuthor() { return loaded_facts.author; }
+int32_t LoadedModulePlayingTime() { return loaded_facts.playing_time; }
 
 // The engine's card resources: from its own reading of ULTRASND, or from
 // the card unit's search when the word gus stood in for ULTRASND.
@@ -123,7 +134,8 @@ void LinkUnits() {
   shell_links.entry_kind = SelectorEntryKind;
   shell_links.flush_disk_cache = FlushDiskCache;
   shell_links.program_pack = &OrbandelPack;
-  SetModuleFactSources({LoadedModuleAuthor, PlayingTime});
+  shell_links.module_loaded = LearnModuleFacts;
+  SetModuleFactSources({LoadedModuleAuthor, LoadedModulePlayingTime});
 }
 
 void RunMainSequence() {

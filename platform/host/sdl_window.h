@@ -57,6 +57,13 @@ class SdlWindow {
   static void AudioCallback(void* self, uint8_t* stream, int bytes);
   void HandleEvent(const void* event);
   void Present();
+  // The changed rows of the frame into the texture; false without a texture.
+  bool UpdateTexture();
+  // A frame of this size cannot be shown: said once a size.
+  void ReportUnshowable(const char* reason);
+  // Without a renderer: the changed pixels (or all of them) scaled into the
+  // window's surface, and only those passed on to the display.
+  void DrawOnSurface(bool everything);
   void ReportPointer(int x, int y);
 
   SDL_Window* window_ = nullptr;
@@ -67,7 +74,11 @@ class SdlWindow {
   int failed_width_ = -1;  // the size whose texture could not be made
   int failed_height_ = -1;
   VideoFrame frame_;
-  std::vector<uint32_t> shown_pixels_;
+  FrameChanges changes_;
+  VideoSnapshotPtr shown_snapshot_;
+  int surface_width_ = 0;
+  int surface_height_ = 0;
+  std::vector<uint16_t> source_x_;
   FrameMailbox frames_;
 
   uint32_t audio_device_ = 0;

@@ -79,8 +79,9 @@ pc::MachineTime MachineNow();
 // Foreground waits. In real time they sleep with the processor given up; when
 // stepped they advance the clock themselves.
 void WaitUntil(pc::MachineTime when);
-// Nothing to do for now (a polling loop found nothing): about a millisecond,
-// cut short by WakeForeground.
+// Nothing to do for now (a polling loop found nothing): a millisecond of
+// machine time when stepped, up to 4 ms in real time, cut short by
+// WakeForeground.
 void WaitIdle();
 // A device has news for a waiting foreground (a key arrived, the window closed).
 void WakeForeground();

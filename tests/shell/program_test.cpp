@@ -45,7 +45,7 @@ using pc::HostKey;
 
 constexpr pc::MachineTime kSecond = pc::kNanosecondsPerSecond;
 constexpr pc::MachineTime kMillisecond = pc::kNanosecondsPerMillisecond;
-// The survey is up from start-up until 1.5 s; the selector is shown after it.
+// The survey is up for half a second after start-up; the selector follows.
 constexpr pc::MachineTime kSelectorShown = 2 * kSecond;
 constexpr uint16_t kVesa800x600 = 0x103;
 constexpr uint16_t kVesa640x480 = 0x101;
@@ -232,7 +232,7 @@ TEST_F(ProgramTest, StartUpShowsTheSurveyThenTheSelectorAndEscapeQuits) {
   WriteModule("ONE.MOD", ShortMod("first song"));
   uint16_t survey_mode = 0;
   std::string selector_screen;
-  LookAt(kSecond, [&] { survey_mode = VesaMode(); });
+  LookAt(300 * kMillisecond, [&] { survey_mode = VesaMode(); });
   LookAt(kSelectorShown, [&] { selector_screen = harness().TextScreen(); });
   KeyAt(kSelectorShown + 100 * kMillisecond, HostKey::kEscape);
 
@@ -270,6 +270,8 @@ TEST_F(ProgramTest, EnterPlaysTheModuleInTheTrackingScreenAndEscapeTwiceQuits) {
   // 50 ticks a second at speed 6: about 8 rows a second.
   EXPECT_GE(rows[1], rows[0] + 6);
   EXPECT_NE(screens[0].find("first song"), std::string::npos);
+  // 64 rows of 6 ticks at 50 ticks a second: 7.68 s, shown as 00:08.
+  EXPECT_NE(screens[0].find("/00:08"), std::string::npos) << screens[0];
   EXPECT_NE(screens[0], screens[1]);
   ExpectExitScreen();
   const StatisticsRecord counts = Statistics();

@@ -224,4 +224,83 @@ TEST(VideoRender, SnapshotRendersLaterWithoutTheMachine) {
   EXPECT_EQ(Pixel(frame, 5, 0), kBlue);
 }
 
+// An update from the previous screen draws what a full rendering draws, and
+// names exactly the pixels that changed.
+struct Update {
+  pc::VideoFrame frame;
+  pc::FrameChanges changes;
+};
+void ExpectSameAsFullRendering(const pc::VideoSnapshot& snapshot, const pc::VideoFrame& frame) {
+  pc::VideoFrame full;
+  pc::RenderVideoSnapshot(snapshot, full);
+  ASSERT_EQ(frame.width, full.width);
+  ASSERT_EQ(frame.height, full.height);
+  EXPECT_TRUE(frame.pixels == full.pixels);
+}
+int ChangedRows(const pc::FrameChanges& changes) {
+  int rows = 0;
+  for (size_t y = 0; y < changes.first.size(); ++y) rows += changes.first[y] != changes.end[y];
+  return rows;
+}
+
+TEST(VideoUpdate, ATextCellThatChangesIsAllThatIsRedrawn) {
+  pc::Machine machine(machine_test::SteppedHeadless());
+  PutCell(3, 2, 'A', 0x1E);
+  const pc::VideoSnapshotPtr before = pc::CaptureVideoSnapshot();
+  Update update;
+  pc::UpdateVideoFrame(*before, nullptr, update.frame, update.changes);
+  EXPECT_TRUE(update.changes.resized);
+  ExpectSameAsFullRendering(*before, update.frame);
+
+  PutCell(10, 4, 'B', 0x4F);
+  PutCell(12, 4, 'C', 0x07);
+  const pc::VideoSnapshotPtr after = pc::CaptureVideoSnapshot();
+  pc::UpdateVideoFrame(*after, before.get(), update.frame, update.changes);
+  ExpectSameAsFullRendering(*after, update.frame);
+  EXPECT_FALSE(update.changes.resized);
+  // Row 4 of 16-line cells: pixel rows 64..79, columns 90..116 (cells 10 to 12).
+  EXPECT_EQ(ChangedRows(update.changes), 16);
+  for (int y = 64; y < 80; ++y) {
+    EXPECT_EQ(update.changes.first[y], 90) << y;
+    EXPECT_EQ(update.changes.end[y], 117) << y;
+  }
+
+  const pc::VideoSnapshotPtr again = pc::CaptureVideoSnapshot();
+  pc::UpdateVideoFrame(*again, after.get(), update.frame, update.changes);
+  EXPECT_FALSE(update.changes.Any());
+}
+
+TEST(VideoUpdate, AnotherPaletteOrModeDrawsTheWholeScreen) {
+  pc::Machine machine(machine_test::SteppedHeadless());
+  PutCell(0, 0, 'X', 0x01);
+  const pc::VideoSnapshotPtr text = pc::CaptureVideoSnapshot();
+  Update update;
+  pc::UpdateVideoFrame(*text, nullptr, update.frame, update.changes);
+
+  // DAC entry 1 (blue, the attribute's foreground) becomes red: only pixels
+  // drawn in it change, but every cell is drawn again to find them.
+  VideoSetDacRegister(1, 63, 0, 0);
+  const pc::VideoSnapshotPtr recoloured = pc::CaptureVideoSnapshot();
+  pc::UpdateVideoFrame(*recoloured, text.get(), update.frame, update.changes);
+  ExpectSameAsFullRendering(*recoloured, update.frame);
+  EXPECT_FALSE(update.changes.resized);
+  EXPECT_GT(ChangedRows(update.changes), 0);
+  EXPECT_LE(ChangedRows(update.changes), 16);
+
+  ASSERT_EQ(VbeSetMode(0x101), kVbeSuccess);
+  const pc::VideoSnapshotPtr graphics = pc::CaptureVideoSnapshot();
+  pc::UpdateVideoFrame(*graphics, recoloured.get(), update.frame, update.changes);
+  ExpectSameAsFullRendering(*graphics, update.frame);
+  EXPECT_TRUE(update.changes.resized);
+  EXPECT_EQ(ChangedRows(update.changes), 480);
+
+  *FarPtr(0xA000, 640 * 7 + 20) = 4;
+  const pc::VideoSnapshotPtr drawn = pc::CaptureVideoSnapshot();
+  pc::UpdateVideoFrame(*drawn, graphics.get(), update.frame, update.changes);
+  ExpectSameAsFullRendering(*drawn, update.frame);
+  EXPECT_EQ(ChangedRows(update.changes), 1);
+  EXPECT_EQ(update.changes.first[7], 20);
+  EXPECT_EQ(update.changes.end[7], 21);
+}
+
 }  // namespace
