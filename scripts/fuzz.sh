@@ -87,7 +87,7 @@ run_target() {
     -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$crashes/" \
     "${corpora[@]}") > "$log_dir/$target.log" 2>&1 || status=$?
   echo "$status" > "$log_dir/$target.status"
-  [ -n "$(ls -A "$crashes")" ] || rmdir "$crashes"
+  rmdir "$crashes" 2>/dev/null || true
 }
 
 # One line per target from its log: executions, speed, coverage, corpus, faults.
@@ -117,6 +117,7 @@ wait
 printf '\n%-11s %11s %8s %6s %7s %7s %7s\n' target executions exec/s cov ft corpus faults
 for target in "${targets[@]}"; do summary_line "$target"; done
 echo "logs in $log_dir"
+rmdir "$crash_root" 2>/dev/null || true
 failed=0
 for target in "${targets[@]}"; do
   [ "$(cat "$log_dir/$target.status")" = 0 ] && continue
