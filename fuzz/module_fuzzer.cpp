@@ -1,9 +1,11 @@
 // A module file through everything that reads one: the selector's header
 // titles, LoadModuleTitled (format detection and the MOD, S3M and XM
 // loaders, then the title and author rules on the names), the facts the
-// database keeps of it, and its first two seconds played through the card's timer interrupt with
-// the tracking screen's queries and an order jump on the way. Inputs of odd size upload the samples
-// by DMA, the others by port writes.
+// database keeps of it, and two seconds of play through the card's timer
+// interrupt with the tracking screen's queries, jumping to the next order
+// every half second so that more than the first rows are played. The input's
+// size picks the rest: odd sizes upload the samples by DMA, the others by
+// port writes; with bit 1 set the panning effects are on.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -17,7 +19,7 @@ namespace {
 
 constexpr const char* kModulePath = "C:\\FUZZ.MOD";
 constexpr pc::MachineTime kPlayTime = 2 * pc::kNanosecondsPerSecond;
-constexpr pc::MachineTime kJumpAt = pc::kNanosecondsPerSecond;
+constexpr pc::MachineTime kOrderTime = pc::kNanosecondsPerSecond / 2;
 
 // What the tracking screen asks every frame.
 void QueryDisplay() {
@@ -42,14 +44,14 @@ void CheckRecordRoundTrip() {
 
 void PlayFirstSeconds(fuzz::FuzzMachine& machine) {
   StartPlaying(0xFF, 127, 1);
-  const pc::MachineTime start = machine.machine().clock().Now();
-  bool jumped = false;
+  pc::Clock& clock = machine.machine().clock();
+  pc::MachineTime next_jump = clock.Now() + kOrderTime;
   int slices = 0;
   machine.Advance(kPlayTime, [&] {
     if (++slices % 14 == 0) QueryDisplay();
-    if (!jumped && machine.machine().clock().Now() - start >= kJumpAt) {
+    if (clock.Now() >= next_jump) {
       JumpToOrder(static_cast<uint16_t>(GetOrder() + 1));
-      jumped = true;
+      next_jump += kOrderTime;
     }
   });
   StopPlaying();
@@ -66,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SetGusDma(settings.card_dma);
   fuzz::RunProgram([&] {
     for (const char* extension : {"MOD", "S3M", "XM"}) HeaderTitle(kModulePath, extension);
-    const uint8_t use_dma = size % 2;
+    const uint8_t use_dma = size & 1;
+    SetPanningEffects((size & 2) != 0);
     if (LoadModuleTitled(kModulePath, 0, use_dma) == kLoadOk) {
       std::string text;
       GetSongName(text);

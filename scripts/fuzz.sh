@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (clang, libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer) in a build folder of their own and runs each for
-# the given seconds (default 60), one target per input the player
-# reads:
+# the given seconds of wall-clock time (default 60; the summary gives the
+# processor seconds each took), one target per input the player reads:
 #   scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]
 # Targets: module settings pack database pan statistics gfx pcx (all when none
 # is named). Environment: ORBANDEL_FUZZ_BUILD_DIR (default build-fuzz),
-# ORBANDEL_FUZZ_PARALLEL (targets run side by side, default 1), and
-# ORBANDEL_MODULES_DIR (default ../shared/modules).
+# ORBANDEL_FUZZ_PARALLEL (targets run side by side, default 1),
+# ORBANDEL_FUZZ_MAX_LEN (the longest input for every target named, instead of
+# each target's own) and ORBANDEL_MODULES_DIR (default ../shared/modules).
 #
 # The corpus each target grows is kept in BUILD/fuzz-corpus/TARGET and used
 # again by the next run; the seeds are made afresh in BUILD/fuzz-seeds. Each
@@ -29,12 +30,12 @@ targets=("$@")
 # Longest input per target: whole headers, patterns and some samples of a
 # module, a pack's directory and its first pictures.
 declare -A max_len=(
-  [module]=65536 [settings]=4096 [pack]=262144 [database]=65536
+  [module]=65536 [settings]=4096 [pack]=262144 [database]=32768
   [pan]=16 [statistics]=32 [gfx]=65536 [pcx]=65536)
 
-# The build's own packages, then clang's fuzzer runtime, which only this script needs.
+# The build's own packages, then clang's fuzzer runtime (and time), which only this script needs.
 "$top/scripts/deps.sh"
-fuzz_packages=(clang libclang-rt-14-dev)
+fuzz_packages=(clang libclang-rt-14-dev time)
 missing=()
 for package in "${fuzz_packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
@@ -82,26 +83,29 @@ run_target() {
     pack) [ -n "$packs_dir" ] && corpora+=("$packs_dir") ;;
   esac
   local status=0
-  (cd "$work" && TMPDIR=$work "$build_dir/fuzz/${target}_fuzzer" \
-    -max_total_time="$seconds" -max_len="${max_len[$target]}" -timeout=60 \
-    -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$crashes/" \
-    "${corpora[@]}") > "$log_dir/$target.log" 2>&1 || status=$?
+  (cd "$work" && TMPDIR=$work /usr/bin/time -f "%U %S" -o "$log_dir/$target.time" \
+    "$build_dir/fuzz/${target}_fuzzer" -max_total_time="$seconds" \
+    -max_len="${ORBANDEL_FUZZ_MAX_LEN:-${max_len[$target]}}" -timeout=60 -rss_limit_mb=4096 \
+    -print_final_stats=1 -artifact_prefix="$crashes/" "${corpora[@]}") \
+    > "$log_dir/$target.log" 2>&1 || status=$?
   echo "$status" > "$log_dir/$target.status"
   rmdir "$crashes" 2>/dev/null || true
 }
 
-# One line per target from its log: executions, speed, coverage, corpus, faults.
+# One line per target from its log: processor seconds, executions, speed,
+# coverage, corpus, faults.
 summary_line() {
   local target=$1 log=$log_dir/$1.log
-  local runs speed cov ft corpus found=0
+  local cpu runs speed cov ft corpus found=0
+  cpu=$(awk 'NF == 2 { printf "%.0f", $1 + $2 }' "$log_dir/$target.time" 2>/dev/null)
   runs=$(awk '/stat::number_of_executed_units/ { print $2 }' "$log")
   speed=$(awk '/stat::average_exec_per_sec/ { print $2 }' "$log")
   cov=$(grep -oE 'cov: [0-9]+' "$log" | tail -1 | cut -d' ' -f2)
   ft=$(grep -oE 'ft: [0-9]+' "$log" | tail -1 | cut -d' ' -f2)
   corpus=$(find "$build_dir/fuzz-corpus/$target" -type f | wc -l)
   [ -d "$crash_root/$target" ] && found=$(find "$crash_root/$target" -type f | wc -l)
-  printf '%-11s %11s %8s %6s %7s %7s %7s\n' "$target" "${runs:-0}" "${speed:-0}" "${cov:-0}" \
-    "${ft:-0}" "$corpus" "$found"
+  printf '%-11s %7s %11s %8s %6s %7s %7s %7s\n' "$target" "${cpu:-0}" "${runs:-0}" \
+    "${speed:-0}" "${cov:-0}" "${ft:-0}" "$corpus" "$found"
 }
 
 for target in "${targets[@]}"; do
@@ -114,7 +118,8 @@ for target in "${targets[@]}"; do
 done
 wait
 
-printf '\n%-11s %11s %8s %6s %7s %7s %7s\n' target executions exec/s cov ft corpus faults
+printf '\n%-11s %7s %11s %8s %6s %7s %7s %7s\n' target cpu_s executions exec/s cov ft corpus \
+  faults
 for target in "${targets[@]}"; do summary_line "$target"; done
 echo "logs in $log_dir"
 rmdir "$crash_root" 2>/dev/null || true
