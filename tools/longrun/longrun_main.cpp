@@ -173,6 +173,11 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // The run's own notes take their room first, so that the heap's figures
+  // are the machine's and the engine's alone.
+  std::vector<Sample> samples;
+  samples.reserve(static_cast<size_t>(options.minutes));
+  wraps.at_seconds.reserve(static_cast<size_t>(options.minutes * 60 / kPassSeconds) + 2);
   FrameCounter output;
   pc::SetAudioSink(&output);
   SetTickTraceHook(OnTick);
@@ -183,7 +188,6 @@ int main(int argc, char** argv) {
               options.pc_timer ? "PC" : "card", options.minutes, kPassSeconds);
   std::printf("%6s %10s %10s %9s %6s %8s %12s %10s\n", "minute", "machine_s", "audio_s", "drift_ms",
               "loops", "play_s", "heap_bytes", "rss_kib");
-  std::vector<Sample> samples;
   constexpr pc::MachineTime kSlice = pc::kNanosecondsPerMillisecond;
   for (int minute = 1; minute <= options.minutes; ++minute) {
     const pc::MachineTime minute_end = wraps.start + minute * 60 * pc::kNanosecondsPerSecond;
