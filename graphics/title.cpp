@@ -60,19 +60,14 @@ double TitleProgressShown() { return progress_percent; }
 
 void SchemeColour(uint8_t entry, uint8_t red, uint8_t green, uint8_t blue) {
   switch (settings.file_selector_colour) {
-    case kBlue:
-      green = Divided(green, 1.2);
-      break;
-    case kGreen:
-      blue = Divided(blue, 1.2);
-      break;
+    case kBlue: green = Divided(green, 1.2); break;
+    case kGreen: blue = Divided(blue, 1.2); break;
     case kPink:
       red = green;
       green = Divided(green, 1.7);
       blue = Divided(blue, 1.7);
       break;
-    default:
-      break;
+    default: break;
   }
   SetPaletteEntry(entry, red, green, blue);
 }

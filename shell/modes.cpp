@@ -1,7 +1,6 @@
 // The display-mode hook table and the shell's mode start.
 #include "shell/modes.h"
 
-
 #include "display/bars.h"
 #include "display/curves.h"
 #include "display/deck.h"

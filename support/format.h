@@ -84,8 +84,8 @@ struct FileDateText {
 FileDateText FileDateAge(const DateTime& file);
 FileDateText FileDateAge(const DateTime& file, const DateTime& today);
 
-const char* MonthName(int month);   // 1..12, "" otherwise
-const char* WeekdayName(int day);   // 0..6 from Saturday, "" otherwise
+const char* MonthName(int month);  // 1..12, "" otherwise
+const char* WeekdayName(int day);  // 0..6 from Saturday, "" otherwise
 // 0..6, 0 = Saturday.
 int DayOfWeek(int year, int month, int day);
 // "March 5 1997, Wednesday"

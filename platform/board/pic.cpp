@@ -104,29 +104,14 @@ void Controller8259::WriteCommand(uint8_t value) {
   // OCW2: end of interrupt and priority commands.
   const int level = value & 0x07;
   switch (value >> 5) {
-    case 0:
-      rotate_in_auto_eoi = false;
-      break;  // rotate in auto-EOI mode off
-    case 4:
-      rotate_in_auto_eoi = true;
-      break;  // rotate in auto-EOI mode on
-    case 1:
-      EndOfInterrupt(HighestInService(), false);
-      break;  // non-specific EOI
-    case 5:
-      EndOfInterrupt(HighestInService(), true);
-      break;  // rotate on non-specific EOI
-    case 3:
-      EndOfInterrupt(level, false);
-      break;  // specific EOI
-    case 7:
-      EndOfInterrupt(level, true);
-      break;  // rotate on specific EOI
-    case 6:
-      lowest_priority = static_cast<uint8_t>(level);
-      break;  // set priority
-    default:
-      break;  // 2: no operation
+    case 0: rotate_in_auto_eoi = false; break;                     // rotate in auto-EOI mode off
+    case 4: rotate_in_auto_eoi = true; break;                      // rotate in auto-EOI mode on
+    case 1: EndOfInterrupt(HighestInService(), false); break;      // non-specific EOI
+    case 5: EndOfInterrupt(HighestInService(), true); break;       // rotate on non-specific EOI
+    case 3: EndOfInterrupt(level, false); break;                   // specific EOI
+    case 7: EndOfInterrupt(level, true); break;                    // rotate on specific EOI
+    case 6: lowest_priority = static_cast<uint8_t>(level); break;  // set priority
+    default: break;                                                // 2: no operation
   }
 }
 
@@ -143,8 +128,7 @@ void Controller8259::WriteData(uint8_t value) {
       auto_eoi = (value & 0x02) != 0;
       expecting_icw = 0;
       return;
-    default:
-      mask = value;  // OCW1
+    default: mask = value;  // OCW1
   }
 }
 

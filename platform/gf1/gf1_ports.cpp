@@ -143,18 +143,14 @@ uint8_t Device::ReadPort8(uint16_t port) {
   if (offset == kPortIrqStatus) return IrqStatus();
   if (offset < 0x10) return ReadBoard(offset);
   switch (offset) {
-    case kPortMidiControl:
-      return MidiStatus();
+    case kPortMidiControl: return MidiStatus();
     case kPortMidiData:
       midi_receive_full_ = false;
       UpdateIrqLines();
       return midi_received_;
-    case kPortRegisterSelect:
-      return bus_latch_;
-    case kPortDramData:
-      return DramAt(dram_address_);
-    default:
-      return 0xFF;
+    case kPortRegisterSelect: return bus_latch_;
+    case kPortDramData: return DramAt(dram_address_);
+    default: return 0xFF;
   }
 }
 
@@ -216,15 +212,9 @@ void Device::WriteBoard(uint16_t offset, uint8_t value) {
       UpdateIrqLines();
       ServiceDma();
       break;
-    case kPortAdlibIndex:
-      adlib_index_ = value;
-      break;
-    case kPortAdlibData:
-      WriteAdlibData(value);
-      break;
-    case kPortRegisterControl:
-      register_control_ = value;
-      break;
+    case kPortAdlibIndex: adlib_index_ = value; break;
+    case kPortAdlibData: WriteAdlibData(value); break;
+    case kPortRegisterControl: register_control_ = value; break;
     default:
       if (offset >= kPortMailboxFirst && offset <= kPortMailboxLast)
         mailbox_[offset - kPortMailboxFirst] = value;
@@ -234,16 +224,13 @@ void Device::WriteBoard(uint16_t offset, uint8_t value) {
 
 uint8_t Device::ReadBoard(uint16_t offset) {
   switch (offset) {
-    case kPortIrqStatus:
-      return IrqStatus();
+    case kPortIrqStatus: return IrqStatus();
     case kPortAdlibIndex: {
       const uint8_t flags = static_cast<uint8_t>(timers_[0].expired << 6 | timers_[1].expired << 5);
       return static_cast<uint8_t>(flags != 0 ? flags | 0x80 : 0);
     }
-    case kPortAdlibData:
-      return adlib_data_;
-    case kPortAdlibIndexReadback:
-      return adlib_index_;
+    case kPortAdlibData: return adlib_data_;
+    case kPortAdlibIndexReadback: return adlib_index_;
     default:
       if (offset >= kPortMailboxFirst && offset <= kPortMailboxLast)
         return mailbox_[offset - kPortMailboxFirst];
@@ -270,14 +257,9 @@ void Device::WriteLatch(uint8_t value) {
     case 1:
     case 2:
     case 3:
-    case 4:
-      emulation_registers_[register_control_ - 1u] = value;
-      break;
-    case 6:
-      jumper_register_ = value;
-      break;
-    default:
-      break;
+    case 4: emulation_registers_[register_control_ - 1u] = value; break;
+    case 6: jumper_register_ = value; break;
+    default: break;
   }
 }
 

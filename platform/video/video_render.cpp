@@ -184,9 +184,7 @@ void RenderGraphics(const VideoSnapshot& snapshot, VideoFrame& frame) {
     uint32_t* out = frame.pixels.data() + y * frame.width;
     for (size_t x = 0; x < layout.width; ++x) {
       switch (layout.format) {
-        case DisplayFormat::kIndexed8:
-          out[x] = palette[line[x]];
-          break;
+        case DisplayFormat::kIndexed8: out[x] = palette[line[x]]; break;
         case DisplayFormat::kDirect15: {
           const uint32_t value = line[x * 2] | (line[x * 2 + 1] << 8);
           out[x] = (scale5((value >> 10) & 31) << 16) | (scale5((value >> 5) & 31) << 8) |
@@ -203,8 +201,7 @@ void RenderGraphics(const VideoSnapshot& snapshot, VideoFrame& frame) {
           out[x] =
               (uint32_t{line[x * 3 + 2]} << 16) | (uint32_t{line[x * 3 + 1]} << 8) | line[x * 3];
           break;
-        case DisplayFormat::kText:
-          break;
+        case DisplayFormat::kText: break;
       }
     }
   }

@@ -108,7 +108,7 @@ TEST(VideoRetrace, APollerWokenLateStillSeesTheRetrace) {
   pc::Machine machine(machine_test::SteppedHeadless());
   machine.AdvanceTo(100 * pc::kVideoLineNs);
   EXPECT_EQ(PortIn8(0x3DA), 0x00);
-  EXPECT_EQ(PortIn8(0x3DA), 0x01);  // slept until blanking at line 400
+  EXPECT_EQ(PortIn8(0x3DA), 0x01);                    // slept until blanking at line 400
   machine.AdvanceBy(pc::kNanosecondsPerMillisecond);  // woken late: line 431
   EXPECT_EQ(PortIn8(0x3DA), 0x09);                    // the retrace of lines 412-413
   EXPECT_EQ(PortIn8(0x3DA), 0x01);
