@@ -386,6 +386,35 @@ TEST_F(ProgramTest, ABrokenFileGetsTheLoadErrorPageAndTheSelectorComesBack) {
   EXPECT_EQ(Statistics().played, 0);
 }
 
+TEST_F(ProgramTest, ABrokenModuleInTheMiddleOfTheListStopsAtItsLoadErrorPage) {
+  WriteModule("A.MOD", ShortMod("song a"));
+  WriteModule("B.MOD", module_writer::Bytes(2000, 0x55));
+  WriteModule("C.MOD", ShortMod("song c"));
+  KeyAt(kSelectorShown, HostKey::kDown);
+  KeyAt(kSelectorShown + 100 * kMillisecond, HostKey::kEnter);
+  uint16_t page_mode = 0;
+  bool playing = true;
+  LookAt(12 * kSecond, [&] {
+    page_mode = VesaMode();
+    playing = shell.ModulePlaying;
+  });
+  KeyAt(13 * kSecond, HostKey::kSpace);
+  std::string selector_screen;
+  uint16_t cursor = 0;
+  LookAt(14 * kSecond, [&] {
+    selector_screen = harness().TextScreen();
+    cursor = ModuleSelector()->current_index();
+  });
+  KeyAt(15 * kSecond, HostKey::kEscape);
+
+  ExpectQuit(Run());
+  EXPECT_EQ(page_mode, kVesa640x480);
+  EXPECT_FALSE(playing);
+  EXPECT_NE(selector_screen.find("C        MOD   song c"), std::string::npos) << selector_screen;
+  EXPECT_EQ(cursor, 3);  // "..", A.MOD, B.MOD
+  EXPECT_EQ(Statistics().played, 1);
+}
+
 TEST_F(ProgramTest, TwentyFourChannelsShowSixteenChannelRows) {
   WriteModule("WIDE.MOD", ShortMod("wide song", 24));
   KeyAt(kSelectorShown, HostKey::kDown);
