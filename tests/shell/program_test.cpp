@@ -37,6 +37,7 @@
 #include "shell/statistics.h"
 #include "support/format.h"
 #include "tests/engine/module_writer.h"
+#include "tests/shell/shell_fixture.h"
 
 namespace {
 
@@ -52,22 +53,8 @@ constexpr uint16_t kVesa640x480 = 0x101;
 
 // One order of 64 rows at speed 6 and tempo 125: 7.68 seconds.
 module_writer::Bytes ShortMod(const std::string& title, int channels = 4) {
-  module_writer::ModSong song;
+  module_writer::ModSong song = shell_test::NoteMod(1, channels);
   song.title = title;
-  song.channels = channels;
-  if (channels != 4) song.signature = std::to_string(channels) + "CH";
-  module_writer::ModSample sample;
-  sample.name = "square";
-  sample.data.resize(1000);
-  for (size_t i = 0; i < sample.data.size(); ++i) sample.data[i] = (i / 50) % 2 ? 60 : -60;
-  sample.loop_length_words = 500;
-  song.samples.push_back(sample);
-  song.song_length = 1;
-  song.orders[0] = 0;
-  song.patterns.assign(1, std::vector<module_writer::ModCell>(64 * channels));
-  for (int row = 0; row < 64; row += 4) {
-    for (int channel = 0; channel < channels; ++channel) song.At(0, row, channel) = {428, 1, 0, 0};
-  }
   return module_writer::WriteMod(song);
 }
 
