@@ -37,6 +37,7 @@
 #include "shell/statistics.h"
 #include "support/format.h"
 #include "tests/engine/module_writer.h"
+#include "tests/shell/shell_fixture.h"
 
 namespace {
 
@@ -52,22 +53,8 @@ constexpr uint16_t kVesa640x480 = 0x101;
 
 // One order of 64 rows at speed 6 and tempo 125: 7.68 seconds.
 module_writer::Bytes ShortMod(const std::string& title, int channels = 4) {
-  module_writer::ModSong song;
+  module_writer::ModSong song = shell_test::NoteMod(1, channels);
   song.title = title;
-  song.channels = channels;
-  if (channels != 4) song.signature = std::to_string(channels) + "CH";
-  module_writer::ModSample sample;
-  sample.name = "square";
-  sample.data.resize(1000);
-  for (size_t i = 0; i < sample.data.size(); ++i) sample.data[i] = (i / 50) % 2 ? 60 : -60;
-  sample.loop_length_words = 500;
-  song.samples.push_back(sample);
-  song.song_length = 1;
-  song.orders[0] = 0;
-  song.patterns.assign(1, std::vector<module_writer::ModCell>(64 * channels));
-  for (int row = 0; row < 64; row += 4) {
-    for (int channel = 0; channel < channels; ++channel) song.At(0, row, channel) = {428, 1, 0, 0};
-  }
   return module_writer::WriteMod(song);
 }
 
@@ -384,6 +371,35 @@ TEST_F(ProgramTest, ABrokenFileGetsTheLoadErrorPageAndTheSelectorComesBack) {
   EXPECT_EQ(shell.load_result, kLoadUnknownFormat);
   EXPECT_STREQ(LoadErrorReason(shell.load_result), "unknown module format");
   EXPECT_EQ(Statistics().played, 0);
+}
+
+TEST_F(ProgramTest, ABrokenModuleInTheMiddleOfTheListStopsAtItsLoadErrorPage) {
+  WriteModule("A.MOD", ShortMod("song a"));
+  WriteModule("B.MOD", module_writer::Bytes(2000, 0x55));
+  WriteModule("C.MOD", ShortMod("song c"));
+  KeyAt(kSelectorShown, HostKey::kDown);
+  KeyAt(kSelectorShown + 100 * kMillisecond, HostKey::kEnter);
+  uint16_t page_mode = 0;
+  bool playing = true;
+  LookAt(12 * kSecond, [&] {
+    page_mode = VesaMode();
+    playing = shell.ModulePlaying;
+  });
+  KeyAt(13 * kSecond, HostKey::kSpace);
+  std::string selector_screen;
+  uint16_t cursor = 0;
+  LookAt(14 * kSecond, [&] {
+    selector_screen = harness().TextScreen();
+    cursor = ModuleSelector()->current_index();
+  });
+  KeyAt(15 * kSecond, HostKey::kEscape);
+
+  ExpectQuit(Run());
+  EXPECT_EQ(page_mode, kVesa640x480);
+  EXPECT_FALSE(playing);
+  EXPECT_NE(selector_screen.find("C        MOD   song c"), std::string::npos) << selector_screen;
+  EXPECT_EQ(cursor, 3);  // "..", A.MOD, B.MOD
+  EXPECT_EQ(Statistics().played, 1);
 }
 
 TEST_F(ProgramTest, TwentyFourChannelsShowSixteenChannelRows) {

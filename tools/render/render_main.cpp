@@ -26,6 +26,7 @@
 #include "platform/machine/devices.h"
 #include "platform/machine/machine.h"
 #include "platform/testing/stepped_settings.h"
+#include "shell/selector_cycle.h"
 
 namespace {
 
@@ -105,18 +106,6 @@ void ConfigureCard(const pc::MachineSettings& settings) {
 
 // --- load ----------------------------------------------------------------------
 
-const char* LoadReason(uint8_t result) {
-  switch (result) {
-    case 1: return "file not found";
-    case 2: return "file read error";
-    case 3: return "out of memory";
-    case 4: return "unknown module format";
-    case 5: return "unknown module version";
-    case 6: return "corrupted module";
-    default: return "unknown error (please report to MDW)";
-  }
-}
-
 std::optional<std::string> DosPathOf(const std::string& host_path) {
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::canonical(host_path, error);
@@ -131,7 +120,7 @@ uint8_t Load(const Options& options) {
       dos_path ? LoadModule(*dos_path, 0, options.port_upload ? 0 : 1) : uint8_t{kLoadCannotOpen};
   if (result != kLoadOk) {
     std::fprintf(stderr, "orbandel-render: %s: %s\n", options.module_path.c_str(),
-                 LoadReason(result));
+                 LoadErrorReason(result));
   }
   return result;
 }
