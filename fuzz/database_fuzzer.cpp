@@ -66,7 +66,7 @@ void View(uint8_t sort_key) {
 
 // The module's record goes after the whole records, over a torn last entry.
 void AddAndReadBack() {
-  if (LoadModuleTitled(kModulePath, 0, 0) != kLoadOk) Finding("the seed module does not load");
+  if (LoadModuleTitled(kModulePath, 0, 0) != kLoadOk) Finding("the starting module does not load");
   const uint32_t count = RecordCount();
   if (AddRecord(kModulePath) != 0) Finding("a record cannot be added to the database");
   const std::vector<uint8_t> added = EncodeRecord(RecordBuffer);
