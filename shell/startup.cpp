@@ -77,6 +77,9 @@ struct ModuleFacts {
 };
 ModuleFacts loaded_facts;
 
+// The utility unit's text hooks: graphics text does not mask interrupts.
+void NoTextHook() {}
+
 void LearnModuleFacts() { loaded_facts = {FindAuthor(), PlayingTime()}; }
 std::string LoadedModuleAuthor() { return loaded_facts.author; }
 int32_t LoadedModulePlayingTime() { return loaded_facts.playing_time; }
@@ -115,6 +118,9 @@ void StartUnits() {
   DetectDiskCache();
   StartDatabase();
   OrbandelPack.Init(ProgramDir() + "ORBANDEL.PAK");
+  LoadFont(3, DesktopFont);
+  TextBeforeHook = NoTextHook;
+  TextAfterHook = NoTextHook;
   CountStart();
   AllocateXmsTransferBuffer();
   NeedMemory(kRecordBufferBytes);

@@ -24,6 +24,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_services.h"
 #include "platform/machine/clock.h"
+#include "platform/machine/cpu.h"
 #include "platform/machine/front_end.h"
 #include "platform/machine/host_events.h"
 #include "platform/machine/memory.h"
@@ -234,6 +235,34 @@ TEST_F(ProgramTest, StartUpShowsTheSurveyThenTheSelectorAndEscapeQuits) {
   EXPECT_EQ(counts.started, 1);
   EXPECT_EQ(counts.played, 0);
   EXPECT_EQ(counts.seconds, 0);
+}
+
+// Graphics text is drawn in DESIGN.PAK's font from start-up on, without
+// masking interrupts.
+TEST_F(ProgramTest, StartUpLoadsTheDesktopFontAndTextLeavesInterruptsAlone) {
+  WriteModule("ONE.MOD", ShortMod("first song"));
+  Font font_at_selector{};
+  bool masked_after_text = false;
+  LookAt(kSelectorShown, [&] {
+    font_at_selector = DesktopFont;
+    DisableInterrupts();
+    DrawText(0, 0, "x");
+    masked_after_text = !InterruptsEnabled();
+    EnableInterrupts();
+  });
+  KeyAt(kSelectorShown + 100 * kMillisecond, HostKey::kEscape);
+
+  ExpectQuit(Run());
+  TPack pack;
+  pack.Init(ProgramDir() + "DESIGN.PAK");
+  pack.Seekto(3);
+  Font item{};
+  uint32_t read = 0;
+  ASSERT_EQ(DosRead(pack.PackFile, item.data(), 4096, read), kDosOk);
+  pack.Done();
+  EXPECT_EQ(font_at_selector, item);
+  EXPECT_NE(item, Font{});
+  EXPECT_TRUE(masked_after_text);
 }
 
 TEST_F(ProgramTest, EnterPlaysTheModuleInTheTrackingScreenAndEscapeTwiceQuits) {
