@@ -51,11 +51,10 @@ bool WavWriter::Open(const std::string& path) {
   return !failed_;
 }
 
-bool WavWriter::OpenStream(std::FILE* stream) {
+void WavWriter::OpenStream(std::FILE* stream) {
   file_ = stream;
   stream_ = true;
   block_.reserve(2 * kBlockSamples);
-  return true;
 }
 
 void WavWriter::Fail() {
@@ -152,8 +151,8 @@ void WavWriter::Finish() {
 void WavWriter::PadToDeclaredSize() {
   while (!failed_ && frames_ < declared_frames_) {
     const size_t first_sample = block_.size();
-    const auto missing =
-        static_cast<size_t>(std::min<uint64_t>(declared_frames_ - frames_, kBlockSamples));
+    const auto missing = static_cast<size_t>(
+        std::min<uint64_t>(declared_frames_ - frames_, kBlockSamples / kChannels));
     block_.resize(first_sample + missing * kChannels, 0);
     Keep(first_sample);
   }

@@ -39,7 +39,7 @@ class WavWriter final : public AudioSink {
   // writing them. False when the file cannot be written.
   bool Open(const std::string& path);
   // Writes to a stream that stays open after Close (standard output).
-  bool OpenStream(std::FILE* stream);
+  void OpenStream(std::FILE* stream);
   void PushFrames(const int16_t* left_right, size_t frames, uint32_t rate_hz) override;
   // Keeps no more than this many frames (the rest of a push is dropped).
   void SetFrameLimit(uint64_t frames) { frame_limit_ = frames; }

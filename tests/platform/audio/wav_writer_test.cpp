@@ -259,7 +259,7 @@ TEST(WavWriter, AStreamNamesItsSizeBeforehandWhereItIsKnown) {
     Pipe pipe;
     ASSERT_NE(pipe.write_end(), nullptr);
     pc::WavWriter writer;
-    ASSERT_TRUE(writer.OpenStream(pipe.write_end()));
+    writer.OpenStream(pipe.write_end());
     writer.SetFrameLimit(c.frame_limit);
     writer.PushFrames(sound.data(), 100, 38587);
     writer.PushFrames(sound.data() + 200, 200, 38587);
@@ -288,7 +288,7 @@ TEST(WavWriter, AStreamThatCanSeekGetsTheRealSizes) {
   std::fputs("before", file);
   {
     pc::WavWriter writer;
-    ASSERT_TRUE(writer.OpenStream(file));
+    writer.OpenStream(file);
     const int16_t frames[] = {1, -1, 2, -2, 3, -3};
     writer.PushFrames(frames, 3, 44100);
     EXPECT_TRUE(writer.Close());
