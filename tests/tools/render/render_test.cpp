@@ -223,7 +223,7 @@ TEST_F(RenderTest, RateResamplesTheCardsOutput) {
     EXPECT_NEAR(Periods(left), own_periods, 1);
     EXPECT_NEAR(20 * std::log10(RootMeanSquare(left) / RootMeanSquare(own_left)), 0, 0.1);
   }
-  for (const char* rate : {"0", "7999", "192001", "48k", ""}) {
+  for (const char* rate : {"0", "7999", "192001", "48k", "-1"}) {
     EXPECT_EQ(Render(std::string("--rate ") + rate + " " + module.string()).exit_code, 2) << rate;
   }
 }
