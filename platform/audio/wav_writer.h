@@ -59,8 +59,8 @@ class WavWriter final : public AudioSink {
   const std::string& error() const { return error_; }
 
  private:
-  // The header with these sizes, at the start of the file (written over the
-  // one there, unless the output is a stream that has not had one yet).
+  // The header with these sizes: at the file's current end the first time (a
+  // file's start, or wherever a stream stands), over that one after.
   void WriteHeader(uint32_t data_bytes);
   // A stream's first header: the frame limit as its size, when one is set.
   void WriteStreamHeader();
