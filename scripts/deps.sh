@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   cmake g++ ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libpng-dev
+  libsdl2-dev libpng-dev libsoxr-dev
   libfreetype-dev fonts-play fonts-dejavu-extra
   # scripts/xvfb-check.sh and the window benchmarks on a machine without a display
   xvfb x11-utils x11-apps netpbm

@@ -4,37 +4,6 @@
 
 namespace pc {
 
-void LinearResampler::Process(const int16_t* left_right, size_t frames, uint32_t input_rate_hz,
-                              std::vector<int16_t>& out) {
-  if (frames == 0 || input_rate_hz == 0) return;
-  size_t next = 0;
-  if (!has_previous_) {
-    previous_[0] = left_right[0];
-    previous_[1] = left_right[1];
-    has_previous_ = true;
-    next = 1;
-    phase_ = 0;
-  }
-  // Output frames fall at phase_ / output_rate past the previous input frame;
-  // one input frame is output_rate units long, one output frame input_rate units.
-  const uint64_t input_step = output_rate_hz_;
-  for (; next < frames; ++next) {
-    const int16_t* current = left_right + next * 2;
-    while (phase_ < input_step) {
-      for (int channel = 0; channel < 2; ++channel) {
-        const int64_t from = previous_[channel];
-        const int64_t to = current[channel];
-        out.push_back(static_cast<int16_t>(from + (to - from) * static_cast<int64_t>(phase_) /
-                                                      static_cast<int64_t>(input_step)));
-      }
-      phase_ += input_rate_hz;
-    }
-    phase_ -= input_step;
-    previous_[0] = current[0];
-    previous_[1] = current[1];
-  }
-}
-
 AudioRing::AudioRing(size_t capacity_frames)
     : samples_(capacity_frames * 2, 0), capacity_(capacity_frames) {}
 

@@ -1,37 +1,16 @@
 #pragma once
-// From the sound card to the host: a linear-interpolating resampler from the
-// card's output rate (which changes with its number of active voices) to a
-// fixed rate, a single-producer single-consumer ring of stereo frames between
-// the clock thread and the audio device callback, and sinks built on them.
+// From the sound card to the host: a single-producer single-consumer ring of
+// stereo frames between the clock thread and the audio device callback, and
+// the sinks built on it.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "platform/audio/resampler.h"
 #include "platform/machine/front_end.h"
 
 namespace pc {
-
-// Stereo 16-bit frames from any input rate to one output rate. The position
-// between input frames carries over from call to call, so a stream cut into
-// pieces resamples exactly as in one piece.
-class LinearResampler {
- public:
-  explicit LinearResampler(uint32_t output_rate_hz) : output_rate_hz_(output_rate_hz) {}
-
-  uint32_t output_rate_hz() const { return output_rate_hz_; }
-  // Appends the resampled frames (interleaved left, right) to out.
-  void Process(const int16_t* left_right, size_t frames, uint32_t input_rate_hz,
-               std::vector<int16_t>& out);
-
- private:
-  uint32_t output_rate_hz_;
-  // The previous input frame, and how far past it the next output frame lies,
-  // in units of 1 / output_rate_hz of an input frame.
-  int16_t previous_[2] = {0, 0};
-  bool has_previous_ = false;
-  uint64_t phase_ = 0;
-};
 
 // A ring of interleaved stereo frames for one writer thread and one reader thread.
 class AudioRing {
@@ -57,7 +36,9 @@ class AudioRing {
   std::atomic<uint64_t> dropped_{0};
 };
 
-// The card's output resampled into a ring that the audio device drains.
+// The card's output resampled into a ring that the audio device drains. The
+// resampler's held frames are part of the lead: the device hears each frame
+// at its own time, and the ring holds the lead less what the filter holds.
 class RingSink : public AudioSink {
  public:
   RingSink(AudioRing& ring, uint32_t device_rate_hz) : ring_(ring), resampler_(device_rate_hz) {}
@@ -65,7 +46,7 @@ class RingSink : public AudioSink {
 
  private:
   AudioRing& ring_;
-  LinearResampler resampler_;
+  Resampler resampler_;
   std::vector<int16_t> buffer_;
 };
 

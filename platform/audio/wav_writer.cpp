@@ -16,6 +16,9 @@ constexpr uint32_t kHeaderBytes = 44;
 // The rate a file without any sound names, so the empty file still opens in
 // a player (the card's rate with its first 14 voices).
 constexpr uint32_t kSilentRateHz = 44100;
+// The data size of a stream of unknown length: the one sox writes to a pipe,
+// which it and other readers take as "read to the end".
+constexpr uint32_t kUnknownDataBytes = 0x7FFFF000;
 // A RIFF file's sizes are 32-bit: the data stops before it would overflow them.
 constexpr uint64_t kMaxDataFrames = (0xFFFFFFFFull - kHeaderBytes) / kBytesPerFrame;
 // Samples gathered before a write: 512 KiB, about 3 s of sound.
@@ -44,8 +47,14 @@ bool WavWriter::Open(const std::string& path) {
   // Blocks go to the file as they are: no second copy in a stdio buffer.
   std::setvbuf(file_, nullptr, _IONBF, 0);
   block_.reserve(2 * kBlockSamples);
-  WriteHeader();
+  WriteHeader(0);
   return !failed_;
+}
+
+void WavWriter::OpenStream(std::FILE* stream) {
+  file_ = stream;
+  stream_ = true;
+  block_.reserve(2 * kBlockSamples);
 }
 
 void WavWriter::Fail() {
@@ -53,8 +62,7 @@ void WavWriter::Fail() {
   failed_ = true;
 }
 
-void WavWriter::WriteHeader() {
-  const auto data_bytes = static_cast<uint32_t>(written_frames_ * kBytesPerFrame);
+void WavWriter::WriteHeader(uint32_t data_bytes) {
   const uint32_t rate_hz = rate_hz_ != 0 ? rate_hz_ : kSilentRateHz;
   std::array<uint8_t, kHeaderBytes> header{};
   std::memcpy(header.data(), "RIFF", 4);
@@ -69,16 +77,32 @@ void WavWriter::WriteHeader() {
   Put16(header.data() + 34, 16);  // bits per sample
   std::memcpy(header.data() + 36, "data", 4);
   Put32(header.data() + 40, data_bytes);
-  if (std::fseek(file_, 0, SEEK_SET) != 0 ||
-      std::fwrite(header.data(), 1, header.size(), file_) != header.size() ||
-      std::fseek(file_, 0, SEEK_END) != 0) {
-    Fail();
+  if (!header_written_) {
+    // A stream may start anywhere in a file, or be a pipe (-1).
+    header_offset_ = stream_ ? std::ftell(file_) : 0;
+  } else if (header_offset_ < 0 || std::fseek(file_, header_offset_, SEEK_SET) != 0) {
+    // A pipe keeps the header it was given first.
+    if (!stream_) Fail();
+    return;
   }
+  if (std::fwrite(header.data(), 1, header.size(), file_) != header.size()) Fail();
+  if (header_written_ && std::fseek(file_, 0, SEEK_END) != 0) Fail();
+  header_written_ = true;
+}
+
+void WavWriter::WriteStreamHeader() {
+  uint32_t data_bytes = kUnknownDataBytes;
+  if (frame_limit_ != UINT64_MAX) {
+    declared_frames_ = std::min(frame_limit_, kMaxDataFrames);
+    data_bytes = static_cast<uint32_t>(declared_frames_ * kBytesPerFrame);
+  }
+  WriteHeader(data_bytes);
 }
 
 // Samples are written little-endian whatever the host order.
 void WavWriter::WriteBlock() {
-  if (block_.empty()) return;
+  if (!header_written_) WriteStreamHeader();
+  if (block_.empty() || failed_) return;
   if constexpr (std::endian::native != std::endian::little) {
     for (int16_t& sample : block_) {
       const auto value = static_cast<uint16_t>(sample);
@@ -107,23 +131,43 @@ void WavWriter::Keep(size_t first_sample) {
 
 void WavWriter::PushFrames(const int16_t* left_right, size_t frames, uint32_t rate_hz) {
   // A file that never opened takes nothing.
-  if ((failed_ && file_ == nullptr) || frames == 0 || rate_hz == 0) return;
+  if (finished_ || (failed_ && file_ == nullptr) || frames == 0 || rate_hz == 0) return;
   if (rate_hz_ == 0) rate_hz_ = rate_hz;
+  if (!resampler_) resampler_.emplace(rate_hz_);
   const size_t first_sample = block_.size();
-  if (rate_hz == rate_hz_ && !resampler_) {
-    block_.insert(block_.end(), left_right, left_right + frames * kChannels);
-  } else {
-    if (!resampler_) resampler_.emplace(rate_hz_);
-    resampler_->Process(left_right, frames, rate_hz, block_);
-  }
+  resampler_->Process(left_right, frames, rate_hz, block_);
   Keep(first_sample);
+}
+
+void WavWriter::Finish() {
+  if (finished_) return;
+  finished_ = true;
+  if (!resampler_) return;
+  const size_t first_sample = block_.size();
+  resampler_->Flush(block_);
+  Keep(first_sample);
+}
+
+void WavWriter::PadToDeclaredSize() {
+  while (!failed_ && frames_ < declared_frames_) {
+    const size_t first_sample = block_.size();
+    const auto missing = static_cast<size_t>(
+        std::min<uint64_t>(declared_frames_ - frames_, kBlockSamples / kChannels));
+    block_.resize(first_sample + missing * kChannels, 0);
+    Keep(first_sample);
+  }
 }
 
 bool WavWriter::Close() {
   if (file_ == nullptr) return !failed_;
-  if (!failed_) WriteBlock();
-  WriteHeader();
-  if (std::fclose(file_) != 0) Fail();
+  Finish();
+  if (!failed_) {
+    if (stream_ && !header_written_) WriteStreamHeader();
+    PadToDeclaredSize();
+    WriteBlock();
+  }
+  WriteHeader(static_cast<uint32_t>(written_frames_ * kBytesPerFrame));
+  if ((stream_ ? std::fflush(file_) : std::fclose(file_)) != 0) Fail();
   file_ = nullptr;
   return !failed_;
 }

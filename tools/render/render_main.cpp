@@ -3,7 +3,8 @@
 // Runs the real engine on a headless virtual PC with a stepped clock: the
 // module is loaded through LoadModule, started with StartPlaying (automatic
 // amplification, full separation) and the card's output is written to a WAV
-// file, as fast as the processor allows. With --playing-time the module is
+// file (or standard output), at the card's own rate or resampled to the one
+// asked for, as fast as the processor allows. With --playing-time the module is
 // only loaded and the engine's measure of its playing time is printed. The
 // exit code is 1 when the module does not load or the WAV file or the trace
 // cannot be written whole (the reason goes to standard error).
@@ -24,6 +25,7 @@
 #include "platform/dos/dos_services.h"
 #include "platform/gf1/gf1.h"
 #include "platform/machine/devices.h"
+#include "platform/machine/front_end.h"
 #include "platform/machine/machine.h"
 #include "platform/testing/stepped_settings.h"
 #include "shell/selector_cycle.h"
@@ -35,20 +37,39 @@ struct Options {
   std::string wav_path;
   std::string trace_path;
   std::optional<double> seconds;
+  uint32_t rate_hz = 0;  // 0: the card's own rate
   bool pc_timer = false;
   bool port_upload = false;
   bool playing_time = false;
+  bool help = false;
 };
 
 constexpr double kSongEndCapSeconds = 30 * 60;
+constexpr uint32_t kLowestRateHz = 8000;
+constexpr uint32_t kHighestRateHz = 192000;
+// The WAV file name that stands for standard output.
+constexpr std::string_view kStandardOutput = "-";
 
 // --- configure ---------------------------------------------------------------
 
-void Usage() {
-  std::fprintf(stderr,
-               "usage: orbandel-render [-o FILE.wav] [--seconds S] [--pc-timer] [--port-upload]\n"
-               "                       [--trace FILE.tsv] MODULE\n"
-               "       orbandel-render --playing-time MODULE\n");
+void Usage(std::FILE* to) {
+  std::fprintf(
+      to,
+      "usage: orbandel-render [-o FILE.wav] [--rate HZ] [--seconds S] [--pc-timer]\n"
+      "                       [--port-upload] [--trace FILE.tsv] MODULE\n"
+      "       orbandel-render --playing-time MODULE\n"
+      "\n"
+      "  -o FILE.wav       the WAV file to write; - writes it to standard output (the\n"
+      "                    summary line then goes to standard error); without -o the\n"
+      "                    sound is only counted\n"
+      "  --rate HZ         the WAV's rate, %u to %u, resampled from the card's\n"
+      "                    (default: the card's own rate, which depends on its voices)\n"
+      "  --seconds S       plays S seconds (default: to the song's end, at most 30 minutes)\n"
+      "  --pc-timer        runs the engine on the PC timer instead of the card's\n"
+      "  --port-upload     uploads the samples by port I/O instead of DMA\n"
+      "  --trace FILE.tsv  each tick's channel state as tab-separated values\n"
+      "  --playing-time    prints the engine's measure of the playing time, plays nothing\n",
+      kLowestRateHz, kHighestRateHz);
 }
 
 std::optional<Options> ParseOptions(int argc, char** argv) {
@@ -67,6 +88,15 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
       const double seconds = std::strtod(text, &end);
       if (end == text || *end != 0 || !(seconds >= 0)) return std::nullopt;
       options.seconds = seconds;
+    } else if (word == "--rate") {
+      const char* text = value();
+      if (text == nullptr) return std::nullopt;
+      char* end = nullptr;
+      const unsigned long rate_hz = std::strtoul(text, &end, 10);
+      if (end == text || *end != 0 || rate_hz < kLowestRateHz || rate_hz > kHighestRateHz) {
+        return std::nullopt;
+      }
+      options.rate_hz = static_cast<uint32_t>(rate_hz);
     } else if (word == "--trace") {
       const char* path = value();
       if (path == nullptr) return std::nullopt;
@@ -77,6 +107,9 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
       options.port_upload = true;
     } else if (word == "--playing-time") {
       options.playing_time = true;
+    } else if (word == "--help") {
+      options.help = true;
+      return options;
     } else if (!word.empty() && word[0] == '-') {
       return std::nullopt;
     } else if (options.module_path.empty()) {
@@ -167,7 +200,7 @@ void OnTick() {
     state.song_ended = true;
     state.end_seconds = seconds;
     state.end_loops = GetLoopCount();
-    state.wav->SetFrameLimit(state.wav->frames());
+    state.wav->Finish();
   }
 }
 
@@ -175,9 +208,19 @@ void CannotWrite(const std::string& path, const char* reason) {
   std::fprintf(stderr, "orbandel-render: cannot write %s: %s\n", path.c_str(), reason);
 }
 
+bool WavToStandardOutput(const Options& options) { return options.wav_path == kStandardOutput; }
+
+// The console's copy (the engine's notes) goes to standard error while the
+// WAV file takes standard output.
+void ConsoleToStandardError(std::string_view text, void* /*context*/) {
+  std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
 // Opens the WAV file and the trace; a failure is said on standard error.
 bool OpenOutputs(const Options& options, pc::WavWriter& wav) {
-  if (!wav.Open(options.wav_path)) {
+  if (WavToStandardOutput(options)) {
+    wav.OpenStream(stdout);
+  } else if (!wav.Open(options.wav_path)) {
     CannotWrite(options.wav_path, wav.error().c_str());
     return false;
   }
@@ -205,7 +248,8 @@ uint32_t CardOutputRateHz(pc::Machine& machine) {
 uint8_t Play(pc::Machine& machine, const Options& options, pc::WavWriter& wav) {
   const double limit_seconds = options.seconds.value_or(kSongEndCapSeconds);
   if (options.seconds) {
-    wav.SetFrameLimit(static_cast<uint64_t>(limit_seconds * CardOutputRateHz(machine) + 0.5));
+    const uint32_t rate_hz = options.rate_hz != 0 ? options.rate_hz : CardOutputRateHz(machine);
+    wav.SetFrameLimit(static_cast<uint64_t>(limit_seconds * rate_hz + 0.5));
   }
   state.wav = &wav;
   state.stop_at_song_end = !options.seconds.has_value();
@@ -249,13 +293,17 @@ bool CloseTrace(const Options& options) {
 int Report(const Options& options, pc::WavWriter& wav, uint32_t rate_hz, uint8_t loops) {
   const bool traced = CloseTrace(options);
   const bool written = wav.Close();
-  if (!written) CannotWrite(options.wav_path, wav.error().c_str());
+  if (!written) {
+    CannotWrite(WavToStandardOutput(options) ? "standard output" : options.wav_path,
+                wav.error().c_str());
+  }
   const uint32_t frame_rate_hz = wav.rate_hz() != 0 ? wav.rate_hz() : rate_hz;
   const double seconds = state.song_ended     ? state.end_seconds
                          : frame_rate_hz != 0 ? static_cast<double>(wav.frames()) / frame_rate_hz
                                               : 0;
-  std::printf("seconds=%.3f ticks=%" PRIu64 " loops=%u result=%u\n", seconds, state.ticks, loops,
-              kLoadOk);
+  std::fprintf(WavToStandardOutput(options) ? stderr : stdout,
+               "seconds=%.3f ticks=%" PRIu64 " loops=%u result=%u\n", seconds, state.ticks, loops,
+               kLoadOk);
   return written && traced ? 0 : 1;
 }
 
@@ -264,14 +312,19 @@ int Report(const Options& options, pc::WavWriter& wav, uint32_t rate_hz, uint8_t
 int main(int argc, char** argv) {
   const std::optional<Options> parsed = ParseOptions(argc, argv);
   if (!parsed) {
-    Usage();
+    Usage(stderr);
     return 2;
   }
   const Options& options = *parsed;
+  if (options.help) {
+    Usage(stdout);
+    return 0;
+  }
 
   const pc::MachineSettings settings = RenderMachineSettings();
   pc::Machine machine(settings);
   ConfigureCard(settings);
+  if (WavToStandardOutput(options)) pc::ConsoleSetHostSink(&ConsoleToStandardError, nullptr);
 
   const uint8_t result = Load(options);
   if (options.playing_time) {
@@ -284,7 +337,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  pc::WavWriter wav;
+  pc::WavWriter wav(options.rate_hz);
   if (!OpenOutputs(options, wav)) return 1;
   const uint32_t rate_hz = CardOutputRateHz(machine);
   const uint8_t loops = Play(machine, options, wav);

@@ -1,8 +1,10 @@
-// WAV capture: header fields, data, and a change of the card's rate.
+// WAV capture: header fields, data, a change of the card's rate, a rate of
+// its own, and streams.
 #include "platform/audio/wav_writer.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -66,14 +68,16 @@ TEST(WavWriter, LaterRatesAreResampledToTheFirst) {
     ASSERT_TRUE(writer.Open(path.string()));
     const std::vector<int16_t> silence(2000, 0);
     writer.PushFrames(silence.data(), 441, 44100);
-    // 500 frames at half the rate: about 1000 frames.
+    // 500 frames at half the rate: 1000 frames.
     writer.PushFrames(silence.data(), 500, 22050);
-    EXPECT_NEAR(static_cast<double>(writer.frames()), 441 + 1000, 3);
+    EXPECT_TRUE(writer.Close());
+    EXPECT_EQ(writer.frames(), 441u + 1000);
     EXPECT_EQ(writer.rate_hz(), 44100u);
   }
   const std::vector<uint8_t> bytes = ReadFile(path);
   EXPECT_EQ(Le32(bytes, 24), 44100u);
   EXPECT_EQ(Le32(bytes, 40), bytes.size() - 44);
+  EXPECT_EQ(bytes.size(), 44u + 1441 * 4);
   std::filesystem::remove(path);
 }
 
@@ -177,6 +181,128 @@ TEST(WavWriter, AnEmptyPathCountsFramesWithoutAFile) {
   EXPECT_EQ(writer.frames(), 6u);
   EXPECT_EQ(writer.rate_hz(), 38587u);
   EXPECT_TRUE(writer.Close());
+}
+
+TEST(WavWriter, AGivenRateResamplesEverythingToIt) {
+  const auto path = TempPath("given.wav");
+  {
+    pc::WavWriter writer(48000);
+    ASSERT_TRUE(writer.Open(path.string()));
+    EXPECT_EQ(writer.rate_hz(), 48000u);
+    const std::vector<int16_t> silence(2 * 4410, 0);
+    writer.PushFrames(silence.data(), 4410, 44100);
+    writer.PushFrames(silence.data(), 1929, 19293);
+    EXPECT_TRUE(writer.Close());
+    EXPECT_EQ(writer.frames(), 4800u + 4799);  // 1929 x 48000 / 19293 = 4799.25
+  }
+  const std::vector<uint8_t> bytes = ReadFile(path);
+  EXPECT_EQ(Le32(bytes, 24), 48000u);
+  EXPECT_EQ(bytes.size(), 44u + 9599 * 4);
+  std::filesystem::remove(path);
+}
+
+// What a pipe's reader gets once the writer is done.
+class Pipe {
+ public:
+  Pipe() {
+    int ends[2] = {-1, -1};
+    if (pipe(ends) == 0) {
+      read_end_ = ends[0];
+      write_end_ = fdopen(ends[1], "w");
+    }
+  }
+  ~Pipe() {
+    CloseWriteEnd();
+    if (read_end_ >= 0) close(read_end_);
+  }
+  Pipe(const Pipe&) = delete;
+  Pipe& operator=(const Pipe&) = delete;
+
+  std::FILE* write_end() { return write_end_; }
+  std::vector<uint8_t> ReadAll() {
+    CloseWriteEnd();
+    std::vector<uint8_t> bytes;
+    uint8_t buffer[4096];
+    for (ssize_t count; (count = read(read_end_, buffer, sizeof buffer)) > 0;) {
+      bytes.insert(bytes.end(), buffer, buffer + count);
+    }
+    return bytes;
+  }
+
+ private:
+  void CloseWriteEnd() {
+    if (write_end_ != nullptr) std::fclose(write_end_);
+    write_end_ = nullptr;
+  }
+  int read_end_ = -1;
+  std::FILE* write_end_ = nullptr;
+};
+
+// A pipe keeps the header it got first: it names the frame limit when one
+// is set (silence fills what the sound left short of it), otherwise the size
+// of a stream of unknown length. The frames are those a file would hold.
+TEST(WavWriter, AStreamNamesItsSizeBeforehandWhereItIsKnown) {
+  struct Case {
+    uint64_t frame_limit;
+    uint32_t data_bytes;
+    size_t frames;
+  };
+  const Case cases[] = {
+      {UINT64_MAX, 0x7FFFF000, 300},
+      {250, 250 * 4, 250},
+      {400, 400 * 4, 400},
+  };
+  std::vector<int16_t> sound;
+  for (int16_t sample = 1; sample <= 600; ++sample) sound.push_back(sample);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.frame_limit);
+    Pipe pipe;
+    ASSERT_NE(pipe.write_end(), nullptr);
+    pc::WavWriter writer;
+    writer.OpenStream(pipe.write_end());
+    writer.SetFrameLimit(c.frame_limit);
+    writer.PushFrames(sound.data(), 100, 38587);
+    writer.PushFrames(sound.data() + 200, 200, 38587);
+    EXPECT_TRUE(writer.Close());
+    const std::vector<uint8_t> bytes = pipe.ReadAll();
+    ASSERT_EQ(bytes.size(), 44 + c.frames * 4);
+    EXPECT_EQ(Le32(bytes, 4), c.data_bytes + 36);
+    EXPECT_EQ(Le32(bytes, 24), 38587u);
+    EXPECT_EQ(Le32(bytes, 40), c.data_bytes);
+    const size_t sound_frames = std::min<size_t>(c.frames, 300);
+    for (size_t sample = 0; sample < sound_frames * 2; ++sample) {
+      ASSERT_EQ(static_cast<int16_t>(Le16(bytes, 44 + sample * 2)), sound[sample]) << sample;
+    }
+    for (size_t sample = sound_frames * 2; sample < c.frames * 2; ++sample) {
+      ASSERT_EQ(Le16(bytes, 44 + sample * 2), 0) << sample;
+    }
+  }
+}
+
+// A stream that is a file after all (standard output sent to one) gets the
+// real sizes, in its header where the stream started.
+TEST(WavWriter, AStreamThatCanSeekGetsTheRealSizes) {
+  const auto path = TempPath("stream.wav");
+  std::FILE* file = std::fopen(path.string().c_str(), "w+b");
+  ASSERT_NE(file, nullptr);
+  std::fputs("before", file);
+  {
+    pc::WavWriter writer;
+    writer.OpenStream(file);
+    const int16_t frames[] = {1, -1, 2, -2, 3, -3};
+    writer.PushFrames(frames, 3, 44100);
+    EXPECT_TRUE(writer.Close());
+  }
+  std::fputs("after", file);
+  std::fclose(file);
+  const std::vector<uint8_t> bytes = ReadFile(path);
+  ASSERT_EQ(bytes.size(), 6u + 44 + 12 + 5);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 10), "beforeRIFF");
+  EXPECT_EQ(Le32(bytes, 6 + 4), 36u + 12);
+  EXPECT_EQ(Le32(bytes, 6 + 40), 12u);
+  EXPECT_EQ(Le16(bytes, 6 + 44 + 8), 3);
+  EXPECT_EQ(std::string(bytes.end() - 5, bytes.end()), "after");
+  std::filesystem::remove(path);
 }
 
 }  // namespace

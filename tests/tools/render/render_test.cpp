@@ -1,6 +1,7 @@
 // orbandel-render as later scripts use it: its last output line, the WAV it
-// writes, the trace columns, its answer to modules that do not load, and the
-// engine's measure of the playing time beside the song end it plays to.
+// writes (at the card's rate or another, to a file or standard output), the
+// trace columns, its answer to modules that do not load, and the engine's
+// measure of the playing time beside the song end it plays to.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -8,6 +9,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,6 +20,16 @@
 #include "tests/engine/module_writer.h"
 
 namespace {
+
+// The last summary line in a run's output.
+std::string SummaryLine(const std::string& output) {
+  std::string last_line;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("seconds=", 0) == 0 || line.rfind("playing_time=", 0) == 0) last_line = line;
+  }
+  return last_line;
+}
 
 struct RenderRun {
   int exit_code = -1;
@@ -37,12 +49,7 @@ RenderRun Render(const std::string& arguments, const std::string& shell_prefix =
   while (std::fgets(buffer.data(), buffer.size(), pipe) != nullptr) run.output += buffer.data();
   const int status = pclose(pipe);
   run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::istringstream lines(run.output);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.rfind("seconds=", 0) == 0 || line.rfind("playing_time=", 0) == 0) {
-      run.last_line = line;
-    }
-  }
+  run.last_line = SummaryLine(run.output);
   return run;
 }
 
@@ -142,6 +149,132 @@ TEST_F(RenderTest, StopsAfterTheGivenSeconds) {
     ASSERT_EQ(run.exit_code, 0) << run.output;
     EXPECT_EQ(run.last_line.rfind("seconds=1.500 ", 0), 0u) << run.last_line;
     EXPECT_EQ(ReadAll(wav).size(), 44u + 66150u * 4) << timer;
+  }
+}
+
+// Frames of a 16-bit stereo WAV file: the left channel's samples.
+std::vector<int16_t> LeftSamples(const std::vector<uint8_t>& bytes) {
+  std::vector<int16_t> left;
+  for (size_t at = 44; at + 4 <= bytes.size(); at += 4) {
+    left.push_back(static_cast<int16_t>(bytes[at] | bytes[at + 1] << 8));
+  }
+  return left;
+}
+
+double RootMeanSquare(const std::vector<int16_t>& samples) {
+  double sum = 0;
+  for (const int16_t sample : samples) sum += static_cast<double>(sample) * sample;
+  return std::sqrt(sum / static_cast<double>(samples.size()));
+}
+
+// Rises from below -1000 to above 1000: one per period of a loud tone, none
+// for the filter's small ripples where the tone starts.
+int Periods(const std::vector<int16_t>& samples) {
+  int periods = 0;
+  bool below = false;
+  for (const int16_t sample : samples) {
+    if (sample < -1000) below = true;
+    if (below && sample > 1000) {
+      ++periods;
+      below = false;
+    }
+  }
+  return periods;
+}
+
+// A looped sine of 32 values played at C-2 (about 261 Hz) on channel 0.
+std::filesystem::path WriteToneMod(const module_writer::TempFolder& folder) {
+  module_writer::ModSong song;
+  module_writer::ModSample sample;
+  for (int index = 0; index < 2048; ++index) {
+    sample.data.push_back(static_cast<int8_t>(std::lround(100 * std::sin(index * M_PI / 16))));
+  }
+  sample.loop_length_words = 1024;
+  song.samples.push_back(sample);
+  song.At(0, 0, 0) = {428, 1, 0, 0};
+  return folder.Write("TONE.MOD", module_writer::WriteMod(song));
+}
+
+// --rate resamples the card's output to that rate: the file is as long as
+// the seconds played at it, and holds the same tone, as loud, as the file at
+// the card's own rate (44100 Hz with 14 voices).
+TEST_F(RenderTest, RateResamplesTheCardsOutput) {
+  const auto module = WriteToneMod(folder_);
+  const auto wav = folder_.path() / "rate.wav";
+  const RenderRun own = Render("--seconds 1.5 -o " + wav.string() + " " + module.string());
+  ASSERT_EQ(own.exit_code, 0) << own.output;
+  const std::vector<int16_t> own_left = LeftSamples(ReadAll(wav));
+  ASSERT_EQ(own_left.size(), 66150u);
+  const int own_periods = Periods(own_left);
+  ASSERT_GT(own_periods, 350);  // about 1.5 x 261
+
+  for (const uint32_t rate_hz : {48000u, 22050u, 8000u}) {
+    SCOPED_TRACE(rate_hz);
+    const RenderRun run = Render("--seconds 1.5 --rate " + std::to_string(rate_hz) + " -o " +
+                                 wav.string() + " " + module.string());
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_EQ(run.last_line.rfind("seconds=1.500 ", 0), 0u) << run.last_line;
+    const std::vector<uint8_t> bytes = ReadAll(wav);
+    ASSERT_EQ(bytes.size(), 44u + rate_hz * 3 / 2 * 4);
+    EXPECT_EQ(Le32(bytes, 24), rate_hz);
+    EXPECT_EQ(Le32(bytes, 28), rate_hz * 4);
+    EXPECT_EQ(Le32(bytes, 40), bytes.size() - 44);
+    const std::vector<int16_t> left = LeftSamples(bytes);
+    EXPECT_NEAR(Periods(left), own_periods, 1);
+    EXPECT_NEAR(20 * std::log10(RootMeanSquare(left) / RootMeanSquare(own_left)), 0, 0.1);
+  }
+  for (const char* rate : {"0", "7999", "192001", "48k", "-1"}) {
+    EXPECT_EQ(Render(std::string("--rate ") + rate + " " + module.string()).exit_code, 2) << rate;
+  }
+}
+
+// -o - writes the WAV to standard output and the summary line to standard
+// error. Through a pipe the header cannot be written again at the end: with
+// --seconds it names the size beforehand, to the song's end it names the size
+// of a stream of unknown length (0x7FFFF000, as sox writes one). When
+// standard output is a file, the header gets the real sizes.
+TEST_F(RenderTest, DashWritesTheWavToStandardOutput) {
+  const auto module = folder_.Write("SONG.MOD", OnePatternMod());
+  const auto wav = folder_.path() / "out.wav";
+  const auto errors = folder_.path() / "errors.txt";
+  const auto exit_code = folder_.path() / "exit_code.txt";
+  struct Case {
+    std::string arguments;
+    std::string to;  // the shell's redirection of standard output
+    uint32_t data_bytes;
+    size_t file_bytes;
+  };
+  // To the song's end: as many frames as the file the renderer writes.
+  const auto file = folder_.path() / "file.wav";
+  ASSERT_EQ(Render("-o " + file.string() + " " + module.string()).exit_code, 0);
+  const size_t song_bytes = ReadAll(file).size();
+  ASSERT_NEAR((song_bytes - 44) / 4.0 / 44100, 7.8, 0.002);
+  const auto song_data_bytes = static_cast<uint32_t>(song_bytes - 44);
+  const Case cases[] = {
+      {"--seconds 1.5 --rate 48000", "| cat >", 72000 * 4, 44 + 72000 * 4},
+      {"--seconds 1.5", "| cat >", 66150 * 4, 44 + 66150 * 4},
+      {"", "| cat >", 0x7FFFF000, song_bytes},
+      {"", ">", song_data_bytes, song_bytes},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments + " " + c.to);
+    const std::string command = "(" + std::string(ORBANDEL_RENDER) + " " + c.arguments + " -o - " +
+                                module.string() + " 2>" + errors.string() + "; echo $? >" +
+                                exit_code.string() + ") " + c.to + " " + wav.string();
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream error_file(errors);
+    const std::string error_text((std::istreambuf_iterator<char>(error_file)), {});
+    std::ifstream exit_code_file(exit_code);
+    int code = -1;
+    exit_code_file >> code;
+    EXPECT_EQ(code, 0) << error_text;
+    EXPECT_EQ(SummaryLine(error_text).rfind("seconds=", 0), 0u) << error_text;
+    const std::vector<uint8_t> bytes = ReadAll(wav);
+    ASSERT_EQ(bytes.size(), c.file_bytes);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
+    EXPECT_EQ(Le32(bytes, 4), c.data_bytes + 36);
+    EXPECT_EQ(std::string(bytes.begin() + 36, bytes.begin() + 40), "data");
+    EXPECT_EQ(Le32(bytes, 40), c.data_bytes);
   }
 }
 
