@@ -1,5 +1,6 @@
 #include "info/program_info.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -25,6 +26,11 @@ constexpr uint32_t kBytesPerMegabyte = 1048576;
 constexpr uint8_t kDriveLetters = 26;
 constexpr uint16_t kCmosIndexPort = 0x70;
 constexpr uint16_t kCmosDataPort = 0x71;
+constexpr uint16_t kPageTop = 30;
+constexpr uint16_t kPageLineHeight = 30;
+// The lowest y at which a line of the old style lettering still fits on the
+// 480 rows of the page.
+constexpr uint16_t kLastLineY = 450;
 
 std::string OneDecimal(double value) {
   char text[32];
@@ -75,8 +81,7 @@ std::vector<std::string> AgeLines(const DateTime& program, const DateTime& today
 MessagePage ProgramInformationPage(const ProgramFacts& facts) {
   MessagePage page;
   page.style = PageStyle::kOldStyle;
-  page.top = 30;
-  page.line_height = 30;
+  page.top = kPageTop;
   page.Centred(kVersionLine);
   page.Centred(FirstCreditText());
   page.Centred("");
@@ -102,6 +107,10 @@ MessagePage ProgramInformationPage(const ProgramFacts& facts) {
   page.Centred("OP has been started " + Counted(facts.statistics.started, "time"));
   page.Centred("Played " + Counted(facts.statistics.played, "module") + " (" +
                Duration(facts.statistics.seconds) + ")");
+  // With the age in two lines the last one would fall below the screen at
+  // the usual spacing, so the lines close up a little.
+  const auto gaps = static_cast<uint16_t>(page.lines.size() - 1);
+  page.line_height = std::min<uint16_t>(kPageLineHeight, (kLastLineY - kPageTop) / gaps);
   return page;
 }
 
