@@ -16,8 +16,6 @@ constexpr uint16_t kNameBelowCentre = 100;
 
 TGrafDesktop authors_desktop;
 
-}  // namespace
-
 void DrawAuthorsPicture() {
   authors_desktop.Init(LargeScreenSelector(), true);
   OrbandelPack.Seekto(kAuthorsPictureItem);
@@ -35,6 +33,8 @@ void DrawMakersEmblem() {
   OpenStylePack("oldstyle", 1.0);
   DrawStyleTextCentred(static_cast<uint16_t>(YRes() / 2 + kNameBelowCentre), kMakersName);
 }
+
+}  // namespace
 
 void ShowAuthors() {
   DrawAuthorsPicture();

@@ -4,7 +4,3 @@
 // DESIGN.PAK with the maker's name below it. On 1024x768 when the video card
 // has 1 MiB of memory, else on 800x600. The screen is left dark in graphics.
 void ShowAuthors();
-
-// The two pictures alone, on a fresh screen of that size.
-void DrawAuthorsPicture();
-void DrawMakersEmblem();

@@ -589,4 +589,17 @@ TEST_F(ProgramTest, F1ShowsTheHelpPageWhileTheModulePlaysOn) {
   EXPECT_NE(tracking_screen.find("first song"), std::string::npos) << tracking_screen;
 }
 
+TEST_F(ProgramTest, ClosingTheWindowOnAnInformationPageQuits) {
+  WriteModule("ONE.MOD", ShortMod("first song"));
+  KeyAt(kSelectorShown, HostKey::kP, pc::kHostAlt);
+  LookAt(3 * kSecond, [] { pc::HostRequestClose(); });
+
+  const pc::Harness::Result result = Run();
+  HostClearCloseRequest();
+  ExpectQuit(result);
+  // Neither of the two program pages waits on for a key.
+  EXPECT_LT(result.time, 3 * kSecond + 100 * kMillisecond);
+  ExpectExitScreen();
+}
+
 }  // namespace
