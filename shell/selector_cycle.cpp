@@ -13,7 +13,6 @@
 #include "platform/machine/clock.h"
 #include "platform/machine/host_events.h"
 #include "selector/batch_add.h"
-#include "selector/database.h"
 #include "selector/list_screen.h"
 #include "selector/module_selector.h"
 #include "selector/probe.h"
