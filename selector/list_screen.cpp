@@ -5,6 +5,7 @@
 #include "platform/dos/dos.h"
 #include "platform/input/keyboard.h"
 #include "platform/machine/clock.h"
+#include "platform/machine/host_events.h"
 #include "platform/video/video.h"
 #include "support/format.h"
 #include "support/textout.h"
@@ -52,6 +53,9 @@ void HideTextCursor() {
 }
 
 void WaitForKeyAndDrop() {
+  while (!ListKeyPressed()) {
+    if (HostCloseRequested()) return;
+  }
   if (ListReadKey() == kKeyExtended) ListReadKey();
 }
 

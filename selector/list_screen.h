@@ -19,7 +19,8 @@ uint8_t ListReadKey();
 // Hides the text cursor (bit 5 of its start line).
 void HideTextCursor();
 
-// Waits for a key and drops it, as the information pages do.
+// Waits for a key and drops it, as the information pages do; a request to
+// close the window ends the wait too (the caller's loop then quits).
 void WaitForKeyAndDrop();
 // A pause that lets machine time pass.
 void DelayMilliseconds(uint32_t milliseconds);

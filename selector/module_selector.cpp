@@ -5,6 +5,7 @@
 #include "config/settings.h"
 #include "graphics/title.h"
 #include "platform/video/video.h"
+#include "selector/database.h"
 #include "selector/probe.h"
 #include "support/random.h"
 #include "support/textout.h"
@@ -67,6 +68,15 @@ void InstallTitleScreenHooks(TLoadFile& files) {
 }
 
 TLoadFile* ModuleSelector() { return selector.get(); }
+
+void RegisterLoadedModule(std::string_view full_path) {
+  if (!FindRecord(full_path)) AddRecord(full_path);
+  if (selector == nullptr || selector->count() == 0) return;
+  const uint16_t index = selector->current_index();
+  selector->GetEntry(index);
+  selector->entry.display_line = CutTo(RecordDisplayLine(), kDisplayLineLength);
+  selector->PutEntry(index);
+}
 
 void CloseModuleSelector() {
   if (selector == nullptr) return;

@@ -40,5 +40,9 @@ std::string ChooseModuleFile(std::string_view file_name);
 void SetModuleSelectorIdleHook(IdleHook hook);
 // The selector object, or null while there is none.
 TLoadFile* ModuleSelector();
+// The module the engine holds (loaded and started) goes into the database
+// unless its file name is there, and the selector's current entry shows the
+// record's title, channels, size and time from now on.
+void RegisterLoadedModule(std::string_view full_path);
 // Keeps the selector's directory for the next one and frees the selector.
 void CloseModuleSelector();

@@ -16,7 +16,6 @@ uint8_t ViewerSortKey = 1;
 
 namespace {
 
-constexpr uint32_t kCardBankBytes = 256 * 1024;
 constexpr char kHeader[] =
     "Orbandel Player Database (Alt+D for database info, Alt+N,T,A,C,Z,M for sort)";
 
@@ -31,80 +30,14 @@ void SetViewerColours() {
   VideoSetDacRegister(59, 0, 60, 60);
 }
 
-void Centred(MessagePage& page, std::string text) {
-  page.lines.push_back({MessagePageLine::Place::kCentred, 0, 0, std::move(text)});
-}
-
-void Left(MessagePage& page, std::string text) {
-  page.lines.push_back({MessagePageLine::Place::kLeft, 0, 0, std::move(text)});
-}
-
-// The playing time shown in a display line from column 53, as seconds. The
-// minutes are everything before the colon, so 100 minutes and more count too.
-int32_t SecondsOfDisplayLine(const std::string& line) {
-  if (line.size() < 53) return 0;
-  const std::string time = Trim(std::string_view(line).substr(52));
-  const std::size_t colon = time.find(':');
-  if (colon == std::string::npos) return 0;
-  return TextToNumber(time.substr(0, colon)) * 60 + TextToNumber(time.substr(colon + 1));
-}
-
-int32_t Clamped(int64_t value) { return static_cast<int32_t>(std::min<int64_t>(value, INT32_MAX)); }
-
 }  // namespace
 
-uint32_t CardMemoryToPlay(uint32_t card_bytes) {
-  if (card_bytes % kCardBankBytes == 0) return card_bytes / 1024;
-  return card_bytes / kCardBankBytes * 256 + 256;
-}
-
 MessagePage ModuleInfoPage() {
-  const ModuleRecord& record = RecordBuffer;
-  const InfoBlock& info = record.info;
-  MessagePage page;
-  page.style = PageStyle::kOldStyle;
-  page.top = 30;
-  page.line_height = 30;
-  Centred(page, record.title);
-  if (!record.author.empty()) Centred(page, record.author);
-  Centred(page, "(" + MinSec(static_cast<int32_t>(info.playing_time)) + ")");
-  Left(page, "");
-  Left(page, Decimal(info.order_count) + " orders, " + Decimal(info.pattern_count) +
-                 " patterns and " + WithCommas(Clamped(info.total_rows)) + " rows");
-  Left(page, Decimal(info.channels) + " channels, " + Decimal(info.instrument_count) +
-                 " instruments used");
-  Left(page, Decimal(static_cast<int32_t>(info.conventional_memory / 1024)) +
-                 "k conventional and " + Decimal(static_cast<int32_t>(info.card_memory / 1024)) +
-                 "k GUS memory used");
-  Left(page, "Could be played on a GUS with " +
-                 Decimal(static_cast<int32_t>(CardMemoryToPlay(info.card_memory))) + "k memory");
-  Left(page, "Speed is " + Decimal(info.speed) + " ticks/line and tempo is " +
-                 Decimal(info.tempo * 2 / 5) + " ticks/sec");
-  const DateTime created = UnpackDosDateTime(static_cast<uint16_t>(info.date_time >> 16),
-                                             static_cast<uint16_t>(info.date_time));
-  Left(page, "Created on " + CountryDateTime(created.year, created.month, created.day, created.hour,
-                                             created.minute, created.second));
-  Centred(page, "");
-  Centred(page, "");
-  if (record.author.empty()) Centred(page, "");
-  Centred(page, Unscramble(kModuleCreditTop));
-  Centred(page, Unscramble(kModuleCreditBottom));
-  return page;
+  return ModuleFactsPage(RecordBuffer.title, RecordBuffer.author, RecordBuffer.info,
+                         Unscramble(kModuleCreditTop), Unscramble(kModuleCreditBottom));
 }
 
-MessagePage InstrumentNamesPage() {
-  MessagePage page;
-  page.style = PageStyle::kNewStyle;
-  page.top = 5;
-  page.line_height = 15;
-  page.revealed_first = true;
-  for (int i = 0; i < static_cast<int>(kRecordInstruments); ++i) {
-    page.lines.push_back({MessagePageLine::Place::kAt, static_cast<int16_t>(i / 30 * 220 + 20),
-                          static_cast<int16_t>(i % 30 * 15 + 15),
-                          RecordBuffer.instrument_names[i]});
-  }
-  return page;
-}
+MessagePage InstrumentNamesPage() { return InstrumentNamesPage(RecordBuffer.instrument_names); }
 
 TShowData::TShowData() : list_(kViewerEntryBytes, "TShowData"), screen_(list_, "TShowData", false) {
   SetTextRows(50);
@@ -188,37 +121,15 @@ MessagePage TShowData::DatabaseInfoPage() {
   page.style = PageStyle::kOldStyle;
   page.top = 30;
   page.line_height = 30;
-  Centred(page, std::string(ProgramTitle));
-  Centred(page, Unscramble(kDatabaseCredit));
-  Centred(page, "");
-  Centred(page, "Database Information");
-  Centred(page, "");
+  page.Centred(std::string(ProgramTitle));
+  page.Centred(Unscramble(kDatabaseCredit));
+  page.Centred("");
+  page.Centred("Database Information");
+  page.Centred("");
   if (count() == 0) return page;
-  int32_t mods = 0;
-  int32_t s3ms = 0;
-  int32_t xms = 0;
-  int64_t seconds = 0;
-  int64_t kilobytes = 0;
-  for (uint32_t index = 1; index <= count(); ++index) {
-    const DirEntry entry = GetEntry(index).entry;
-    if (entry.name.find(".MOD") != std::string::npos) {
-      ++mods;
-    } else if (entry.name.find(".S3M") != std::string::npos) {
-      ++s3ms;
-    } else if (entry.name.find(".XM") != std::string::npos) {
-      ++xms;
-    }
-    seconds += SecondsOfDisplayLine(entry.display_line);
-    kilobytes += std::max(entry.size, 0) / 1024;
-  }
-  Centred(page, count() == 1 ? "There is one module in the directory"
-                             : "There are " + WithCommas(count()) + " modules in the database");
-  const int32_t known = mods + s3ms + xms;
-  Centred(page, WithCommas(mods) + " MOD (" + Percentage(mods, known) + "%), " + WithCommas(s3ms) +
-                    " S3M (" + Percentage(s3ms, known) + "%), " + WithCommas(xms) + " XM (" +
-                    Percentage(xms, known) + "%)");
-  Centred(page, "Total length of modules is " + Duration(Clamped(seconds)));
-  Centred(page, "Total size of modules is " + WithCommas(Clamped(kilobytes)) + "k");
+  ModuleTotals totals;
+  for (uint32_t index = 1; index <= count(); ++index) totals.Add(GetEntry(index).entry);
+  AddTotalsLines(page, totals, "database");
   return page;
 }
 

@@ -64,8 +64,6 @@ class TShowData {
 // The two pages of one module's facts, from the record in RecordBuffer.
 MessagePage ModuleInfoPage();
 MessagePage InstrumentNamesPage();
-// The card memory rounded up to whole 256 KiB, in kilobytes.
-uint32_t CardMemoryToPlay(uint32_t card_bytes);
 
 // The viewer from the shell: its screen, colours and procedures, the list,
 // the keys; returns the closing key.

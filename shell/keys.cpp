@@ -6,7 +6,6 @@
 #include "engine/engine.h"
 #include "shell/dos_shell.h"
 #include "shell/modes.h"
-#include "shell/notice.h"
 #include "shell/pan_file.h"
 #include "shell/play_loop.h"
 #include "shell/screenshot.h"
@@ -229,10 +228,7 @@ void NextOrder() {
 }
 
 void ShowHelpPage() {
-  if (shell_links.help_page == nullptr) {
-    ShowNotice("The help page is not built yet.");
-    return;
-  }
+  if (shell_links.help_page == nullptr) return;
   shell_links.help_page();
   StartShellMode();
 }

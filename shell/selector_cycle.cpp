@@ -5,17 +5,19 @@
 
 #include "config/settings.h"
 #include "engine/engine.h"
+#include "info/authors.h"
+#include "info/directory_info.h"
+#include "info/module_info.h"
+#include "info/program_info.h"
 #include "platform/input/keyboard.h"
 #include "platform/machine/clock.h"
 #include "platform/machine/host_events.h"
 #include "selector/batch_add.h"
-#include "selector/database.h"
 #include "selector/list_screen.h"
 #include "selector/module_selector.h"
 #include "selector/probe.h"
 #include "selector/viewer.h"
 #include "shell/modes.h"
-#include "shell/notice.h"
 #include "shell/play_loop.h"
 #include "shell/program.h"
 #include "shell/quit.h"
@@ -32,20 +34,10 @@ constexpr uint8_t kLoadingRow = 50;
 constexpr std::string_view kLoadingLine = "  Loading, please wait...";
 constexpr uint16_t kErrorPageTop = 150;
 constexpr int32_t kErrorPageLineHeight = 30;
-// The notice shown on the selector's bottom row leaves its sort key name free.
-constexpr std::size_t kSelectorNoticeColumns = 70;
 
 constexpr pc::MachineTime kSurveyHold = pc::kNanosecondsPerSecond / 2;
 
-// A notice for the selector's bottom row, written once its screen is drawn.
-std::string pending_notice;
-
-void SelectorIdle() {
-  QuitIfHostClosed(SelectorOnQuit::kLeaveOpen);
-  if (pending_notice.empty()) return;
-  ShowNotice(pending_notice, kSelectorNoticeColumns);
-  pending_notice.clear();
-}
+void SelectorIdle() { QuitIfHostClosed(SelectorOnQuit::kLeaveOpen); }
 
 void WaitForKeyOrClose() {
   for (;;) {
@@ -68,18 +60,6 @@ void ShowLoadError() {
   CloseMessagePage();
 }
 
-// The module goes into the database unless its file name is there, and its
-// entry shows the record's title, channels, size and time from now on.
-void RegisterChosenModule(const std::string& full_path) {
-  if (!FindRecord(shell.chosen_file)) AddRecord(full_path);
-  TLoadFile* files = ModuleSelector();
-  if (files == nullptr || files->count() == 0) return;
-  const uint16_t index = files->current_index();
-  files->GetEntry(index);
-  files->entry.display_line = CutTo(RecordDisplayLine(), kDisplayLineLength);
-  files->PutEntry(index);
-}
-
 // The play loop until it hands back to the selector; the modules that the
 // end of a song, Ctrl+Enter and Alt+Enter choose are started on the way.
 void PlayOn() {
@@ -95,20 +75,23 @@ void PlayOn() {
   }
 }
 
-// The information screens of the selector's Alt keys are not built yet.
-void NoticeScreenNotBuilt(std::string_view screen) {
-  pending_notice = "The " + std::string(screen) + " is not built yet.";
-}
-
-void RunAltKey(uint8_t scan_code) {
+// chosen is the name under the selector's cursor.
+void RunAltKey(uint8_t scan_code, const std::string& chosen) {
   switch (scan_code) {
     case kScanAltE:
       ShowHeldSurveyScreen(kSurveyMemoryTest);
       SetColourTextMode();
       break;
-    case kScanAltI: NoticeScreenNotBuilt("module information screen"); break;
-    case kScanAltO: NoticeScreenNotBuilt("authors screen"); break;
-    case kScanAltP: NoticeScreenNotBuilt("program information screen"); break;
+    case kScanAltI:
+      shell.chosen_file = chosen;
+      shell.load_result = ShowModuleInformation();
+      if (shell.load_result != kLoadOk) ShowLoadError();
+      break;
+    case kScanAltO:
+      ShowAuthors();
+      SetColourTextMode();
+      break;
+    case kScanAltP: ShowProgramInformation(); break;
     case kScanAltS: {
       TLoadFile* files = ModuleSelector();
       BatchAdd(files != nullptr ? AddBackslash(files->current_directory()) : ".\\");
@@ -121,7 +104,7 @@ void RunAltKey(uint8_t scan_code) {
       shell.SelectorFresh = true;
       ShowDatabase(true);
       break;
-    case kScanAltG: NoticeScreenNotBuilt("directory information screen"); break;
+    case kScanAltG: ShowDirectoryInformation(); break;
     default: break;
   }
 }
@@ -183,7 +166,7 @@ bool StartChosenModule() {
     return false;
   }
   StartLoadedModule();
-  RegisterChosenModule(path);
+  RegisterLoadedModule(path);
   return true;
 }
 
@@ -203,7 +186,7 @@ void RunSelectorCycle() {
     shell.SelectorFresh = false;
     if (key == kKeyEscape) QuitProgram();
     if (IsSelectorAltKey(key)) {
-      RunAltKey(key);
+      RunAltKey(key, chosen);
       continue;
     }
     if (chosen.empty()) continue;

@@ -12,6 +12,7 @@
 #include "graphics/desktop.h"
 #include "graphics/lettering.h"
 #include "graphics/pictures.h"
+#include "info/help_page.h"
 #include "platform/input/keyboard.h"
 #include "selector/batch_add.h"
 #include "selector/database.h"
@@ -138,6 +139,7 @@ void LinkUnits() {
   shell_links.current_entry = SelectorCurrentEntry;
   shell_links.set_current_entry = SetSelectorCurrentEntry;
   shell_links.entry_kind = SelectorEntryKind;
+  shell_links.help_page = ShowHelp;
   shell_links.flush_disk_cache = FlushDiskCache;
   shell_links.program_pack = &OrbandelPack;
   shell_links.module_loaded = LearnModuleFacts;

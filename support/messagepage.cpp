@@ -95,6 +95,8 @@ void MessageLineLeft(std::string_view text) {
   ++page.line;
 }
 
+void RestartMessageLines() { page.line = 0; }
+
 void RevealMessagePage() { GreyPalette(); }
 
 void CloseMessagePage() { SetColourTextMode(); }

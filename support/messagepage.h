@@ -17,6 +17,8 @@ void OpenMessagePage(uint16_t top, int32_t line_height);
 void MessageLine(std::string_view text);
 // The next line from x = 20.
 void MessageLineLeft(std::string_view text);
+// The line counter back to 0: the next line is drawn at the top again.
+void RestartMessageLines();
 // A grey ramp in all 256 entries: entry i is i div 4 in red, green and blue.
 void RevealMessagePage();
 // Back to 80x25 colour text.

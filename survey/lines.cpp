@@ -35,6 +35,12 @@ std::string FarText(uint32_t far_address) {
 
 }  // namespace
 
+std::string VideoOemName() {
+  VbeControllerInfo info;
+  if (VbeGetControllerInfo(info) != kVbeSuccess) return {};
+  return FarText(info.oem_string);
+}
+
 std::string VideoCardValue() {
   VbeControllerInfo info;
   if (VbeGetControllerInfo(info) != kVbeSuccess) return {};
@@ -49,16 +55,17 @@ std::string ProcessorValue() {
 
 // The engine reads ULTRASND on its own; a card found by searching has no
 // ULTRASND behind it, so the card unit's configuration stands in.
-std::string SoundcardValue() {
-  int32_t port = EnvGusPort();
-  int32_t irq = EnvGusIrq();
-  int32_t dma = EnvGusDma();
-  if (port == 0 && GusFoundBySearch()) {
-    port = GusConfiguration().port;
-    irq = GusConfiguration().gf1_irq;
-    dma = GusConfiguration().play_dma;
+GusResources GusResourcesInUse() {
+  if (EnvGusPort() == 0 && GusFoundBySearch()) {
+    return {GusConfiguration().port, GusConfiguration().gf1_irq, GusConfiguration().play_dma};
   }
-  return GusCardName() + " at " + Hex(port) + "h IRQ" + Decimal(irq) + " DMA" + Decimal(dma);
+  return {EnvGusPort(), EnvGusIrq(), EnvGusDma()};
+}
+
+std::string SoundcardValue() {
+  const GusResources card = GusResourcesInUse();
+  return GusCardName() + " at " + Hex(card.port) + "h IRQ" + Decimal(card.irq) + " DMA" +
+         Decimal(card.dma);
 }
 
 std::string OutputChipValue() {
@@ -75,13 +82,19 @@ std::string DiskCacheValue() {
   return cache.type != DiskCacheType::kNone ? cache.name : "No cache has been installed";
 }
 
-std::string CompilationDateValue() {
+bool ProgramFileDate(DateTime& date) {
   DosFindData found;
   if (DosFindFirst(DosProgramPath(), kDosAttrReadOnly | kDosAttrHidden | kDosAttrSystem, found) !=
       kDosOk) {
-    return {};
+    return false;
   }
-  const DateTime date = UnpackDosDateTime(found.date, found.time);
+  date = UnpackDosDateTime(found.date, found.time);
+  return true;
+}
+
+std::string CompilationDateValue() {
+  DateTime date;
+  if (!ProgramFileDate(date)) return {};
   return LongDate(date.year, date.month, date.day);
 }
 

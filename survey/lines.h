@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "shell/statistics.h"
+#include "support/format.h"
 
 struct SurveyLine {
   std::string label;
@@ -22,6 +23,7 @@ struct SurveyLine {
 std::vector<SurveyLine> SurveyLines(const StatisticsRecord& totals);
 
 // The values of single lines.
+std::string VideoOemName();
 std::string VideoCardValue();
 std::string ProcessorValue();
 std::string SoundcardValue();
@@ -30,5 +32,15 @@ std::string FreeMemoryValue();
 std::string DiskCacheValue();
 std::string CompilationDateValue();
 std::string RunningTimesValue(const StatisticsRecord& totals);
+// The card's port, interrupt and DMA channel as the program uses them.
+struct GusResources {
+  int32_t port = 0;
+  int32_t irq = 0;
+  int32_t dma = 0;
+};
+GusResources GusResourcesInUse();
+// The date of the program's own file; false when it is not found.
+bool ProgramFileDate(DateTime& date);
+
 // "HDD Sizes" and one "Harddisk k" line per disk the BIOS counts.
 std::vector<SurveyLine> HardDiskLines();

@@ -496,4 +496,139 @@ TEST_F(ProgramTest, AModuleFileOnTheCommandLineStartsAtOnce) {
   EXPECT_EQ(cursor, 3);  // "..", A.MOD, B.MOD
 }
 
+// The selector's row of a file, "" when the screen has none.
+std::string RowWith(const std::string& screen, const std::string& text) {
+  const size_t at = screen.find(text);
+  if (at == std::string::npos) return {};
+  const size_t start = screen.rfind('\n', at) + 1;
+  return screen.substr(start, screen.find('\n', at) - start);
+}
+
+TEST_F(ProgramTest, AltIPlaysTheModuleWhileItsFactsAreShownAndRegistersIt) {
+  WriteModule("ONE.MOD", ShortMod("first song"));
+  KeyAt(kSelectorShown, HostKey::kDown);
+  KeyAt(kSelectorShown + 100 * kMillisecond, HostKey::kI, pc::kHostAlt);
+  uint16_t facts_mode = 0;
+  uint16_t seconds_at_first = 0;
+  uint16_t seconds_later = 0;
+  bool registered_while_shown = false;
+  LookAt(3 * kSecond, [&] {
+    facts_mode = VesaMode();
+    seconds_at_first = GetPlayingSeconds();
+  });
+  LookAt(5 * kSecond, [&] {
+    seconds_later = GetPlayingSeconds();
+    registered_while_shown = fs::exists(program_ / "ORBANDEL.IDX") &&
+                             fs::file_size(program_ / "ORBANDEL.IDX") == kIndexEntryBytes;
+  });
+  KeyAt(5 * kSecond + 500 * kMillisecond, HostKey::kSpace);
+  uint16_t names_mode = 0;
+  uint16_t seconds_on_names = 0;
+  uint16_t seconds_on_names_later = 0;
+  LookAt(6 * kSecond + 500 * kMillisecond, [&] {
+    names_mode = VesaMode();
+    seconds_on_names = GetPlayingSeconds();
+  });
+  LookAt(7 * kSecond + 500 * kMillisecond, [&] { seconds_on_names_later = GetPlayingSeconds(); });
+  KeyAt(8 * kSecond, HostKey::kSpace);
+  std::string selector_row;
+  uint8_t channels_loaded = 0;
+  LookAt(9 * kSecond, [&] {
+    selector_row = RowWith(harness().TextScreen(), "ONE      MOD");
+    channels_loaded = GetChannelCount();
+  });
+  KeyAt(10 * kSecond, HostKey::kEscape);
+
+  ExpectQuit(Run());
+  EXPECT_EQ(facts_mode, kVesa640x480);
+  // Heard while the facts are shown, and in the database by then.
+  EXPECT_GE(seconds_later, seconds_at_first + 1);
+  EXPECT_TRUE(registered_while_shown);
+  // Stopped for the instrument names, and still loaded afterwards.
+  EXPECT_EQ(names_mode, kVesa640x480);
+  EXPECT_EQ(seconds_on_names_later, seconds_on_names);
+  EXPECT_EQ(channels_loaded, 4);
+  // The entry shows the record from now on: four channels and 00:08.
+  EXPECT_NE(selector_row.find("first song"), std::string::npos) << selector_row;
+  EXPECT_NE(selector_row.find("   4 "), std::string::npos) << selector_row;
+  EXPECT_EQ(selector_row.substr(selector_row.size() - 4), "0:08") << selector_row;
+}
+
+TEST_F(ProgramTest, AltGPAndOShowTheirScreensAndTheSelectorComesBack) {
+  WriteModule("ONE.MOD", ShortMod("first song"));
+  constexpr uint16_t kVesa1024x768 = 0x105;
+  struct Step {
+    pc::MachineTime key_at;
+    HostKey key;
+    uint8_t modifiers;
+    uint16_t shown_mode;  // 0: the selector's text screen
+  };
+  // Two seconds a screen: a fade in or out of the authors pictures takes about one.
+  const std::vector<Step> steps = {
+      {2 * kSecond, HostKey::kG, pc::kHostAlt, kVesa640x480},
+      {4 * kSecond, HostKey::kSpace, 0, 0},
+      {6 * kSecond, HostKey::kP, pc::kHostAlt, kVesa640x480},
+      {8 * kSecond, HostKey::kSpace, 0, kVesa640x480},
+      {10 * kSecond, HostKey::kSpace, 0, 0},
+      {12 * kSecond, HostKey::kO, pc::kHostAlt, kVesa1024x768},
+      {14 * kSecond, HostKey::kSpace, 0, kVesa1024x768},
+      {16 * kSecond, HostKey::kSpace, 0, 0},
+  };
+  std::vector<std::string> seen(steps.size());
+  for (size_t i = 0; i < steps.size(); ++i) {
+    KeyAt(steps[i].key_at, steps[i].key, steps[i].modifiers);
+    LookAt(steps[i].key_at + 1600 * kMillisecond, [&, i] {
+      seen[i] =
+          VideoGetMode() == 3 && harness().TextScreen().find("ONE      MOD") != std::string::npos
+              ? "selector"
+              : "mode " + Hex(VesaMode());
+    });
+  }
+  KeyAt(18 * kSecond, HostKey::kEscape);
+
+  ExpectQuit(Run());
+  for (size_t i = 0; i < steps.size(); ++i) {
+    EXPECT_EQ(seen[i], steps[i].shown_mode == 0 ? "selector" : "mode " + Hex(steps[i].shown_mode))
+        << "after key " << i;
+  }
+}
+
+TEST_F(ProgramTest, F1ShowsTheHelpPageWhileTheModulePlaysOn) {
+  WriteModule("ONE.MOD", ShortMod("first song"));
+  KeyAt(kSelectorShown, HostKey::kDown);
+  KeyAt(kSelectorShown + 100 * kMillisecond, HostKey::kEnter);
+  KeyAt(3 * kSecond, HostKey::kF1);
+  uint16_t help_mode = 0;
+  uint16_t seconds_on_help = 0;
+  uint16_t seconds_on_help_later = 0;
+  LookAt(3 * kSecond + 500 * kMillisecond, [&] {
+    help_mode = VesaMode();
+    seconds_on_help = GetPlayingSeconds();
+  });
+  LookAt(4 * kSecond + 500 * kMillisecond, [&] { seconds_on_help_later = GetPlayingSeconds(); });
+  KeyAt(5 * kSecond, HostKey::kSpace);
+  std::string tracking_screen;
+  LookAt(5 * kSecond + 500 * kMillisecond, [&] { tracking_screen = harness().TextScreen(); });
+  KeyAt(6 * kSecond, HostKey::kEscape);
+  KeyAt(6 * kSecond + 100 * kMillisecond, HostKey::kEscape);
+
+  ExpectQuit(Run());
+  EXPECT_EQ(help_mode, kVesa640x480);
+  EXPECT_EQ(seconds_on_help_later, seconds_on_help + 1);
+  EXPECT_NE(tracking_screen.find("first song"), std::string::npos) << tracking_screen;
+}
+
+TEST_F(ProgramTest, ClosingTheWindowOnAnInformationPageQuits) {
+  WriteModule("ONE.MOD", ShortMod("first song"));
+  KeyAt(kSelectorShown, HostKey::kP, pc::kHostAlt);
+  LookAt(3 * kSecond, [] { pc::HostRequestClose(); });
+
+  const pc::Harness::Result result = Run();
+  HostClearCloseRequest();
+  ExpectQuit(result);
+  // Neither of the two program pages waits on for a key.
+  EXPECT_LT(result.time, 3 * kSecond + 100 * kMillisecond);
+  ExpectExitScreen();
+}
+
 }  // namespace
