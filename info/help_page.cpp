@@ -25,6 +25,7 @@ constexpr std::string_view kLeftColumn[] = {
     "    [ ]: Set panning",
     "    ( ): Set volume",
     "    Ctrl+F: Flip Stereo",
+    "    Ctrl+R: Turn on all channels",
     "    Ctrl+A: Save volume and panning options",
     "    Ctrl+L: Load volume and panning options",
     "    Ctrl+D: Set default volume and panning",

@@ -26,6 +26,7 @@ enum NormalKey : uint8_t {
   kCtrlF = 6,
   kCtrlEnter = 10,
   kCtrlL = 12,
+  kCtrlR = 18,
   kEnter = 13,
   kEscape = 27,
 };
@@ -106,6 +107,7 @@ KeyOutcome HandleNormalKey(uint8_t code) {
     case kCtrlF: FlipStereo(); break;
     case kCtrlEnter: return StartChosenIf(StepToNextModule());
     case kCtrlL: LoadPanSettings(); break;
+    case kCtrlR: TurnOnAllChannels(); break;
     case kEnter: return KeyOutcome::kLeaveToSelector;
     case kEscape:
       if (shell.QuitArmed) return KeyOutcome::kQuit;
@@ -185,6 +187,11 @@ void ArmQuit() {
 
 void CycleMadnessLevel() {
   settings.madness_level = static_cast<uint8_t>((settings.madness_level + 1) % kMadnessLevels);
+}
+
+void TurnOnAllChannels() {
+  const uint8_t channels = GetChannelCount();
+  for (uint16_t ch = 0; ch < channels; ++ch) SetChannelMute(ch, 0);
 }
 
 void SoloCurrentChannel() {

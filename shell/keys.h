@@ -28,6 +28,7 @@ void SelectDisplayMode(uint8_t mode);  // the mode letters
 void ArmQuit();                        // the first Escape
 void CycleMadnessLevel();              // M
 // Extended keys.
+void TurnOnAllChannels();   // Ctrl+R: every channel of the module unmuted
 void SoloCurrentChannel();  // Alt+S
 void ToggleMono();          // Alt+M
 void PreviousChannel();     // Up

@@ -257,8 +257,8 @@ TEST(HelpPage, TwoColumnsFromTheTopInTheNewStyle) {
   EXPECT_TRUE(page.revealed_first);
   std::size_t restart = 0;
   while (restart < page.lines.size() && page.lines[restart].place != Place::kRestart) ++restart;
-  ASSERT_EQ(restart, 29u);
-  ASSERT_EQ(page.lines.size(), 29u + 1 + 27);
+  ASSERT_EQ(restart, 30u);
+  ASSERT_EQ(page.lines.size(), 30u + 1 + 27);
   const std::string indent(70, ' ');
   for (std::size_t i = 0; i < page.lines.size(); ++i) {
     if (i == restart) continue;
@@ -270,13 +270,14 @@ TEST(HelpPage, TwoColumnsFromTheTopInTheNewStyle) {
   EXPECT_EQ(text(4), "");
   EXPECT_EQ(text(5), "Module Specific Keys:");
   EXPECT_EQ(text(17), "    Ctrl+F: Flip Stereo");
-  EXPECT_EQ(text(18), "    Ctrl+A: Save volume and panning options");
-  EXPECT_EQ(text(22), "Mode Specific Keys:");
-  EXPECT_EQ(text(28), "    Y: Switch plasma effcet displaying at scope mode");
-  EXPECT_EQ(text(30), indent + "Mode Selection Keys:");
-  EXPECT_EQ(text(41), indent);
-  EXPECT_EQ(text(42), indent + "Fileselector Keys:");
-  EXPECT_EQ(text(56), indent + "    Alt+M: Sort by time");
+  EXPECT_EQ(text(18), "    Ctrl+R: Turn on all channels");
+  EXPECT_EQ(text(19), "    Ctrl+A: Save volume and panning options");
+  EXPECT_EQ(text(23), "Mode Specific Keys:");
+  EXPECT_EQ(text(29), "    Y: Switch plasma effcet displaying at scope mode");
+  EXPECT_EQ(text(31), indent + "Mode Selection Keys:");
+  EXPECT_EQ(text(42), indent);
+  EXPECT_EQ(text(43), indent + "Fileselector Keys:");
+  EXPECT_EQ(text(57), indent + "    Alt+M: Sort by time");
 }
 
 }  // namespace

@@ -66,14 +66,14 @@ TEST_F(InfoScreensTest, HelpPageColumnsStartAtTheTopSideBySide) {
   // Line 0: "General Keys:" from x = 20 and "Mode Selection Keys:" from the
   // indent, with nothing in between.
   EXPECT_TRUE(LitIn(screen, 20, 40, band(0), band(1)));
-  EXPECT_FALSE(LitIn(screen, 0, 20, band(0), band(29)));
+  EXPECT_FALSE(LitIn(screen, 0, 20, band(0), band(30)));
   EXPECT_FALSE(LitIn(screen, right - 60, right, band(0), band(1)));
   EXPECT_TRUE(LitIn(screen, right, right + 20, band(0), band(1)));
-  // The right column's last line is its 27th; the left one goes on to 29.
+  // The right column's last line is its 27th; the left one goes on to 30.
   EXPECT_TRUE(LitIn(screen, right + 40, 640, band(26), band(27)));
-  EXPECT_FALSE(LitIn(screen, right + 40, 640, band(27), band(29)));
-  EXPECT_TRUE(LitIn(screen, 20, 60, band(28), band(29)));
-  EXPECT_FALSE(LitIn(screen, 0, 640, band(29), 480));
+  EXPECT_FALSE(LitIn(screen, right + 40, 640, band(27), band(30)));
+  EXPECT_TRUE(LitIn(screen, 20, 60, band(29), band(30)));
+  EXPECT_FALSE(LitIn(screen, 0, 640, band(30), 480));
 }
 
 TEST_F(InfoScreensTest, ProgramFactsOfThisMachine) {

@@ -117,6 +117,14 @@ TEST_F(Keys, SoloTwiceSolosThenTurnsEveryChannelOn) {
   for (int ch = 0; ch < 6; ++ch) EXPECT_EQ(GetChannelMuted(ch), ch == 2 ? 0 : 1) << ch;
 }
 
+TEST_F(Keys, CtrlRTurnsOnEveryChannelOfTheModule) {
+  StartNoteMod(1, 6);
+  for (int ch : {0, 3, 5, 6}) SetChannelMute(ch, 1);
+  Press(HostKey::kR, pc::kHostCtrl);
+  for (int ch = 0; ch < 6; ++ch) EXPECT_EQ(GetChannelMuted(ch), 0) << ch;
+  EXPECT_EQ(GetChannelMuted(6), 1);  // beyond the module's channels: untouched
+}
+
 TEST_F(Keys, SoloOnThirtyTwoChannelsKeepsTheSoloedChannelAudible) {
   StartNoteMod(1, 32);
   ASSERT_EQ(GetChannelCount(), 32);
