@@ -203,10 +203,13 @@ int main(int argc, char** argv) {
     }
   }
   int status = 0;
-  for (int waited = 0; waited < 200; ++waited) {
+  const auto give_up = Clock::now() + std::chrono::seconds(20);
+  while (Clock::now() < give_up) {
     session.Pump(100);
     if (waitpid(session.child, &status, WNOHANG) == session.child)
       return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    // The terminal's far side is closed once the program has gone.
+    usleep(10000);
   }
   std::fprintf(stderr, "orbandel-termshot: the program did not end; ending it\n");
   kill(session.child, SIGTERM);
