@@ -19,6 +19,8 @@ constexpr double kDefaultCellAspect = 0.5;
 }  // namespace
 
 TerminalPictures::TerminalPictures(TerminalPictureMode setting) {
+  // One thread: a picture this small is drawn sooner than a pool is woken.
+  chafa_set_n_threads(1);
   term_info_ = chafa_term_db_detect(chafa_term_db_get_default(), environ);
   if (chafa_term_info_have_seq(term_info_, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1)) {
     detected_ = TerminalPictureMode::kKitty;
