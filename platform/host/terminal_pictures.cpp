@@ -28,6 +28,12 @@ TerminalPictures::TerminalPictures(TerminalPictureMode setting) {
     detected_ = TerminalPictureMode::kSixel;
   }
   mode_ = setting == TerminalPictureMode::kAutomatic ? detected_ : setting;
+  if (mode_ != detected_) {
+    // Images the terminal's type does not name: the standard sequences.
+    ChafaTermInfo* fallback = chafa_term_db_get_fallback_info(chafa_term_db_get_default());
+    chafa_term_info_supplement(term_info_, fallback);
+    chafa_term_info_unref(fallback);
+  }
   requested_ = mode_;
 }
 
