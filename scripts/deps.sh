@@ -10,6 +10,8 @@ packages=(
   libfreetype-dev fonts-play fonts-dejavu-extra
   # scripts/xvfb-check.sh and the window benchmarks on a machine without a display
   xvfb x11-utils x11-apps netpbm
+  # scripts/terminal-shots.sh: the player in a real xterm with sixel pictures
+  xterm
 )
 missing=()
 for package in "${packages[@]}"; do
