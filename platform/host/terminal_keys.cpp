@@ -79,19 +79,9 @@ TerminalKeyPress FromCharacter(long codepoint, uint8_t modifiers) {
     return press;
   }
   // A character no key types: its CP437 code, if it has one.
+  if (codepoint < 0 || codepoint > 0x10FFFF) return TerminalKeyPress{};
   std::string utf8;
-  if (codepoint < 0x80) {
-    utf8.push_back(static_cast<char>(codepoint));
-  } else if (codepoint < 0x800) {
-    utf8 = {static_cast<char>(0xC0 | (codepoint >> 6)),
-            static_cast<char>(0x80 | (codepoint & 0x3F))};
-  } else if (codepoint < 0x10000) {
-    utf8 = {static_cast<char>(0xE0 | (codepoint >> 12)),
-            static_cast<char>(0x80 | ((codepoint >> 6) & 0x3F)),
-            static_cast<char>(0x80 | (codepoint & 0x3F))};
-  } else {
-    return TerminalKeyPress{};
-  }
+  AppendUtf8(utf8, static_cast<char32_t>(codepoint));
   const std::string cp437 = HostToCp437(utf8);
   if (cp437.size() == 1 && cp437[0] != '?') {
     press.modifiers = 0;

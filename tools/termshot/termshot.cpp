@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/cp437.h"
 #include "platform/testing/harness.h"
 #include "platform/testing/vterm_screen.h"
 #include "platform/video/png_file.h"
@@ -60,19 +61,6 @@ std::string Unescape(const std::string& text) {
     }
   }
   return out;
-}
-
-void AppendUtf8(std::string& out, char32_t character) {
-  if (character < 0x80) {
-    out.push_back(static_cast<char>(character));
-  } else if (character < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (character >> 6)));
-    out.push_back(static_cast<char>(0x80 | (character & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | ((character >> 12) & 0x0F)));
-    out.push_back(static_cast<char>(0x80 | ((character >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (character & 0x3F)));
-  }
 }
 
 struct Session {
@@ -185,7 +173,7 @@ int main(int argc, char** argv) {
       for (int row = 0; row < screen.rows(); ++row) {
         std::string utf8;
         for (int column = 0; column < screen.columns(); ++column)
-          AppendUtf8(utf8, screen.At(column, row).character);
+          pc::AppendUtf8(utf8, screen.At(column, row).character);
         while (!utf8.empty() && utf8.back() == ' ') utf8.pop_back();
         text << utf8 << "\n";
       }
