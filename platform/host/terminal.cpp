@@ -26,7 +26,9 @@ constexpr std::string_view kEnterSequence =
     "\x1b[?1049h\x1b[22;0t\x1b[?7l\x1b[?25l\x1b[>4;1m\x1b[0m\x1b[2J";
 // Everything back: colours, cursor and its shape, keys, wrap, title, screen.
 constexpr std::string_view kLeaveSequence =
-    "\x1b_Ga=d\x1b\\\x1b[0m\x1b[?25h\x1b[0 q\x1b[>4m\x1b[?7h\x1b[23;0t\x1b[?1049l";
+    "\x1b[0m\x1b[?25h\x1b[0 q\x1b[>4m\x1b[?7h\x1b[23;0t\x1b[?1049l";
+// Kitty keeps images apart from the text: they are deleted first.
+constexpr std::string_view kDeleteKittyImages = "\x1b_Ga=d\x1b\\";
 
 constexpr int kPollMs = 10;
 // Graphics screens are drawn at most this often: pictures cost the terminal
@@ -37,6 +39,7 @@ constexpr uint64_t kPicturePeriodNs = 100'000'000;
 struct TerminalState {
   termios saved{};
   volatile sig_atomic_t raw = 0;
+  volatile sig_atomic_t kitty = 0;  // kitty images may be on the screen
   int wake_write = -1;
   int wake_read = -1;
   // While the terminal is taken, standard error goes to a file (kept_stderr),
@@ -60,6 +63,8 @@ void WriteAll(int fd, const char* bytes, size_t size) {
 void RestoreTerminal() {
   if (!terminal_state.raw) return;
   terminal_state.raw = 0;
+  if (terminal_state.kitty)
+    WriteAll(STDOUT_FILENO, kDeleteKittyImages.data(), kDeleteKittyImages.size());
   WriteAll(STDOUT_FILENO, kLeaveSequence.data(), kLeaveSequence.size());
   tcsetattr(STDIN_FILENO, TCSANOW, &terminal_state.saved);
   if (terminal_state.saved_stderr < 0) return;
@@ -320,6 +325,7 @@ void TerminalFrontEnd::Draw(const VideoSnapshot& snapshot) {
   TextCellView view;
   if (VideoSnapshotText(snapshot, view)) {
     if (showing_picture_ && pictures_.mode() != TerminalPictureMode::kBlocks) {
+      if (pictures_.mode() == TerminalPictureMode::kKitty) out_ += kDeleteKittyImages;
       painter_.Invalidate();
     }
     showing_picture_ = false;
@@ -338,6 +344,11 @@ void TerminalFrontEnd::Draw(const VideoSnapshot& snapshot) {
     return;
   }
   if (fresh) out_ += "\x1b[0m\x1b[2J";
+  if (pictures_.mode() == TerminalPictureMode::kKitty) {
+    // Each picture replaces the one before instead of piling up.
+    out_ += kDeleteKittyImages;
+    terminal_state.kitty = 1;
+  }
   painter_.HideCursor(out_);
   pictures_.DrawImage(frame_, out_);
   painter_.Invalidate();
