@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -21,12 +22,13 @@ namespace pc::host {
 namespace {
 
 // The alternate screen, no line wrap, the cursor hidden, the title saved,
-// xterm's report of modified keys (so Ctrl+Enter can be told from Enter).
+// xterm's report of modified keys (so Ctrl+Enter can be told from Enter),
+// mouse reports (every move, SGR form).
 constexpr std::string_view kEnterSequence =
-    "\x1b[?1049h\x1b[22;0t\x1b[?7l\x1b[?25l\x1b[>4;1m\x1b[0m\x1b[2J";
+    "\x1b[?1049h\x1b[22;0t\x1b[?7l\x1b[?25l\x1b[>4;1m\x1b[?1003h\x1b[?1006h\x1b[0m\x1b[2J";
 // Everything back: colours, cursor and its shape, keys, wrap, title, screen.
 constexpr std::string_view kLeaveSequence =
-    "\x1b[0m\x1b[?25h\x1b[0 q\x1b[>4m\x1b[?7h\x1b[23;0t\x1b[?1049l";
+    "\x1b[?1006l\x1b[?1003l\x1b[0m\x1b[?25h\x1b[0 q\x1b[>4m\x1b[?7h\x1b[23;0t\x1b[?1049l";
 // Kitty keeps images apart from the text: they are deleted first.
 constexpr std::string_view kDeleteKittyImages = "\x1b_Ga=d\x1b\\";
 
@@ -282,6 +284,16 @@ void TerminalFrontEnd::HandleKey(const TerminalKeyPress& press) {
   if (press.key == HostKey::kC && (press.modifiers & (kHostCtrl | kHostAlt)) == kHostCtrl) {
     ++close_requests_;
     HostRequestClose();
+    return;
+  }
+  if (press.mouse) {
+    // The pointer's place within the screen or picture, as a fraction.
+    const TerminalArea area = showing_picture_ ? pictures_.area() : painter_.area();
+    auto fraction = [](int cell, int first, int count) {
+      return std::clamp((cell - first + 0.5) / count, 0.0, 1.0);
+    };
+    MouseSetHostPointer(fraction(press.column, area.left, area.columns),
+                        fraction(press.row, area.top, area.rows), press.buttons);
     return;
   }
   if (press.keystroke != 0) {

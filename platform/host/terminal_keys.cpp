@@ -2,6 +2,8 @@
 
 #include <termkey.h>
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 
 #include "platform/dos/cp437.h"
@@ -168,7 +170,7 @@ TerminalKeys::~TerminalKeys() {
   if (termkey_ != nullptr) termkey_destroy(termkey_);
 }
 
-void TerminalKeys::Push(std::string_view bytes) {
+void TerminalKeys::PushKeys(std::string_view bytes) {
   if (termkey_ == nullptr) return;
   while (!bytes.empty()) {
     const size_t taken = termkey_push_bytes(termkey_, bytes.data(), bytes.size());
@@ -177,7 +179,94 @@ void TerminalKeys::Push(std::string_view bytes) {
   }
 }
 
+void TerminalKeys::TakeMouse(std::string_view parameters, char final_byte) {
+  int values[3] = {0, 0, 0};
+  int index = 0;
+  for (const char character : parameters) {
+    if (character == ';') {
+      if (++index == 3) return;
+    } else {
+      values[index] = values[index] * 10 + (character - '0');
+    }
+  }
+  if (index != 2 || values[1] < 1 || values[2] < 1) return;
+  const int code = values[0];
+  // The wheel makes no button of a PC mouse.
+  if ((code & 64) != 0) return;
+  static constexpr uint8_t kButtons[4] = {kMouseLeft, kMouseMiddle, kMouseRight, 0};
+  const uint8_t button = kButtons[code & 3];
+  const bool motion = (code & 32) != 0;
+  if (final_byte == 'm') {
+    buttons_ &= static_cast<uint8_t>(~button);
+  } else if (!motion) {
+    buttons_ |= button;
+  }
+  TerminalKeyPress press;
+  press.mouse = true;
+  press.column = static_cast<uint16_t>(values[1] - 1);
+  press.row = static_cast<uint16_t>(values[2] - 1);
+  press.buttons = buttons_;
+  ready_.push_back(press);
+}
+
+void TerminalKeys::Push(std::string_view bytes) {
+  static constexpr std::string_view kMouseStart = "\x1b[<";
+  std::string joined;
+  if (!partial_mouse_.empty()) {
+    joined = std::move(partial_mouse_) + std::string(bytes);
+    partial_mouse_.clear();
+    bytes = joined;
+  }
+  while (!bytes.empty()) {
+    const size_t start = bytes.find(kMouseStart);
+    if (start == std::string_view::npos) {
+      // A read that ends inside the introducer keeps that part for the next.
+      size_t keep = std::min(bytes.size(), kMouseStart.size() - 1);
+      while (keep > 0 && bytes.substr(bytes.size() - keep) != kMouseStart.substr(0, keep)) --keep;
+      PushKeys(bytes.substr(0, bytes.size() - keep));
+      partial_mouse_ = std::string(bytes.substr(bytes.size() - keep));
+      return;
+    }
+    PushKeys(bytes.substr(0, start));
+    // The keys before the report come first.
+    TerminalKeyPress press;
+    while (NextFromTermkey(press, false)) ready_.push_back(press);
+    size_t end = start + kMouseStart.size();
+    while (end < bytes.size() &&
+           (std::isdigit(static_cast<unsigned char>(bytes[end])) || bytes[end] == ';'))
+      ++end;
+    if (end == bytes.size()) {
+      partial_mouse_ = std::string(bytes.substr(start));
+      return;
+    }
+    if (bytes[end] == 'M' || bytes[end] == 'm') {
+      const size_t first = start + kMouseStart.size();
+      TakeMouse(bytes.substr(first, end - first), bytes[end]);
+      bytes.remove_prefix(end + 1);
+    } else {
+      // Not a mouse report after all: its bytes go to the keys.
+      PushKeys(bytes.substr(start, end - start));
+      bytes.remove_prefix(end);
+    }
+  }
+}
+
 bool TerminalKeys::Next(TerminalKeyPress& press, bool force) {
+  if (!ready_.empty()) {
+    press = ready_.front();
+    ready_.pop_front();
+    return true;
+  }
+  // Bytes held as a possible mouse report are keys once the wait is over
+  // (an Esc alone).
+  if (force && !partial_mouse_.empty()) {
+    PushKeys(partial_mouse_);
+    partial_mouse_.clear();
+  }
+  return NextFromTermkey(press, force);
+}
+
+bool TerminalKeys::NextFromTermkey(TerminalKeyPress& press, bool force) {
   if (termkey_ == nullptr) return false;
   for (;;) {
     TermKeyKey key{};
@@ -186,7 +275,7 @@ bool TerminalKeys::Next(TerminalKeyPress& press, bool force) {
     pending_ = result == TERMKEY_RES_AGAIN;
     if (result != TERMKEY_RES_KEY) return false;
     press = Translate(key);
-    // Keys no PC key stands for (mouse reports, unknown sequences) are skipped.
+    // Keys no PC key stands for (unknown sequences) are skipped.
     if (press.key != HostKey::kNone || press.keystroke != 0) return true;
   }
 }

@@ -112,6 +112,7 @@ void TerminalPainter::Paint(const TerminalGrid& grid, std::string& out) {
   const int top = std::max(0, (terminal_rows_ - grid.rows) / 2);
   const int columns = std::min<int>(grid.columns, terminal_columns_);
   const int rows = std::min<int>(grid.rows, terminal_rows_);
+  area_ = {left, top, std::max<int>(grid.columns, 1), std::max<int>(grid.rows, 1)};
   if (everything) {
     // The terminal's own colours around the screen.
     out += "\x1b[0m\x1b[2J";

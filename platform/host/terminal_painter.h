@@ -27,6 +27,14 @@ struct TerminalCursor {
   bool block = false;  // a block (else an underline); either blinks
 };
 
+// Where something is drawn in the terminal, in cells.
+struct TerminalArea {
+  int left = 0;
+  int top = 0;
+  int columns = 1;
+  int rows = 1;
+};
+
 // A grid of cells, row by row.
 struct TerminalGrid {
   uint16_t columns = 0;
@@ -49,6 +57,8 @@ class TerminalPainter {
   // Appends to out what changes the terminal from what it shows to grid,
   // which is centred in the terminal and cut where the terminal is smaller.
   void Paint(const TerminalGrid& grid, std::string& out);
+  // Where the last grid painted lies (it may reach past the terminal).
+  TerminalArea area() const { return area_; }
   // Hides the cursor (a picture is drawn instead of cells).
   void HideCursor(std::string& out);
 
@@ -59,6 +69,7 @@ class TerminalPainter {
   uint16_t terminal_columns_ = 80;
   uint16_t terminal_rows_ = 24;
   bool known_ = false;
+  TerminalArea area_;
   uint16_t columns_ = 0;
   uint16_t rows_ = 0;
   std::vector<TerminalCell> shown_;

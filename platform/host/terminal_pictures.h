@@ -32,6 +32,8 @@ class TerminalPictures {
   void SetTerminalSize(uint16_t columns, uint16_t rows, uint16_t cell_width_px,
                        uint16_t cell_height_px);
   TerminalPictureMode mode() const { return mode_; }
+  // Where the picture lies in the terminal.
+  TerminalArea area() const { return {left_, top_, columns_, rows_}; }
   // Blocks: the frame as cells, with the picture's place in the terminal's grid.
   void DrawCells(const VideoFrame& frame, TerminalGrid& grid);
   // Sixel or kitty: appends the image, placed at its place in the terminal.

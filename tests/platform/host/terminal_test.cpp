@@ -228,4 +228,39 @@ TEST(TerminalKeys, EscapeAloneWaitsAndSplitSequencesJoin) {
   EXPECT_EQ(pc::TranslateHostKey(press.key, press.modifiers), 0x011B) << "Esc";
 }
 
+// Mouse reports (xterm's SGR form) come out in their place among the keys,
+// with the cell from 0 and the buttons held, whole even when cut by a read;
+// the wheel makes nothing.
+TEST(TerminalKeys, MouseReportsComeAmongTheKeys) {
+  pc::host::TerminalKeys keys("xterm-256color");
+  pc::host::TerminalKeyPress press;
+  keys.Push("a\x1b[<0;11;6Mb\x1b[<2;3;4M\x1b[<64;1;1M\x1b[<0;1");
+  ASSERT_TRUE(keys.Next(press, false));
+  EXPECT_EQ(press.key, pc::HostKey::kA);
+  ASSERT_TRUE(keys.Next(press, false));
+  EXPECT_TRUE(press.mouse);
+  EXPECT_EQ(press.column, 10);
+  EXPECT_EQ(press.row, 5);
+  EXPECT_EQ(press.buttons, pc::kMouseLeft);
+  ASSERT_TRUE(keys.Next(press, false));
+  EXPECT_EQ(press.key, pc::HostKey::kB);
+  ASSERT_TRUE(keys.Next(press, false));
+  EXPECT_EQ(press.buttons, pc::kMouseLeft | pc::kMouseRight);
+  EXPECT_FALSE(keys.Next(press, false)) << "the wheel, and half a report";
+  EXPECT_TRUE(keys.Pending());
+  keys.Push("2;7m");
+  ASSERT_TRUE(keys.Next(press, false));
+  EXPECT_TRUE(press.mouse);
+  EXPECT_EQ(press.column, 11);
+  EXPECT_EQ(press.row, 6);
+  EXPECT_EQ(press.buttons, pc::kMouseRight) << "the left button was let go";
+
+  // An Esc at the end of a read might begin a report: once nothing follows,
+  // it is the Esc key.
+  keys.Push("\x1b");
+  EXPECT_FALSE(keys.Next(press, false));
+  ASSERT_TRUE(keys.Next(press, true));
+  EXPECT_EQ(pc::TranslateHostKey(press.key, press.modifiers), 0x011B);
+}
+
 }  // namespace
