@@ -9,6 +9,8 @@
 #   scripts/bench-terminal-cpu.sh [norm|graphics|both] [SECONDS] [BUILD_DIR]
 # Sound goes to SDL's dummy audio driver unless SDL_AUDIODRIVER says
 # otherwise (it takes the sound in real time, as a device does).
+# ORBANDEL_MACHINE_TERMINAL_PICTURES=sixel measures sixel images instead of
+# blocks (the pseudo-terminal reports cells of 8x16 pixels).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 which=${1:-both}

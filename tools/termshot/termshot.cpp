@@ -130,6 +130,9 @@ int main(int argc, char** argv) {
   winsize size{};
   size.ws_col = static_cast<unsigned short>(columns);
   size.ws_row = static_cast<unsigned short>(rows);
+  // Cells of 8x16 pixels, as the pictures draw them.
+  size.ws_xpixel = static_cast<unsigned short>(columns * 8);
+  size.ws_ypixel = static_cast<unsigned short>(rows * 16);
   Session session;
   session.screen = &screen;
   session.child = forkpty(&session.master, nullptr, nullptr, &size);
@@ -183,6 +186,8 @@ int main(int argc, char** argv) {
       screen.Resize(columns, rows);
       size.ws_col = static_cast<unsigned short>(columns);
       size.ws_row = static_cast<unsigned short>(rows);
+      size.ws_xpixel = static_cast<unsigned short>(columns * 8);
+      size.ws_ypixel = static_cast<unsigned short>(rows * 16);
       ioctl(session.master, TIOCSWINSZ, &size);
       session.Pump(0);
     } else {
