@@ -36,6 +36,9 @@ constexpr int kPollMs = 10;
 // Graphics screens are drawn at most this often: pictures cost the terminal
 // far more than text.
 constexpr uint64_t kPicturePeriodNs = 100'000'000;
+// Sixel and kitty images are large (a hundred kilobytes and more each, sent
+// whole): eight a second.
+constexpr uint64_t kImagePeriodNs = 125'000'000;
 
 // What the signal handlers need, kept where they can reach it safely.
 struct TerminalState {
@@ -416,7 +419,8 @@ bool TerminalFrontEnd::Run() {
     if (waiting_ && now >= next_picture_ns_) {
       Draw(*waiting_);
       shown_graphics_ = std::move(waiting_);
-      next_picture_ns_ = now + kPicturePeriodNs;
+      next_picture_ns_ = now + (pictures_.mode() == TerminalPictureMode::kBlocks ? kPicturePeriodNs
+                                                                                 : kImagePeriodNs);
     }
     Flush();
   }
