@@ -5,9 +5,13 @@ packages=(
   cmake g++ ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libpng-dev libsoxr-dev
+  # the terminal front end: pictures, keys; its tests read the output back through libvterm
+  libchafa-dev libtermkey-dev libvterm-dev
   libfreetype-dev fonts-play fonts-dejavu-extra
   # scripts/xvfb-check.sh and the window benchmarks on a machine without a display
   xvfb x11-utils x11-apps netpbm
+  # scripts/terminal-shots.sh: the player in a real xterm with sixel pictures
+  xterm
 )
 missing=()
 for package in "${packages[@]}"; do

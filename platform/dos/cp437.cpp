@@ -62,7 +62,8 @@ Utf8Sequence ReadUtf8(std::string_view text) {
   return sequence;
 }
 
-// Appends one code point as UTF-8.
+}  // namespace
+
 void AppendUtf8(std::string& out, char32_t code_point) {
   if (code_point < 0x80) {
     out.push_back(static_cast<char>(code_point));
@@ -80,8 +81,6 @@ void AppendUtf8(std::string& out, char32_t code_point) {
     out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
   }
 }
-
-}  // namespace
 
 char32_t Cp437ToUnicode(uint8_t byte) { return kCp437[byte]; }
 

@@ -16,6 +16,9 @@ enum class Cp437Controls : uint8_t {
 // The Unicode character the VGA shows for one CP437 byte (01h is a smiling face).
 char32_t Cp437ToUnicode(uint8_t byte);
 
+// Appends one Unicode code point to out as UTF-8.
+void AppendUtf8(std::string& out, char32_t code_point);
+
 // CP437 bytes as UTF-8 host text.
 std::string Cp437ToUtf8(std::string_view text, Cp437Controls controls);
 

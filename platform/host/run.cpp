@@ -5,6 +5,8 @@
 // clock thread advances machine time in real time. However the program ends
 // (returning, or DosExit from anywhere inside it), the foreground shuts the
 // host down in the same order: clock thread, audio sinks, window.
+#include <unistd.h>
+
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +24,7 @@
 #include "platform/host/host.h"
 #include "platform/host/machine_script.h"
 #include "platform/host/sdl_window.h"
+#include "platform/host/terminal.h"
 #include "platform/machine/front_end.h"
 #include "platform/machine/machine.h"
 
@@ -33,6 +36,7 @@ struct Session {
   MachineSettings settings;
   std::vector<ScriptCommand> script;
   SdlWindow* window = nullptr;
+  TerminalFrontEnd* terminal = nullptr;
   std::unique_ptr<WavWriter> wav;
   std::unique_ptr<TeeSink> tee;
   std::unique_ptr<ClockThread> clock;
@@ -49,11 +53,23 @@ struct Session {
 Session* session = nullptr;
 
 void SetHostTitle(std::string_view title) {
-  if (session != nullptr && session->window != nullptr) session->window->SetTitle(title);
+  if (session == nullptr) return;
+  if (session->window != nullptr) session->window->SetTitle(title);
+  if (session->terminal != nullptr) session->terminal->SetTitle(title);
+}
+
+void HandTerminalOver(bool starting) {
+  if (session != nullptr && session->terminal != nullptr) session->terminal->HandOver(starting);
+}
+
+void KeepConsoleText(std::string_view text, void* terminal) {
+  static_cast<TerminalFrontEnd*>(terminal)->KeepConsoleText(text);
 }
 
 void StartAudio(Session& state) {
-  AudioSink* device = state.window != nullptr ? state.window->audio_sink() : nullptr;
+  AudioSink* device = state.window != nullptr     ? state.window->audio_sink()
+                      : state.terminal != nullptr ? state.terminal->audio_sink()
+                                                  : nullptr;
   if (!state.settings.wav_capture_path.empty()) {
     state.wav = std::make_unique<WavWriter>();
     if (!state.wav->Open(state.settings.wav_capture_path)) {
@@ -74,7 +90,9 @@ void StartAudio(Session& state) {
 
 void StartClock(Session& state, Machine& machine) {
   if (state.settings.stepped_clock) return;
-  const ClockPacing pacing = state.window != nullptr ? state.window->Pacing() : ClockPacing{};
+  const ClockPacing pacing = state.window != nullptr     ? state.window->Pacing()
+                             : state.terminal != nullptr ? state.terminal->Pacing()
+                                                         : ClockPacing{};
   state.clock = std::make_unique<ClockThread>(machine, pacing);
 }
 
@@ -89,8 +107,9 @@ void ShutDown(uint8_t /*exit_code*/) {
     std::fprintf(stderr, "Orbandel machine: the WAV capture %s is incomplete (%s)\n",
                  state.settings.wav_capture_path.c_str(), state.wav->error().c_str());
   }
-  if (state.window != nullptr) {
-    state.window->RequestStop();
+  if (state.window != nullptr || state.terminal != nullptr) {
+    if (state.window != nullptr) state.window->RequestStop();
+    if (state.terminal != nullptr) state.terminal->RequestStop();
     std::unique_lock<std::mutex> lock(state.mutex);
     state.window_closed_signal.wait(lock, [&] { return state.window_closed; });
   }
@@ -101,6 +120,11 @@ int RunProgram(Session& state, int (*program_main)()) {
   Machine machine(state.settings);
   InstallHostSetTitle(&SetHostTitle);
   SetHostExitNotifier(&ShutDown);
+  if (state.terminal != nullptr) {
+    // The console's copy would scribble over the screen: it is shown after.
+    ConsoleSetHostSink(&KeepConsoleText, state.terminal);
+    SetHostShellHook(&HandTerminalOver);
+  }
   StartAudio(state);
   std::unique_ptr<MachineScript> script;
   if (!state.settings.script_path.empty()) {
@@ -112,11 +136,16 @@ int RunProgram(Session& state, int (*program_main)()) {
   ShutDown(static_cast<uint8_t>(exit_code));
   SetHostExitNotifier(nullptr);
   InstallHostSetTitle(nullptr);
+  SetHostShellHook(nullptr);
   return exit_code;
 }
 
-int RunWindowed(Session& state, std::unique_ptr<SdlWindow> window, int (*program_main)()) {
-  state.window = window.get();
+// The window or the terminal runs on the main thread (slot: where the
+// session knows it), the program on a thread of its own.
+template <class FrontEndType>
+int RunWithFrontEnd(Session& state, std::unique_ptr<FrontEndType> window, FrontEndType*& slot,
+                    int (*program_main)()) {
+  slot = window.get();
   int exit_code = 0;
   std::thread program([&] { exit_code = RunProgram(state, program_main); });
   if (!window->Run()) {
@@ -126,7 +155,7 @@ int RunWindowed(Session& state, std::unique_ptr<SdlWindow> window, int (*program
   }
   {
     std::lock_guard<std::mutex> lock(state.mutex);
-    state.window = nullptr;
+    slot = nullptr;
   }
   window->ReportDroppedSound();
   window.reset();
@@ -137,6 +166,18 @@ int RunWindowed(Session& state, std::unique_ptr<SdlWindow> window, int (*program
   state.window_closed_signal.notify_all();
   program.join();
   return exit_code;
+}
+
+// Without a front end named: the window where there is a display, the
+// terminal without one when the program runs in a terminal.
+pc::FrontEnd ChooseFrontEnd() {
+  auto set = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+  };
+  if (set("DISPLAY") || set("WAYLAND_DISPLAY")) return pc::FrontEnd::kWindow;
+  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return pc::FrontEnd::kTerminal;
+  return pc::FrontEnd::kWindow;
 }
 
 }  // namespace
@@ -163,20 +204,30 @@ int RunOnMachine(const pc::MachineSettings& settings, int (*program_main)()) {
       return 1;
     }
   }
+  if (state.settings.front_end == pc::FrontEnd::kAutomatic) {
+    state.settings.front_end = ChooseFrontEnd();
+  }
   if (state.settings.fastest_clock) {
     if (state.settings.front_end == pc::FrontEnd::kHeadless) {
       state.settings.stepped_clock = true;
     } else {
       std::fprintf(stderr,
                    "Orbandel machine: ORBANDEL_MACHINE_SPEED=max needs the headless front end; "
-                   "the window runs in real time\n");
+                   "the machine runs in real time\n");
     }
+  }
+  if (state.settings.front_end == pc::FrontEnd::kTerminal && !state.settings.stepped_clock) {
+    std::string error;
+    std::unique_ptr<TerminalFrontEnd> terminal =
+        TerminalFrontEnd::Open(state.settings, state.settings.audio_enabled, error);
+    if (terminal) return RunWithFrontEnd(state, std::move(terminal), state.terminal, program_main);
+    std::fprintf(stderr, "Orbandel machine: no terminal (%s); running headless\n", error.c_str());
   }
   if (state.settings.front_end == pc::FrontEnd::kWindow && !state.settings.stepped_clock) {
     std::string error;
     std::unique_ptr<SdlWindow> window =
         SdlWindow::Open(state.settings, state.settings.audio_enabled, error);
-    if (window) return RunWindowed(state, std::move(window), program_main);
+    if (window) return RunWithFrontEnd(state, std::move(window), state.window, program_main);
     std::fprintf(stderr, "Orbandel machine: no window (%s); running headless\n", error.c_str());
   }
   return RunProgram(state, program_main);

@@ -82,6 +82,24 @@ bool ParseFrontEnd(std::string_view value, char, MachineSettings& settings) {
     settings.front_end = FrontEnd::kWindow;
   } else if (lower == "headless") {
     settings.front_end = FrontEnd::kHeadless;
+  } else if (lower == "terminal") {
+    settings.front_end = FrontEnd::kTerminal;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool ParseTerminalPictures(std::string_view value, char, MachineSettings& settings) {
+  const std::string lower = Lower(value);
+  if (lower == "auto") {
+    settings.terminal_pictures = TerminalPictureMode::kAutomatic;
+  } else if (lower == "blocks") {
+    settings.terminal_pictures = TerminalPictureMode::kBlocks;
+  } else if (lower == "sixel") {
+    settings.terminal_pictures = TerminalPictureMode::kSixel;
+  } else if (lower == "kitty") {
+    settings.terminal_pictures = TerminalPictureMode::kKitty;
   } else {
     return false;
   }
@@ -233,7 +251,13 @@ struct Variable {
 // Read in this order; the help table lists them in the same order.
 // clang-format off
 constexpr Variable kVariables[] = {
-    {"FRONTEND", "`window` or `headless`", "`window`", "window or headless", ParseFrontEnd},
+    {"FRONTEND", "`window`, `terminal` or `headless`",
+     "`window` with a display; without one `terminal` when standard output is a terminal",
+     "window, terminal or headless", ParseFrontEnd},
+    {"TERMINAL_PICTURES",
+     "how the terminal draws graphics screens: `auto` (as its type says), `blocks` (Unicode "
+     "block characters in 24-bit colour), `sixel` or `kitty` (images)",
+     "`auto`", "auto, blocks, sixel or kitty", ParseTerminalPictures},
     {"SCALE", "window scale 1 to 8", "2", "1 to 8", ParseScale},
     {"WAV", "host path: the card's output is also written there as WAV", "none", "", ParseWav},
     {"AUDIO", "`on` or `off` (off: no audio device; output discarded or only captured)", "`on`",

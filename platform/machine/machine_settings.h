@@ -12,10 +12,18 @@
 
 namespace pc {
 
-enum class FrontEnd { kWindow, kHeadless };
+// kAutomatic: the window where there is a display, else the terminal when
+// standard input and output are one, else the window (which falls back to
+// headless).
+enum class FrontEnd { kAutomatic, kWindow, kHeadless, kTerminal };
+
+// How the terminal front end draws graphics screens (kAutomatic: as the
+// terminal's type says it can).
+enum class TerminalPictureMode { kAutomatic, kBlocks, kSixel, kKitty };
 
 struct MachineSettings {
-  FrontEnd front_end = FrontEnd::kWindow;
+  FrontEnd front_end = FrontEnd::kAutomatic;
+  TerminalPictureMode terminal_pictures = TerminalPictureMode::kAutomatic;
   bool stepped_clock = false;  // tests and the renderer step the clock themselves
   int window_scale = 2;
   std::string wav_capture_path{};  // empty: no capture

@@ -1,8 +1,10 @@
 #pragma once
 // Frames for the host: the renderer that turns the video card's state into
 // host pixels for every front end, and the snapshots it draws from.
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "platform/machine/clock.h"
@@ -34,6 +36,32 @@ MachineTime VideoSnapshotTime(const VideoSnapshot& snapshot);
 void RenderVideoSnapshot(const VideoSnapshot& snapshot, VideoFrame& frame);
 // Both at once (tests, the harness, screenshots).
 void RenderVideoFrame(VideoFrame& frame);
+
+// A text screen as a front end that shows character cells (a terminal) draws
+// it: the cells and the sixteen colours the attributes name, with the blink
+// setting and the cursor as the card has them.
+struct TextCellView {
+  uint16_t columns = 0;
+  uint16_t rows = 0;
+  std::span<const uint8_t> cells;      // character and attribute pairs, row by row
+  std::array<uint32_t, 16> colours{};  // 0x00RRGGBB, by attribute colour number
+  // Attribute bit 7 blinks the character (else it selects a bright background);
+  // blink_phase_on: blinking characters are visible at the snapshot's time.
+  bool blink_enabled = false;
+  bool blink_phase_on = true;
+  // The cursor is switched on in the CRT controller (whatever its blink
+  // phase) and lies on the screen at cursor_column, cursor_row.
+  bool cursor_on = false;
+  uint16_t cursor_column = 0;
+  uint16_t cursor_row = 0;
+  // Its scan lines within a cell of cell_height lines.
+  uint8_t cursor_start = 0;
+  uint8_t cursor_end = 0;
+  uint8_t cell_height = 16;
+};
+
+// False in a graphics mode. The view borrows the snapshot's cells.
+bool VideoSnapshotText(const VideoSnapshot& snapshot, TextCellView& view);
 
 // Which pixels an update changed: for each pixel row, the columns first to
 // end - 1 (first == end: none); resized: the frame's size changed (or nothing

@@ -242,6 +242,26 @@ VideoSnapshotPtr CaptureVideoSnapshot() {
 
 MachineTime VideoSnapshotTime(const VideoSnapshot& snapshot) { return snapshot.time; }
 
+bool VideoSnapshotText(const VideoSnapshot& snapshot, TextCellView& view) {
+  if (snapshot.layout.format != DisplayFormat::kText) return false;
+  const TextLook look = TextLookOf(snapshot);
+  view.columns = snapshot.layout.width;
+  view.rows = snapshot.layout.height;
+  view.cells = snapshot.screen;
+  view.colours = look.colours;
+  view.blink_enabled = look.blink_enabled;
+  view.blink_phase_on = look.blink_phase_on;
+  const int cells = int{view.columns} * view.rows;
+  view.cursor_on = (snapshot.crtc[0x0A] & 0x20) == 0 && look.cursor_cell >= 0 &&
+                   look.cursor_cell < cells && look.cursor_start <= look.cursor_end;
+  view.cursor_column = view.cursor_on ? static_cast<uint16_t>(look.cursor_cell % view.columns) : 0;
+  view.cursor_row = view.cursor_on ? static_cast<uint16_t>(look.cursor_cell / view.columns) : 0;
+  view.cursor_start = static_cast<uint8_t>(look.cursor_start);
+  view.cursor_end = static_cast<uint8_t>(look.cursor_end);
+  view.cell_height = static_cast<uint8_t>(look.cell_height);
+  return true;
+}
+
 void RenderVideoSnapshot(const VideoSnapshot& snapshot, VideoFrame& frame) {
   if (snapshot.layout.format == DisplayFormat::kText) {
     RenderText(snapshot, frame);

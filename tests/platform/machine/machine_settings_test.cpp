@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -40,9 +41,11 @@ TEST(MachineSettings, ReadFromTheEnvironment) {
                            {"ORBANDEL_MACHINE_WINDOWS", "3.1"},
                            {"ORBANDEL_MACHINE_CARD_FAULT", "norestart"},
                            {"ORBANDEL_MACHINE_CARD_BAD_BYTE", "3FFFF"},
-                           {"ORBANDEL_MACHINE_CPU", "486,65"}});
+                           {"ORBANDEL_MACHINE_CPU", "486,65"},
+                           {"ORBANDEL_MACHINE_TERMINAL_PICTURES", "sixel"}});
   const pc::MachineSettings settings = pc::MachineSettingsFromEnvironment();
   EXPECT_EQ(settings.front_end, pc::FrontEnd::kHeadless);
+  EXPECT_EQ(settings.terminal_pictures, pc::TerminalPictureMode::kSixel);
   EXPECT_EQ(settings.window_scale, 3);
   EXPECT_EQ(settings.wav_capture_path, "/tmp/out.wav");
   EXPECT_FALSE(settings.audio_enabled);
@@ -59,6 +62,17 @@ TEST(MachineSettings, ReadFromTheEnvironment) {
   EXPECT_EQ(settings.card_bad_dram_byte, 0x3FFFFu);
   EXPECT_EQ(settings.cpu.model, pc::CpuModel::k80486);
   EXPECT_EQ(settings.cpu.clock_mhz, 65);
+}
+
+TEST(MachineSettings, FrontEndNames) {
+  EXPECT_EQ(pc::MachineSettingsFromEnvironment().front_end, pc::FrontEnd::kAutomatic);
+  const std::pair<const char*, pc::FrontEnd> names[] = {{"window", pc::FrontEnd::kWindow},
+                                                        {"Terminal", pc::FrontEnd::kTerminal},
+                                                        {"headless", pc::FrontEnd::kHeadless}};
+  for (const auto& [name, front_end] : names) {
+    Environment environment({{"ORBANDEL_MACHINE_FRONTEND", name}});
+    EXPECT_EQ(pc::MachineSettingsFromEnvironment().front_end, front_end) << name;
+  }
 }
 
 TEST(MachineSettings, BadValuesKeepTheDefaults) {
@@ -82,6 +96,7 @@ TEST(MachineSettings, BadValuesKeepTheDefaults) {
       {"ORBANDEL_MACHINE_CARD_FAULT", "broken"},
       {"ORBANDEL_MACHINE_CARD_BAD_BYTE", "100000"},
       {"ORBANDEL_MACHINE_CPU", "586"},
+      {"ORBANDEL_MACHINE_TERMINAL_PICTURES", "ascii"},
   };
   for (const Case& c : cases) {
     Environment environment({{c.name, c.value}});
@@ -97,6 +112,7 @@ TEST(MachineSettings, BadValuesKeepTheDefaults) {
     EXPECT_EQ(settings.card_fault, defaults.card_fault) << c.name << "=" << c.value;
     EXPECT_EQ(settings.card_bad_dram_byte, defaults.card_bad_dram_byte) << c.name << "=" << c.value;
     EXPECT_EQ(settings.cpu.model, defaults.cpu.model) << c.name << "=" << c.value;
+    EXPECT_EQ(settings.terminal_pictures, defaults.terminal_pictures) << c.name << "=" << c.value;
   }
 }
 
