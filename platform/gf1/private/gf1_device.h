@@ -141,6 +141,8 @@ class Device final : public PortDevice, public ClockClient, public ClockStream {
 
  private:
   // Board ports and the register protocol (gf1_ports.cpp).
+  void WriteAnyPort(uint16_t offset, uint8_t value);
+  uint8_t ReadAnyPort(uint16_t offset);
   void WriteOtherPort(uint16_t offset, uint8_t value, bool latch_armed);
   void WriteBoard(uint16_t offset, uint8_t value);
   uint8_t ReadBoard(uint16_t offset);
@@ -221,8 +223,9 @@ class Device final : public PortDevice, public ClockClient, public ClockStream {
   // when the IRQ state may depend on it (or a DMA transfer runs, whose
   // stores go before the frames up to now, as on every access).
   void CatchUp();
+  bool IrqsNeedFrames() const { return dma_active_ || VoiceIrqsMayRise(); }
   void CatchUpIrqs() {
-    if (dma_active_ || VoiceIrqsMayRise()) CatchUp();
+    if (IrqsNeedFrames()) CatchUp();
   }
   void RenderChunk(size_t frames);
   void SortVoices();
