@@ -64,13 +64,18 @@ void ProgramPcTimer(uint16_t divisor) {
 }
 
 void UpdateLevels() {
-  for (int ch = 0; ch < state.song.used_channels && ch < kMaxChannels; ++ch) {
+  // The count is read once: the byte stores below may alias it as far as
+  // the compiler knows, and it runs on every interrupt for every channel.
+  const int count = std::min<int>(state.song.used_channels, kMaxChannels);
+  for (int ch = 0; ch < count; ++ch) {
     ChannelState& channel = state.play.channels[ch];
-    ++channel.level_timer;
-    if (channel.level_timer % 16 == 0 && channel.level > 0) --channel.level;
-    if (channel.level_timer >= 96) {
+    const uint8_t timer = static_cast<uint8_t>(channel.level_timer + 1);
+    if (timer % 16 == 0 && channel.level > 0) --channel.level;
+    if (timer >= 96) {
       channel.level_timer = 0;
       channel.triggered = 0;
+    } else {
+      channel.level_timer = timer;
     }
   }
 }

@@ -6,8 +6,9 @@
 #   scripts/bench-render.sh [BUILD_DIR] [MODULES_DIR [COUNT] | MODULE...]
 # Given a folder, it takes its COUNT (6) largest modules (the largest files
 # carry the most channels and samples); given module files, exactly those.
-# ORBANDEL_BENCH_RUNS=N times each player N times and keeps the least
-# processor time (default 1).
+# Processor time is the task clock perf counts (user and kernel, to the
+# microsecond); ORBANDEL_BENCH_RUNS=N times each player N times and keeps the
+# median (default 5).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${1:-$top/build}
@@ -23,28 +24,32 @@ else
   mapfile -t modules < <(find "$modules_dir" -type f \( -iname '*.mod' -o -iname '*.s3m' -o -iname '*.xm' \) \
     -printf '%s %p\n' | sort -rn | head -n "$count" | cut -d' ' -f2-)
 fi
-runs=${ORBANDEL_BENCH_RUNS:-1}
+runs=${ORBANDEL_BENCH_RUNS:-5}
 render=$build_dir/tools/render/orbandel-render
 [ -x "$render" ] || { echo "bench-render.sh: $render not built" >&2; exit 1; }
-for tool in openmpt123 xmp soxi; do
-  command -v "$tool" >/dev/null || { echo "bench-render.sh: $tool missing (apt-get install openmpt123 xmp sox)" >&2; exit 1; }
+for tool in openmpt123 xmp soxi perf; do
+  command -v "$tool" >/dev/null ||
+    { echo "bench-render.sh: $tool missing (apt-get install openmpt123 xmp sox linux-perf)" >&2; exit 1; }
 done
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
-# Processor seconds (user + system) of one command, the least of $runs runs.
+# Processor seconds (user + system) of one command, the median of $runs runs.
 cpu_seconds() {
-  local best="" run
+  local run
+  : > "$out/times"
   for ((run = 0; run < runs; ++run)); do
-    /usr/bin/time -f '%U %S' -o "$out/time" "$@" >/dev/null 2>&1 || true
-    best=$(awk -v best="$best" '{ t = $1 + $2; if (best == "" || t < best) best = t; printf "%.3f", best }' "$out/time")
+    perf stat -x, -e task-clock -o "$out/perf" "$@" >/dev/null 2>&1 || true
+    awk -F, '$3 == "task-clock" { printf "%.6f\n", $1 / 1000 }' "$out/perf" >> "$out/times"
   done
-  echo "$best"
+  sort -g "$out/times" | awk '{ t[NR] = $1 } END {
+    if (NR == 0) print 0; else if (NR % 2) printf "%.6f", t[(NR + 1) / 2];
+    else printf "%.6f", (t[NR / 2] + t[NR / 2 + 1]) / 2 }'
 }
 
 audio_seconds() { soxi -D "$1" 2>/dev/null || echo 0; }
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", (b > 0) ? a / b : 0 }'; }
+ratio() { awk -v a="$1" -v b="$2" -v f="${3:-%.1f}" 'BEGIN { printf f, (b > 0) ? a / b : 0 }'; }
 
 printf '%-34s %8s | %9s %9s %9s | %7s %7s\n' module audio_s ours_x openmpt_x xmp_x ours/mpt ours/xmp
 total_audio=0; total_ours=0; total_mpt=0; total_xmp=0
@@ -61,7 +66,7 @@ for module in "${modules[@]}"; do
   mpt_speed=$(ratio "$mpt_seconds" "$mpt_cpu")
   xmp_speed=$(ratio "$xmp_seconds" "$xmp_cpu")
   printf '%-34s %8.1f | %9s %9s %9s | %7s %7s\n' "$name" "$seconds" "$ours_speed" "$mpt_speed" "$xmp_speed" \
-    "$(ratio "$ours_speed" "$mpt_speed")" "$(ratio "$ours_speed" "$xmp_speed")"
+    "$(ratio "$ours_speed" "$mpt_speed" %.2f)" "$(ratio "$ours_speed" "$xmp_speed" %.2f)"
   total_audio=$(awk -v a="$total_audio" -v b="$seconds" 'BEGIN { print a + b }')
   total_ours=$(awk -v a="$total_ours" -v b="$ours_cpu" 'BEGIN { print a + b }')
   total_mpt=$(awk -v a="$total_mpt" -v b="$mpt_cpu" -v s="$mpt_seconds" -v t="$seconds" 'BEGIN { print a + b * (s > 0 ? t / s : 1) }')
@@ -71,5 +76,5 @@ ours_total=$(ratio "$total_audio" "$total_ours")
 mpt_total=$(ratio "$total_audio" "$total_mpt")
 xmp_total=$(ratio "$total_audio" "$total_xmp")
 printf '%-34s %8.1f | %9s %9s %9s | %7s %7s\n' all "$total_audio" "$ours_total" "$mpt_total" "$xmp_total" \
-  "$(ratio "$ours_total" "$mpt_total")" "$(ratio "$ours_total" "$xmp_total")"
+  "$(ratio "$ours_total" "$mpt_total" %.2f)" "$(ratio "$ours_total" "$xmp_total" %.2f)"
 echo "(audio seconds per processor second; ratios above 1 mean orbandel-render is faster)"

@@ -65,10 +65,13 @@ struct Controller8259 {
       in_service = static_cast<uint8_t>(in_service | (1 << line));
     }
   }
-  void SetLine(int line, bool high) {
+  // Returns whether a request was added (a rising edge on a line not yet requesting).
+  bool SetLine(int line, bool high) {
     const uint8_t bit = static_cast<uint8_t>(1 << line);
+    const uint8_t before = request;
     if (high && !(line_levels & bit)) request |= bit;  // rising edge
     line_levels = high ? (line_levels | bit) : static_cast<uint8_t>(line_levels & ~bit);
+    return request != before;
   }
 
   void WriteCommand(uint8_t value);
@@ -145,6 +148,7 @@ uint8_t Controller8259::ReadCommand(int polled_line) {
 }
 
 constexpr int kCascadeLine = 2;
+constexpr uint8_t kNonSpecificEoi = 0x20;  // OCW2 command 1, level 0
 
 }  // namespace
 
@@ -163,6 +167,15 @@ struct InterruptControllers::State : PortDevice {
   }
   void WritePort8(uint16_t port, uint8_t value) override {
     Controller8259& chip = (port & 0x80) ? slave : master;
+    // The non-specific EOI every handler ends with: with nothing in service
+    // (the slave's, after an interrupt on the master) nothing changes.
+    if (!(port & 1) && value == kNonSpecificEoi) {
+      const int line = chip.HighestInService();
+      if (line < 0) return;
+      chip.EndOfInterrupt(line, false);
+      Refresh();
+      return;
+    }
     if (port & 1) {
       chip.WriteData(value);
     } else {
@@ -192,13 +205,13 @@ InterruptControllers::InterruptControllers(Machine&) : state_(std::make_unique<S
 
 InterruptControllers::~InterruptControllers() = default;
 
+// Only a new request can change what is pending.
 void InterruptControllers::RaiseIrq(uint8_t line) {
-  if (line < 8) {
-    state_->master.SetLine(line, true);
-  } else if (line < 16) {
-    state_->slave.SetLine(line - 8, true);
-  }
-  state_->Refresh();
+  State& state = *state_;
+  const bool requested = line < 8    ? state.master.SetLine(line, true)
+                         : line < 16 ? state.slave.SetLine(line - 8, true)
+                                     : false;
+  if (requested) state.Refresh();
 }
 
 // A falling edge requests nothing, so what is pending stays as it is.

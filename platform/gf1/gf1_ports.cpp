@@ -67,9 +67,35 @@ bool Has(uint8_t number, RegisterTrait trait) { return kRegisterTraits[number] &
 
 // The ports a player's handler uses on every interrupt are tested first: a
 // register or voice select needs the frames up to now only where the IRQ
-// state may depend on them.
+// state may depend on them. Where it does not, the select is taken at once,
+// with nothing to call.
 void Device::WritePort8(uint16_t port, uint8_t value) {
   const uint16_t offset = static_cast<uint16_t>(port - base_port_);
+  if (!IrqsNeedFrames()) {
+    if (offset == kPortRegisterSelect) {
+      latch_armed_ = false;
+      register_select_ = value;
+      data_low_ = 0;
+      bus_latch_ = value;
+      return;
+    }
+    if (offset == kPortVoiceSelect) {
+      latch_armed_ = false;
+      voice_select_ = value & 0x1F;
+      bus_latch_ = value;
+      return;
+    }
+    if (offset == kPortDataHigh && !Has(register_select_, kReachesVoices)) {
+      latch_armed_ = false;
+      bus_latch_ = value;
+      WriteDataHigh(value);
+      return;
+    }
+  }
+  WriteAnyPort(offset, value);
+}
+
+void Device::WriteAnyPort(uint16_t offset, uint8_t value) {
   // The latch register takes a write only straight after a mix control write.
   const bool armed = latch_armed_;
   latch_armed_ = false;
@@ -130,6 +156,17 @@ void Device::WriteOtherPort(uint16_t offset, uint8_t value, bool latch_armed) {
 
 uint8_t Device::ReadPort8(uint16_t port) {
   const uint16_t offset = static_cast<uint16_t>(port - base_port_);
+  if (!IrqsNeedFrames()) {
+    if (offset == kPortVoiceSelect) return voice_select_;
+    if (offset == kPortIrqStatus) return IrqStatus();
+    if (offset == kPortDataHigh && !Has(register_select_, kShowsVoices)) {
+      return bus_latch_ = ReadData(true);
+    }
+  }
+  return ReadAnyPort(offset);
+}
+
+uint8_t Device::ReadAnyPort(uint16_t offset) {
   if (offset == kPortDataLow || offset == kPortDataHigh) {
     if (Has(register_select_, kShowsVoices)) {
       CatchUp();

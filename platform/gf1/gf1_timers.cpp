@@ -50,17 +50,28 @@ void Device::UpdateLineMasks() {
 }
 
 // Lines that go low first, then those that go high, each from line 1 up.
+// Mostly it is the one line of the card's sources that changes.
 void Device::ChangeIrqLines(uint32_t wanted) {
   const uint32_t raised = raised_lines_;
   if (pic_ == nullptr) pic_ = &machine_.pic();
   InterruptControllers& pic = *pic_;
+  raised_lines_ = wanted;
+  const uint32_t changed = raised ^ wanted;
+  if ((changed & (changed - 1)) == 0) {
+    const auto line = static_cast<uint8_t>(std::countr_zero(changed));
+    if (wanted & changed) {
+      pic.RaiseIrq(line);
+    } else {
+      pic.LowerIrq(line);
+    }
+    return;
+  }
   for (uint32_t lowered = raised & ~wanted; lowered != 0; lowered &= lowered - 1) {
     pic.LowerIrq(static_cast<uint8_t>(std::countr_zero(lowered)));
   }
   for (uint32_t rising = wanted & ~raised; rising != 0; rising &= rising - 1) {
     pic.RaiseIrq(static_cast<uint8_t>(std::countr_zero(rising)));
   }
-  raised_lines_ = wanted;
 }
 
 // A timer counts up from its preload once per tick and expires as it passes
@@ -95,7 +106,7 @@ void Device::WriteTimerControl(uint8_t value) {
   timer_control_ = value;
   if (!(value & kTimer1IrqEnable)) timers_[0].irq_pending = false;
   if (!(value & kTimer2IrqEnable)) timers_[1].irq_pending = false;
-  UpdateIrqLines();
+  UpdateTimerIrqs();
 }
 
 // The expiry flag at base + 8 and the IRQ are independent: a masked timer
@@ -109,7 +120,7 @@ void Device::OnClockEvent(uint32_t tag) {
   if (timer_control_ & (index == 0 ? kTimer1IrqEnable : kTimer2IrqEnable)) timer.irq_pending = true;
   timer.next_expiry += timer.PeriodNs();
   machine_.clock().Schedule(timer.next_expiry, *this, tag);
-  UpdateIrqLines();
+  UpdateTimerIrqs();
 }
 
 }  // namespace pc::gf1

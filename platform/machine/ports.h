@@ -31,7 +31,14 @@ class PortRange {
 
 }  // namespace pc
 
-uint8_t PortIn8(uint16_t port);
-uint16_t PortIn16(uint16_t port);
-void PortOut8(uint16_t port, uint8_t value);
-void PortOut16(uint16_t port, uint16_t value);
+// Inline, so that each place that accesses a port has its own call to the
+// device, which the processor then predicts: a handler's handful of
+// accesses each go to the same device every time. They act on the running
+// machine, so they are defined with it, in machine.h (included below, as it
+// needs PortDevice from here).
+inline uint8_t PortIn8(uint16_t port);
+inline uint16_t PortIn16(uint16_t port);
+inline void PortOut8(uint16_t port, uint8_t value);
+inline void PortOut16(uint16_t port, uint16_t value);
+
+#include "platform/machine/machine.h"

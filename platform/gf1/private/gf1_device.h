@@ -13,6 +13,7 @@
 // may raise an IRQ meanwhile. Longer stretches render in fewer, larger runs.
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -141,6 +142,8 @@ class Device final : public PortDevice, public ClockClient, public ClockStream {
 
  private:
   // Board ports and the register protocol (gf1_ports.cpp).
+  void WriteAnyPort(uint16_t offset, uint8_t value);
+  uint8_t ReadAnyPort(uint16_t offset);
   void WriteOtherPort(uint16_t offset, uint8_t value, bool latch_armed);
   void WriteBoard(uint16_t offset, uint8_t value);
   uint8_t ReadBoard(uint16_t offset);
@@ -168,21 +171,34 @@ class Device final : public PortDevice, public ClockClient, public ClockStream {
   uint32_t ServicedVoiceMask() const { return serviced_mask_; }
 
   // IRQ lines and timers (gf1_timers.cpp). The status is put together from
-  // its sources' flags each time it is asked for; the lines follow it, and
-  // only a change of the lines wanted goes to the interrupt controllers.
+  // its sources' flags whenever one of them changes: every change ends with
+  // UpdateIrqLines, or with UpdateTimerIrqs where only the timers' flags or
+  // enables moved. Reads take the status kept; the lines follow it, and only
+  // a change of the lines wanted goes to the interrupt controllers.
   uint8_t IrqStatus() const {
+    assert(irq_status_ == SourcesStatus());
+    return irq_status_;
+  }
+  uint8_t TimerStatus() const {
     static_assert(kTimer1IrqEnable == kStatusTimer1 && kTimer2IrqEnable == kStatusTimer2);
-    const uint8_t timers = static_cast<uint8_t>(timers_[0].irq_pending * kStatusTimer1 |
-                                                timers_[1].irq_pending * kStatusTimer2) &
-                           timer_control_;
+    return static_cast<uint8_t>(timers_[0].irq_pending * kStatusTimer1 |
+                                timers_[1].irq_pending * kStatusTimer2) &
+           timer_control_;
+  }
+  uint8_t SourcesStatus() const {
     return static_cast<uint8_t>(
         ((midi_control_ & 0x60) == 0x20) * kStatusMidiTransmit |
-        ((midi_control_ & 0x80) && midi_receive_full_) * kStatusMidiReceive | timers |
+        ((midi_control_ & 0x80) && midi_receive_full_) * kStatusMidiReceive | TimerStatus() |
         ((reset_ & kResetMasterIrqEnable) ? VoiceIrqs() : 0) |
         (dma_terminal_count_ && (dma_control_ & kDmaIrqEnable)) * kStatusDma);
   }
-  void UpdateIrqLines() {
-    const uint8_t status = IrqStatus();
+  void UpdateIrqLines() { SetIrqStatus(SourcesStatus()); }
+  void UpdateTimerIrqs() {
+    constexpr uint8_t kTimerBits = kStatusTimer1 | kStatusTimer2;
+    SetIrqStatus(static_cast<uint8_t>((irq_status_ & ~kTimerBits) | TimerStatus()));
+  }
+  void SetIrqStatus(uint8_t status) {
+    irq_status_ = status;
     const uint32_t wanted =
         (status & kSynthSources ? synth_lines_ : 0) | (status & kMidiSources ? midi_lines_ : 0);
     if (wanted != raised_lines_) ChangeIrqLines(wanted);
@@ -221,8 +237,9 @@ class Device final : public PortDevice, public ClockClient, public ClockStream {
   // when the IRQ state may depend on it (or a DMA transfer runs, whose
   // stores go before the frames up to now, as on every access).
   void CatchUp();
+  bool IrqsNeedFrames() const { return dma_active_ || VoiceIrqsMayRise(); }
   void CatchUpIrqs() {
-    if (dma_active_ || VoiceIrqsMayRise()) CatchUp();
+    if (IrqsNeedFrames()) CatchUp();
   }
   void RenderChunk(size_t frames);
   void SortVoices();
@@ -248,6 +265,7 @@ class Device final : public PortDevice, public ClockClient, public ClockStream {
   uint8_t midi_control_ = 0x03;
   uint8_t midi_received_ = 0;
   bool midi_receive_full_ = false;
+  uint8_t irq_status_ = 0;     // base + 6 as the sources stood at their last change
   uint32_t raised_lines_ = 0;  // bit n: the card drives IRQ line n now
   uint32_t synth_lines_ = 0;   // the line of the GF1's sources, if the latches drive it
   uint32_t midi_lines_ = 0;    // the MIDI UART's

@@ -278,6 +278,38 @@ TEST_F(RenderTest, DashWritesTheWavToStandardOutput) {
   }
 }
 
+// An earlier, longer file at the output path is replaced whole; through a
+// symbolic link the link's target gets the WAV and the link stays; a file
+// with a second name is written in place, so both names show the new WAV.
+TEST_F(RenderTest, AnEarlierOutputIsReplacedAndLinksAreWrittenThrough) {
+  namespace fs = std::filesystem;
+  const auto module = folder_.Write("SONG.MOD", OnePatternMod());
+  const fs::path plain = folder_.path() / "plain.wav";
+  const fs::path target = folder_.path() / "target.wav";
+  const fs::path link = folder_.path() / "link.wav";
+  const fs::path second_name = folder_.path() / "second.wav";
+  const std::vector<uint8_t> earlier(500000, 0x55);
+  for (const fs::path& path : {plain, target}) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(earlier.data()),
+               static_cast<std::streamsize>(earlier.size()));
+  }
+  fs::create_symlink(target, link);
+  const size_t expected_bytes = 44u + 44100u * 4;
+  for (const fs::path& path : {plain, link, target}) {
+    const RenderRun run = Render("--seconds 1 -o " + path.string() + " " + module.string());
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_EQ(ReadAll(path).size(), expected_bytes) << path;
+    if (path == target) fs::create_hard_link(target, second_name);
+  }
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(ReadAll(target).size(), expected_bytes);
+
+  ASSERT_EQ(Render("--seconds 0.5 -o " + target.string() + " " + module.string()).exit_code, 0);
+  EXPECT_EQ(ReadAll(second_name).size(), 44u + 22050u * 4);
+  EXPECT_EQ(ReadAll(second_name), ReadAll(target));
+}
+
 // The trace of a run: each tick's time in milliseconds, and its lines
 // without the time (what the engine did on that tick).
 struct Trace {
