@@ -20,7 +20,11 @@ constexpr int kAudioCallbackFrames = 1024;
 // The card renders this far ahead of what is heard: enough for the foreground
 // to hold the processor for a while (loading a module) without an underrun.
 constexpr MachineTime kAudioLead = 100 * kNanosecondsPerMillisecond;
-constexpr int kEventWaitMs = 4;
+// The window sleeps until an event, a screen copy comes due, a new title or
+// the stop; the timeout is only a safety net. Without its wake event SDL
+// cannot be woken, and the window looks for due copies this often instead.
+constexpr int kEventWaitMs = 100;
+constexpr int kPollingWaitMs = 4;
 
 HostKey KeyFromScancode(SDL_Scancode code) {
   if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F12) {
@@ -210,6 +214,9 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const MachineSettings& settings, bool
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   }
   SDL_ShowCursor(SDL_DISABLE);
+  self->wake_event_ = SDL_RegisterEvents(1);
+  if (self->wake_event_ != static_cast<uint32_t>(-1))
+    self->frames_.SetDueNotifier(&SdlWindow::WakeForFrame, self.get());
 
   if (want_audio && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
     SDL_AudioSpec desired{};
@@ -274,10 +281,27 @@ void SdlWindow::AudioCallback(void* self_pointer, uint8_t* stream, int bytes) {
 }
 
 void SdlWindow::SetTitle(std::string_view cp437_title) {
-  std::lock_guard<std::mutex> lock(title_mutex_);
-  pending_title_ = Cp437ToUtf8(cp437_title, Cp437Controls::kSymbols);
-  title_changed_ = true;
+  {
+    std::lock_guard<std::mutex> lock(title_mutex_);
+    pending_title_ = Cp437ToUtf8(cp437_title, Cp437Controls::kSymbols);
+    title_changed_ = true;
+  }
+  Wake();
 }
+
+void SdlWindow::RequestStop() {
+  stop_.store(true, std::memory_order_release);
+  Wake();
+}
+
+void SdlWindow::Wake() {
+  if (wake_event_ == 0 || wake_event_ == static_cast<uint32_t>(-1)) return;
+  SDL_Event event{};
+  event.type = wake_event_;
+  SDL_PushEvent(&event);
+}
+
+void SdlWindow::WakeForFrame(void* self) { static_cast<SdlWindow*>(self)->Wake(); }
 
 void SdlWindow::ReportPointer(int x, int y) {
   int width = 0, height = 0;
@@ -447,7 +471,8 @@ void SdlWindow::DrawOnSurface(bool everything) {
 bool SdlWindow::Run() {
   while (!stop_.load(std::memory_order_acquire)) {
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, kEventWaitMs)) {
+    const bool wakeable = wake_event_ != 0 && wake_event_ != static_cast<uint32_t>(-1);
+    if (SDL_WaitEventTimeout(&event, wakeable ? kEventWaitMs : kPollingWaitMs)) {
       do {
         HandleEvent(&event);
       } while (SDL_PollEvent(&event));
