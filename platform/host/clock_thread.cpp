@@ -56,6 +56,13 @@ MachineTime FrameMailbox::display_time() {
   return display_time_;
 }
 
+MachineTime FrameMailbox::TimeUntilDue() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (queued_.empty()) return kNothingQueued;
+  const MachineTime due = VideoSnapshotTime(*queued_.front());
+  return due > display_time_ ? due - display_time_ : 0;
+}
+
 VideoSnapshotPtr FrameMailbox::Take() {
   std::lock_guard<std::mutex> lock(mutex_);
   VideoSnapshotPtr due;

@@ -58,6 +58,9 @@ class SdlWindow {
   // Any thread: ends the event wait of Run early.
   void Wake();
   static void WakeForFrame(void* self);
+  bool wakeable() const;
+  // How long Run may wait for events before a screen copy needs showing.
+  int EventWaitMs();
   void HandleEvent(const void* event);
   void Present();
   // The changed rows of the frame into the texture; false without a texture.
