@@ -156,6 +156,7 @@ void VideoBiosPowerOn(Machine& machine, VideoCard& card) {
 bool BiosSetVgaMode(Machine& machine, VideoCard& card, uint8_t mode, bool clear) {
   const bool text = mode <= 0x03;
   if (!text && mode != 0x13) return false;
+  card.CountModeSet();
   card.set_vesa_mode(0);
   ResetAttributeController(card, !text);
   LoadDefaultPalette(machine, card, text);
@@ -196,6 +197,7 @@ void BiosSetVesaMode(Machine& machine, VideoCard& card, const VesaMode& mode, bo
   card.set_layout(
       {mode.format, mode.width, mode.height, static_cast<uint16_t>(mode.width * bytes_per_pixel)});
   card.set_vesa_mode(mode.number);
+  card.CountModeSet();
   ResetAttributeController(card, true);
   LoadDefaultPalette(machine, card, false);
   card.sequencer() = {0x03, 0x01, 0x0F, 0x00, 0x0E};

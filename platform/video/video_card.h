@@ -86,6 +86,10 @@ class VideoCard : public PortDevice {
   uint16_t vesa_mode() const { return vesa_mode_; }
   void set_vesa_mode(uint16_t mode) { vesa_mode_ = mode; }
 
+  // How many modes the BIOS has set; each starts a new screen.
+  uint32_t mode_sets() const { return mode_sets_; }
+  void CountModeSet() { ++mode_sets_; }
+
   // Font block 0..7 in plane 2: 256 glyphs of 32 bytes each.
   static uint32_t FontBlockOffset(uint8_t block);
 
@@ -104,6 +108,7 @@ class VideoCard : public PortDevice {
   DisplayLayout layout_;
   uint16_t mapped_bank_ = 0;
   uint16_t vesa_mode_ = 0;
+  uint32_t mode_sets_ = 0;
 
   // DAC: 256 entries of red, green, blue. Reads and writes step through the
   // three components and then to the next entry, each with its own index.
