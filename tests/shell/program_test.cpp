@@ -447,6 +447,49 @@ TEST_F(ProgramTest, ClosingTheWindowInTheSelectorQuits) {
   ExpectExitScreen();
 }
 
+// One close quits from every screen: the survey at start, and the database
+// viewer (Alt+D), a record's page in it (Enter) and the survey (Alt+E) that
+// the selector opens once a module played.
+struct CloseCase {
+  const char* where;
+  HostKey alt_key;  // kNone: closed during the start-up survey
+  HostKey then = HostKey::kNone;
+};
+class ClosingTheWindow : public ProgramTest, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(ClosingTheWindow, QuitsAtTheFirstClose) {
+  WriteModule("ONE.MOD", ShortMod("first song"));
+  const bool at_start = GetParam().alt_key == HostKey::kNone;
+  pc::MachineTime closed = 300 * kMillisecond;
+  if (!at_start) {
+    KeyAt(kSelectorShown, HostKey::kDown);
+    KeyAt(kSelectorShown + 100 * kMillisecond, HostKey::kEnter);
+    KeyAt(3 * kSecond, HostKey::kEnter);
+    KeyAt(3 * kSecond + 500 * kMillisecond, GetParam().alt_key, pc::kHostAlt);
+    if (GetParam().then != HostKey::kNone) KeyAt(3 * kSecond + 600 * kMillisecond, GetParam().then);
+    closed = 3 * kSecond + 700 * kMillisecond;
+  }
+  LookAt(closed, [] { pc::HostRequestClose(); });
+
+  const pc::Harness::Result result = Run();
+  HostClearCloseRequest();
+  ExpectQuit(result);
+  EXPECT_LT(result.time, closed + 100 * kMillisecond);
+  ExpectExitScreen();
+  const StatisticsRecord counts = Statistics();
+  EXPECT_EQ(counts.started, 1);
+  EXPECT_EQ(counts.played, at_start ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ClosingTheWindow,
+                         ::testing::Values(CloseCase{"start_survey", HostKey::kNone},
+                                           CloseCase{"viewer", HostKey::kD},
+                                           CloseCase{"viewer_page", HostKey::kD, HostKey::kEnter},
+                                           CloseCase{"survey", HostKey::kE}),
+                         [](const ::testing::TestParamInfo<CloseCase>& info) {
+                           return std::string(info.param.where);
+                         });
+
 TEST_F(ProgramTest, AModuleFileOnTheCommandLineStartsAtOnce) {
   WriteModule("A.MOD", ShortMod("song a"));
   WriteModule("B.MOD", ShortMod("song b"));
