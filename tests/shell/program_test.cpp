@@ -6,12 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "config/settings.h"
@@ -489,6 +493,54 @@ INSTANTIATE_TEST_SUITE_P(Screens, ClosingTheWindow,
                          [](const ::testing::TestParamInfo<CloseCase>& info) {
                            return std::string(info.param.where);
                          });
+
+// In the DOS shell (Alt+D while playing) the host's shell runs, here one
+// that only waits; machine time stands still for the stepped clock meanwhile,
+// so the window is closed from another thread once the shell has started.
+class ClosingTheWindowInTheDosShell : public ProgramTest {
+ protected:
+  void SetUp() override {
+    started_ = folder_.path() / "shell-started";
+    const fs::path slow_shell = folder_.path() / "slowshell";
+    std::ofstream(slow_shell) << "#!/bin/sh\ntouch '" << started_.string() << "'\nexec sleep 30\n";
+    fs::permissions(slow_shell, fs::perms::owner_all);
+    if (const char* shell = std::getenv("SHELL")) kept_shell_ = shell;
+    setenv("SHELL", slow_shell.c_str(), 1);  // the machine's COMSPEC names it
+    ProgramTest::SetUp();
+  }
+  void TearDown() override {
+    ProgramTest::TearDown();
+    if (kept_shell_) {
+      setenv("SHELL", kept_shell_->c_str(), 1);
+    } else {
+      unsetenv("SHELL");
+    }
+  }
+  fs::path started_;
+  std::optional<std::string> kept_shell_;
+};
+
+TEST_F(ClosingTheWindowInTheDosShell, QuitsAtTheFirstClose) {
+  WriteModule("ONE.MOD", ShortMod("first song"));
+  KeyAt(kSelectorShown, HostKey::kDown);
+  KeyAt(kSelectorShown + 100 * kMillisecond, HostKey::kEnter);
+  KeyAt(3 * kSecond, HostKey::kD, pc::kHostAlt);
+  std::thread closer([&] {
+    for (int look = 0; look < 1000 && !fs::exists(started_); ++look)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    pc::HostRequestClose();
+  });
+  const auto wall_start = std::chrono::steady_clock::now();
+
+  const pc::Harness::Result result = Run();
+  closer.join();
+  HostClearCloseRequest();
+  EXPECT_TRUE(fs::exists(started_));
+  ExpectQuit(result);
+  EXPECT_LT(std::chrono::steady_clock::now() - wall_start, std::chrono::seconds(20));
+  ExpectExitScreen();
+  EXPECT_EQ(Statistics().played, 1);
+}
 
 TEST_F(ProgramTest, AModuleFileOnTheCommandLineStartsAtOnce) {
   WriteModule("A.MOD", ShortMod("song a"));
