@@ -366,7 +366,8 @@ void SdlWindow::HandleEvent(const void* event_pointer) {
 
 void SdlWindow::Present() {
   if (renderer_ == nullptr) {
-    DrawOnSurface(true);
+    // Before the first screen copy there is nothing to draw (and nothing amiss).
+    if (have_frame_) DrawOnSurface(true);
     return;
   }
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
