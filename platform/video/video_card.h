@@ -9,6 +9,7 @@
 // display format directly; the registers hold what a program may read back.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -64,7 +65,13 @@ class VideoCard : public PortDevice {
 
   // --- BIOS side -------------------------------------------------------------
   std::span<uint8_t> video_memory() { return video_memory_; }
-  std::span<uint8_t> font_memory() { return font_memory_; }
+  std::span<const uint8_t> font_memory() const { return font_memory_; }
+  // Whoever writes the font memory asks for it here, which marks the fonts
+  // changed: until then the screen copies share one copy of them.
+  std::span<uint8_t> WritableFontMemory();
+  // The font memory as it is now, the same copy as last time while it was
+  // not written since.
+  std::shared_ptr<const std::vector<uint8_t>> FontCopy();
   const DisplayLayout& layout() const { return layout_; }
   void set_layout(const DisplayLayout& layout) { layout_ = layout; }
 
@@ -105,6 +112,7 @@ class VideoCard : public PortDevice {
   Machine& machine_;
   ZeroedBytes video_memory_;
   ZeroedBytes font_memory_;
+  std::shared_ptr<const std::vector<uint8_t>> font_copy_;  // nullptr: written since copied
   DisplayLayout layout_;
   uint16_t mapped_bank_ = 0;
   uint16_t vesa_mode_ = 0;
