@@ -239,7 +239,6 @@ void ReadRow(uint16_t x, uint16_t y, std::span<uint8_t> pixels) {
 // --- start-up ----------------------------------------------------------------------
 
 namespace {
-constexpr uint8_t kDesktopFontItem = 3;  // DESIGN.PAK: the 8x16 font of every screen's text
 void MaskInterrupts() { DisableInterrupts(); }
 void UnmaskInterrupts() { EnableInterrupts(); }
 }  // namespace
@@ -257,5 +256,4 @@ void StartGraphicsDesktop() {
   BankCache = 0;
   FadeDelay = 3;
   DesignPack.Init(ProgramDir() + "DESIGN.PAK");
-  LoadFont(kDesktopFontItem, DesktopFont);
 }

@@ -14,7 +14,6 @@
 #include <iterator>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,7 +34,6 @@
 #include "platform/testing/harness.h"
 #include "platform/testing/stepped_settings.h"
 #include "platform/video/video.h"
-#include "platform/video/video_card.h"
 #include "selector/database.h"
 #include "selector/module_selector.h"
 #include "shell/selector_cycle.h"
@@ -406,37 +404,6 @@ TEST_F(ProgramTest, ABrokenModuleInTheMiddleOfTheListStopsAtItsLoadErrorPage) {
   EXPECT_NE(selector_screen.find("C        MOD   song c"), std::string::npos) << selector_screen;
   EXPECT_EQ(cursor, 3);  // "..", A.MOD, B.MOD
   EXPECT_EQ(Statistics().played, 1);
-}
-
-// The graphics modes write their text in the desktop's font, which the
-// start-up loads: the piano's header band (colour 12 under header=RED) holds
-// its title in colour 63, and nothing else.
-TEST_F(ProgramTest, GraphicsModesShowTheirTextInTheDesktopFont) {
-  WriteModule("ONE.MOD", ShortMod("first song"));
-  KeyAt(kSelectorShown, HostKey::kDown);
-  KeyAt(kSelectorShown + 100 * kMillisecond, HostKey::kEnter);
-  KeyAt(3 * kSecond, HostKey::kP);
-  int title_pixels = 0;
-  int other_pixels = 0;
-  uint16_t mode = 0;
-  LookAt(4 * kSecond, [&] {
-    mode = VesaMode();
-    const std::span<uint8_t> video = pc::CurrentVideoCard().video_memory();
-    for (size_t at = 0; at < 1024 * 20; ++at) {
-      if (video[at] == 63) {
-        ++title_pixels;
-      } else if (video[at] != 12) {
-        ++other_pixels;
-      }
-    }
-  });
-  KeyAt(5 * kSecond, HostKey::kEscape);
-  KeyAt(5 * kSecond + 100 * kMillisecond, HostKey::kEscape);
-
-  ExpectQuit(Run());
-  ASSERT_EQ(mode, 0x105);  // 1024x768
-  EXPECT_GT(title_pixels, 0);
-  EXPECT_EQ(other_pixels, 0);
 }
 
 TEST_F(ProgramTest, TwentyFourChannelsShowSixteenChannelRows) {
