@@ -170,6 +170,8 @@ int RunOnMachine(int argc, char** argv, int (*program_main)()) {
 
 int RunOnMachine(const pc::MachineSettings& settings, int (*program_main)()) {
   using namespace pc::host;
+  // A session that ended before (a test runs several) has no thread left on it.
+  delete session;
   session = new Session;
   Session& state = *session;
   state.settings = settings;
