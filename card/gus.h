@@ -80,6 +80,10 @@ uint16_t GusDramSize();
 // A voice's current position: (high word * 128 + low word / 256) mod 65536,
 // that is the address in 20.9 form without its fraction.
 uint16_t GusVoicePosition(uint8_t voice);
+// The same position whole, as the registers hold it: the 20-bit DRAM address
+// ((high word bits 12..0) << 7 | low word bits 15..9), so a voice past the
+// first 64 KiB of card memory is found where it plays.
+uint32_t GusVoiceAddress(uint8_t voice);
 // Whether the voice is stopped (bit 0 or 1 of its voice control).
 bool GusVoiceStopped(uint8_t voice);
 

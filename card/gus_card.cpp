@@ -380,6 +380,14 @@ uint16_t GusVoicePosition(uint8_t voice) {
   return static_cast<uint16_t>(high * 128 + low / 256);
 }
 
+uint32_t GusVoiceAddress(uint8_t voice) {
+  InterruptsOff off;
+  PortOut8(Port(kVoiceSelect), voice);
+  const uint32_t high = Read16(kRead | kPositionHigh);
+  const uint32_t low = Read16(kRead | kPositionLow);
+  return (high & 0x1FFF) << 7 | low >> 9;
+}
+
 bool GusVoiceStopped(uint8_t voice) {
   InterruptsOff off;
   PortOut8(Port(kVoiceSelect), voice);

@@ -100,7 +100,7 @@ void ReadSamples(std::array<std::array<int32_t, kSamples + 1>, kSides>& samples)
     const uint8_t panning = GetChannelPanning(channel);
     const bool left = panning <= 128;
     const bool right = panning >= 127;
-    const uint32_t position = GusVoicePosition(channel);
+    const uint32_t position = GusVoiceAddress(channel);
     for (int j = 1; j <= kSamples; ++j) {
       int8_t byte = 0;
       {

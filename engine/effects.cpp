@@ -30,15 +30,6 @@ const std::array<std::array<int16_t, 256>, 5> kWaveforms = [] {
   return tables;
 }();
 
-// Playback rate of octave-4 C per finetune step: 8363 x 2^((i - 128) / 1536).
-const std::array<uint16_t, 256> kC4Speeds = [] {
-  std::array<uint16_t, 256> speeds{};
-  for (int i = 0; i < 256; ++i) {
-    speeds[i] = static_cast<uint16_t>(std::lround(8363.0 * std::exp2((i - 128) / 1536.0)));
-  }
-  return speeds;
-}();
-
 uint8_t High(uint8_t parameter) { return parameter >> 4; }
 uint8_t Low(uint8_t parameter) { return parameter & 0x0F; }
 
@@ -529,7 +520,7 @@ int16_t WaveformValue(uint8_t table, uint8_t phase) {
 }
 
 uint32_t PeriodFactorOfFinetune(uint8_t finetune_nibble) {
-  return 0x20AB000u / kC4Speeds[(16 * (finetune_nibble & 0x0F) + 128) & 0xFF];
+  return PeriodFactor(C4Speed(static_cast<uint8_t>(16 * (finetune_nibble & 0x0F) + 128)));
 }
 
 void RowEffect(Sequencer& seq, int ch) {

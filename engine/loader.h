@@ -51,12 +51,6 @@ inline uint32_t Le32(const uint8_t* p) {
 }
 inline uint16_t Be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 
-// C4speed[i] = round(8363 x 2^((i - 128) / 1536)): the rate of a sample's C-4
-// for finetunes in 1/128 semitone steps around 128.
-uint16_t C4Speed(uint8_t index);
-// 0x20AB000 div c4_speed (a speed of 0 divides by 1).
-uint32_t PeriodFactor(uint32_t c4_speed);
-
 // MOD and XM channel pans: left, right, right, left, repeated.
 void SetAmigaPans(Song& song);
 

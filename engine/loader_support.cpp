@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cmath>
 #include <numeric>
 
 #include "engine/loader.h"
@@ -51,20 +50,6 @@ bool ModuleReader::Seek(uint32_t position) {
 }
 
 bool ModuleReader::Skip(uint32_t bytes) { return Seek(position_ + bytes); }
-
-// --- pitch tables --------------------------------------------------------------
-
-uint16_t C4Speed(uint8_t index) {
-  static const std::array<uint16_t, 256> table = [] {
-    std::array<uint16_t, 256> speeds{};
-    for (int i = 0; i < 256; ++i)
-      speeds[i] = static_cast<uint16_t>(std::lround(8363.0 * std::exp2((i - 128) / 1536.0)));
-    return speeds;
-  }();
-  return table[index];
-}
-
-uint32_t PeriodFactor(uint32_t c4_speed) { return 0x20AB000u / std::max<uint32_t>(c4_speed, 1); }
 
 void SetAmigaPans(Song& song) {
   for (int channel = 0; channel < kMaxChannels; ++channel) {

@@ -1,6 +1,8 @@
 #include "engine/song.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 
 namespace engine {
 
@@ -15,6 +17,18 @@ constexpr uint8_t kHeadChannelMask = 0x1F;
 constexpr uint8_t kEffectHasParameter = 0x80;
 
 }  // namespace
+
+uint16_t C4Speed(uint8_t index) {
+  static const std::array<uint16_t, 256> table = [] {
+    std::array<uint16_t, 256> speeds{};
+    for (int i = 0; i < 256; ++i)
+      speeds[i] = static_cast<uint16_t>(std::lround(8363.0 * std::exp2((i - 128) / 1536.0)));
+    return speeds;
+  }();
+  return table[index];
+}
+
+uint32_t PeriodFactor(uint32_t c4_speed) { return 0x20AB000u / std::max<uint32_t>(c4_speed, 1); }
 
 void Song::ClosePattern() {
   if (open_pattern_ >= 0)

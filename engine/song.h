@@ -464,4 +464,11 @@ void CopyName(std::array<char, N>& field, const uint8_t* source, size_t length) 
     field[i] = static_cast<char>(source[i]);
 }
 
+// C4speed[i] = round(8363 x 2^((i - 128) / 1536)): the rate of a sample's C-4
+// for finetunes in 1/128 semitone steps around 128 (the loaders, and the
+// effects that set a finetune).
+uint16_t C4Speed(uint8_t index);
+// 0x20AB000 div c4_speed (a speed of 0 divides by 1).
+uint32_t PeriodFactor(uint32_t c4_speed);
+
 }  // namespace engine

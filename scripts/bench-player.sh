@@ -22,9 +22,11 @@ median=$(printf '%s\n' "${runs[@]}" | sort -n | sed -n 3p)
 echo "start-up to the selector's first screen: median ${median} ms of five (${runs[*]})"
 awk -v m="$median" 'BEGIN { exit (m < 1000) ? 0 : 1 }' && echo "goal met (under a second)" ||
   echo "goal missed (a second or more)"
+# The player leaves its closing screen on standard output; only the figures are shown.
 if [ -n "${DISPLAY:-}" ]; then
-  "$bench" lag
+  "$bench" lag | grep -E '^(lag|goal)'
 else
   command -v xvfb-run >/dev/null || { echo "lag: no display and no xvfb-run" >&2; exit 1; }
-  SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} xvfb-run -a -s "-screen 0 1280x1024x24" "$bench" lag
+  SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} xvfb-run -a -s "-screen 0 1280x1024x24" "$bench" lag |
+    grep -E '^(lag|goal)'
 fi

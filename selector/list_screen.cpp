@@ -29,15 +29,26 @@ bool scan_code_pending = false;
 
 std::string TwoDigits(int value) { return ZeroPad(value, 2); }
 
+std::function<void()> list_wait_hook;
+
+bool KeyWaiting() {
+  if (KeyAvailable()) return true;
+  if (list_wait_hook) list_wait_hook();
+  return false;
+}
+
 }  // namespace
 
-bool ListKeyPressed() { return scan_code_pending || KeyAvailable(); }
+void SetListWaitHook(std::function<void()> hook) { list_wait_hook = std::move(hook); }
+
+bool ListKeyPressed() { return scan_code_pending || KeyWaiting(); }
 
 uint8_t ListReadKey() {
   if (scan_code_pending) {
     scan_code_pending = false;
     return pending_scan_code;
   }
+  while (!KeyWaiting()) {}
   const uint16_t key = ReadKey();
   const auto character = static_cast<uint8_t>(key & 0xFF);
   if (character == 0) {

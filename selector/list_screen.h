@@ -15,6 +15,9 @@
 // extended key gives 0 and then its scan code on the next read.
 bool ListKeyPressed();
 uint8_t ListReadKey();
+// Called whenever the lists and their pages look for a key and none is
+// there (the shell quits from it when the window is closed); none by default.
+void SetListWaitHook(std::function<void()> hook);
 
 // Hides the text cursor (bit 5 of its start line).
 void HideTextCursor();

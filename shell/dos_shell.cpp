@@ -4,6 +4,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/input/keyboard.h"
+#include "platform/machine/host_events.h"
 #include "shell/cmdline.h"
 #include "shell/modes.h"
 #include "support/fatal.h"
@@ -28,7 +29,9 @@ void RunDosShell() {
   const uint16_t error = DosExec(EnvironmentValue("COMSPEC"), " /C COMMAND.COM", exit_code);
   if (error != kDosOk) {
     DosWriteText(std::string(DosShellFailure(error)) + "\r\n");
-    ReadKey();
+    // A key goes on; a window close too, and the play loop quits on it.
+    while (!KeyAvailable() && !HostCloseRequested()) {}
+    if (KeyAvailable()) ReadKey();
   }
   StartShellMode();
 }

@@ -172,6 +172,7 @@ bool StartChosenModule() {
 
 void RunSelectorCycle() {
   SetModuleSelectorIdleHook(SelectorIdle);
+  SetListWaitHook([] { QuitIfHostClosed(SelectorOnQuit::kLeaveOpen); });
   for (;;) {
     uint8_t key = 0;
     const std::string chosen = Choose(key);

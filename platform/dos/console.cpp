@@ -11,6 +11,7 @@
 #include "platform/machine/machine.h"
 #include "platform/machine/memory.h"
 #include "platform/video/video.h"
+#include "platform/video/video_card.h"
 
 namespace {
 
@@ -107,6 +108,8 @@ void ConsoleWrite(std::string_view text) {
   YieldPoint();
   pc::ConsoleState& state = State();
   if (IsTextMode(pc::BdaRead8(pc::bda::kVideoMode))) WriteToScreen(text, state.attribute);
+  state.host_copied = true;
+  state.host_copy_mode_sets = pc::CurrentVideoCard().mode_sets();
   if (state.host_sink != nullptr) {
     state.host_sink(text, state.host_context);
     return;
@@ -121,6 +124,11 @@ uint8_t ConsoleAttribute() { return State().attribute; }
 void ConsoleSetAttribute(uint8_t attribute) { State().attribute = attribute; }
 
 namespace pc {
+
+bool ConsoleCopiedSinceModeSet() {
+  const ConsoleState& state = State();
+  return state.host_copied && state.host_copy_mode_sets == CurrentVideoCard().mode_sets();
+}
 
 void ConsoleSetHostSink(ConsoleHostSink sink, void* context) {
   ConsoleState& state = State();

@@ -13,3 +13,11 @@ void ConsoleWrite(std::string_view text);
 // the direct text writes share it.
 uint8_t ConsoleAttribute();
 void ConsoleSetAttribute(uint8_t attribute);
+
+namespace pc {
+
+// Whether the host copy already carries text of the screen now shown: the
+// console wrote to it since the last mode set. Caller holds the processor.
+bool ConsoleCopiedSinceModeSet();
+
+}  // namespace pc

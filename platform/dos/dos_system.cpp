@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +15,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_services.h"
 #include "platform/machine/front_end.h"
+#include "platform/machine/host_events.h"
 #include "platform/machine/machine.h"
 
 namespace {
@@ -46,6 +48,24 @@ class ShellSignals {
   struct sigaction old_interrupt_ {};
   struct sigaction old_quit_ {};
 };
+
+// Waits for the shell to end. Closing the window ends the player from
+// anywhere, so a close request hangs the shell up, as closing its terminal
+// would, and the wait goes on until it has gone.
+pid_t WaitForShell(pid_t child, int& status) {
+  constexpr timespec kLookAgain{0, 20'000'000};
+  bool hung_up = false;
+  for (;;) {
+    const pid_t waited = waitpid(child, &status, WNOHANG);
+    if (waited < 0 && errno == EINTR) continue;
+    if (waited != 0) return waited;
+    if (!hung_up && HostCloseRequested()) {
+      kill(child, SIGHUP);
+      hung_up = true;
+    }
+    nanosleep(&kLookAgain, nullptr);
+  }
+}
 
 }  // namespace
 
@@ -94,9 +114,7 @@ uint16_t DosExec(std::string_view program, std::string_view /*command_tail*/, ui
       do {
         error_bytes = read(exec_failed[0], &child_error, sizeof child_error);
       } while (error_bytes < 0 && errno == EINTR);
-      do {
-        waited = waitpid(child, &status, 0);
-      } while (waited < 0 && errno == EINTR);
+      waited = WaitForShell(child, status);
       if (machine) pc::Machine::Current().AcquireProcessor();
     }
     close(exec_failed[0]);

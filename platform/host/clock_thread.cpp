@@ -32,8 +32,23 @@ void FrameMailbox::Post(VideoSnapshotPtr snapshot) {
 }
 
 void FrameMailbox::SetDisplayTime(MachineTime time) {
+  bool tell = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    display_time_ = time;
+    if (notifier_ != nullptr && !due_told_ && !queued_.empty() &&
+        VideoSnapshotTime(*queued_.front()) <= display_time_) {
+      due_told_ = true;
+      tell = true;
+    }
+  }
+  if (tell) notifier_(notifier_context_);
+}
+
+void FrameMailbox::SetDueNotifier(DueNotifier notifier, void* context) {
   std::lock_guard<std::mutex> lock(mutex_);
-  display_time_ = time;
+  notifier_ = notifier;
+  notifier_context_ = context;
 }
 
 MachineTime FrameMailbox::display_time() {
@@ -41,9 +56,17 @@ MachineTime FrameMailbox::display_time() {
   return display_time_;
 }
 
+MachineTime FrameMailbox::TimeUntilDue() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (queued_.empty()) return kNothingQueued;
+  const MachineTime due = VideoSnapshotTime(*queued_.front());
+  return due > display_time_ ? due - display_time_ : 0;
+}
+
 VideoSnapshotPtr FrameMailbox::Take() {
   std::lock_guard<std::mutex> lock(mutex_);
   VideoSnapshotPtr due;
+  due_told_ = false;
   while (!queued_.empty() && VideoSnapshotTime(*queued_.front()) <= display_time_) {
     due = std::move(queued_.front());
     queued_.pop_front();

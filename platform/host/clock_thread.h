@@ -60,12 +60,24 @@ class FrameMailbox {
   // before, or nullptr; older copies are dropped.
   VideoSnapshotPtr Take();
   MachineTime display_time();
+  // How much later the oldest queued copy comes due (0: due now), or
+  // kNothingQueued.
+  static constexpr MachineTime kNothingQueued = ~MachineTime{0};
+  MachineTime TimeUntilDue();
+  // Called (on the clock thread, outside the mailbox's lock) once a copy
+  // comes due and once more only after Take, so the window can sleep until
+  // there is something to show where it cannot tell when that will be.
+  using DueNotifier = void (*)(void* context);
+  void SetDueNotifier(DueNotifier notifier, void* context);
 
  private:
   static constexpr size_t kMaxQueued = 32;
   std::mutex mutex_;
   std::deque<VideoSnapshotPtr> queued_;
   MachineTime display_time_ = 0;
+  DueNotifier notifier_ = nullptr;
+  void* notifier_context_ = nullptr;
+  bool due_told_ = false;
 };
 
 // What the window shows when, for measurements (a benchmark's hooks; none by

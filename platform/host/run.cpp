@@ -18,6 +18,7 @@
 
 #include "platform/audio/audio_stream.h"
 #include "platform/audio/wav_writer.h"
+#include "platform/dos/console.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/multiplex.h"
 #include "platform/host/clock_thread.h"
@@ -27,6 +28,7 @@
 #include "platform/host/terminal.h"
 #include "platform/machine/front_end.h"
 #include "platform/machine/machine.h"
+#include "platform/video/text_screen.h"
 
 namespace pc::host {
 
@@ -96,11 +98,24 @@ void StartClock(Session& state, Machine& machine) {
   state.clock = std::make_unique<ClockThread>(machine, pacing);
 }
 
+// A DOS program's last text screen stays in view when it ends, the prompt
+// below it; the window and the headless machine close with the program, so
+// that screen goes to the host's terminal instead, in colour when it is one.
+// A screen the console's host copy already carried is not said twice.
+void CopyLastScreenToTerminal() {
+  if (ConsoleCopiedSinceModeSet()) return;
+  std::string text;
+  if (!CurrentTextScreenForTerminal(isatty(fileno(stdout)) != 0, text)) return;
+  std::fflush(stdout);
+  std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
 // On the foreground, with the processor held: the program is ending.
 void ShutDown(uint8_t /*exit_code*/) {
   Session& state = *session;
   if (state.shut_down) return;
   state.shut_down = true;
+  CopyLastScreenToTerminal();
   if (state.clock) state.clock->Stop(true);
   SetAudioSink(nullptr);
   if (state.wav && !state.wav->Close()) {
@@ -194,6 +209,8 @@ int RunOnMachine(int argc, char** argv, int (*program_main)()) {
 
 int RunOnMachine(const pc::MachineSettings& settings, int (*program_main)()) {
   using namespace pc::host;
+  // A session that ended before (a test runs several) has no thread left on it.
+  delete session;
   session = new Session;
   Session& state = *session;
   state.settings = settings;

@@ -20,7 +20,13 @@ constexpr int kAudioCallbackFrames = 1024;
 // The card renders this far ahead of what is heard: enough for the foreground
 // to hold the processor for a while (loading a module) without an underrun.
 constexpr MachineTime kAudioLead = 100 * kNanosecondsPerMillisecond;
-constexpr int kEventWaitMs = 4;
+// The window sleeps until an event, the moment a screen copy comes due, a new
+// title or the stop; the longest wait is only a safety net. Without its wake
+// event SDL cannot be woken, and the window looks for due copies every
+// kPollingWaitMs instead. kFrameWaitMs: about one screen copy's interval.
+constexpr int kEventWaitMs = 100;
+constexpr int kPollingWaitMs = 4;
+constexpr int kFrameWaitMs = 14;
 
 HostKey KeyFromScancode(SDL_Scancode code) {
   if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F12) {
@@ -210,6 +216,7 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const MachineSettings& settings, bool
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   }
   SDL_ShowCursor(SDL_DISABLE);
+  self->wake_event_ = SDL_RegisterEvents(1);
 
   if (want_audio && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
     SDL_AudioSpec desired{};
@@ -234,6 +241,11 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const MachineSettings& settings, bool
       SDL_Log("Orbandel machine: no audio device (%s); running without sound", SDL_GetError());
     }
   }
+  // Paced by audio, a copy comes due a known time after it was taken and the
+  // window waits that long; on the wall clock it is due when taken, and the
+  // clock thread wakes the window.
+  if (!self->audio_open() && self->wakeable())
+    self->frames_.SetDueNotifier(&SdlWindow::WakeForFrame, self.get());
   return self;
 }
 
@@ -274,10 +286,41 @@ void SdlWindow::AudioCallback(void* self_pointer, uint8_t* stream, int bytes) {
 }
 
 void SdlWindow::SetTitle(std::string_view cp437_title) {
-  std::lock_guard<std::mutex> lock(title_mutex_);
-  pending_title_ = Cp437ToUtf8(cp437_title, Cp437Controls::kSymbols);
-  title_changed_ = true;
+  {
+    std::lock_guard<std::mutex> lock(title_mutex_);
+    pending_title_ = Cp437ToUtf8(cp437_title, Cp437Controls::kSymbols);
+    title_changed_ = true;
+  }
+  Wake();
 }
+
+void SdlWindow::RequestStop() {
+  stop_.store(true, std::memory_order_release);
+  Wake();
+}
+
+bool SdlWindow::wakeable() const {
+  return wake_event_ != 0 && wake_event_ != static_cast<uint32_t>(-1);
+}
+
+int SdlWindow::EventWaitMs() {
+  if (!audio_open()) return wakeable() ? kEventWaitMs : kPollingWaitMs;
+  const MachineTime until = frames_.TimeUntilDue();
+  // With nothing queued the next copy is taken within a frame, and comes due
+  // the lead after that.
+  if (until == FrameMailbox::kNothingQueued) return kFrameWaitMs;
+  const MachineTime ms = (until + kNanosecondsPerMillisecond - 1) / kNanosecondsPerMillisecond;
+  return static_cast<int>(std::min<MachineTime>(ms, wakeable() ? kEventWaitMs : kPollingWaitMs));
+}
+
+void SdlWindow::Wake() {
+  if (!wakeable()) return;
+  SDL_Event event{};
+  event.type = wake_event_;
+  SDL_PushEvent(&event);
+}
+
+void SdlWindow::WakeForFrame(void* self) { static_cast<SdlWindow*>(self)->Wake(); }
 
 void SdlWindow::ReportPointer(int x, int y) {
   int width = 0, height = 0;
@@ -323,7 +366,8 @@ void SdlWindow::HandleEvent(const void* event_pointer) {
 
 void SdlWindow::Present() {
   if (renderer_ == nullptr) {
-    DrawOnSurface(true);
+    // Before the first screen copy there is nothing to draw (and nothing amiss).
+    if (have_frame_) DrawOnSurface(true);
     return;
   }
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -447,7 +491,7 @@ void SdlWindow::DrawOnSurface(bool everything) {
 bool SdlWindow::Run() {
   while (!stop_.load(std::memory_order_acquire)) {
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, kEventWaitMs)) {
+    if (SDL_WaitEventTimeout(&event, EventWaitMs())) {
       do {
         HandleEvent(&event);
       } while (SDL_PollEvent(&event));

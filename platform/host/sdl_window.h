@@ -39,7 +39,7 @@ class SdlWindow {
 
   // Any thread.
   void SetTitle(std::string_view cp437_title);
-  void RequestStop() { stop_.store(true, std::memory_order_release); }
+  void RequestStop();
 
   // Runs the window until RequestStop. Returns false when the user insisted on
   // closing (a second close while the program did not end).
@@ -55,6 +55,12 @@ class SdlWindow {
  private:
   SdlWindow() = default;
   static void AudioCallback(void* self, uint8_t* stream, int bytes);
+  // Any thread: ends the event wait of Run early.
+  void Wake();
+  static void WakeForFrame(void* self);
+  bool wakeable() const;
+  // How long Run may wait for events before a screen copy needs showing.
+  int EventWaitMs();
   void HandleEvent(const void* event);
   void Present();
   // The changed rows of the frame into the texture; false without a texture.
@@ -93,6 +99,7 @@ class SdlWindow {
   bool title_changed_ = false;
 
   std::atomic<bool> stop_{false};
+  uint32_t wake_event_ = 0;  // an SDL user event type that only ends the wait
   int close_requests_ = 0;
   bool have_frame_ = false;
 };

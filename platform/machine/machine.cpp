@@ -138,10 +138,10 @@ void Machine::WaitIdle() {
   }
   ReleaseProcessor();
   {
-    // Only a wake ends the wait early: the clock thread's slices notify the
-    // same condition for the time waiters.
+    // Only a wake ends the wait early; the clock thread's slices notify the
+    // time waiters on a condition of their own, so an idle wait sleeps through.
     std::unique_lock<std::mutex> lock(wake_mutex_);
-    wake_.wait_for(lock, kRealTimeIdle, [&] { return wake_pending_; });
+    idle_wake_.wait_for(lock, kRealTimeIdle, [&] { return wake_pending_; });
     wake_pending_ = false;
   }
   AcquireProcessor();
@@ -152,7 +152,7 @@ void Machine::WakeForeground() {
     std::lock_guard<std::mutex> lock(wake_mutex_);
     wake_pending_ = true;
   }
-  wake_.notify_all();
+  idle_wake_.notify_all();
 }
 
 }  // namespace pc

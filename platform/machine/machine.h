@@ -123,7 +123,8 @@ class Machine {
   std::condition_variable processor_free_;
   std::atomic<bool> clock_wants_processor_{false};
   std::mutex wake_mutex_;
-  std::condition_variable wake_;
+  std::condition_variable wake_;       // machine time moved on (the clock thread's slices)
+  std::condition_variable idle_wake_;  // an idle wait is cut short (a key, a close request)
   bool wake_pending_ = false;
   std::atomic<MachineTime> published_time_{0};  // machine time as the clock thread last left it
 

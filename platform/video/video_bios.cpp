@@ -100,7 +100,7 @@ void SetTextGeometry(Machine& machine, VideoCard& card, uint8_t char_height) {
 
 void LoadGlyphs(VideoCard& card, std::span<const uint8_t> glyphs, uint8_t bytes_per_glyph,
                 uint16_t first, uint16_t count, uint8_t block) {
-  std::span<uint8_t> fonts = card.font_memory();
+  std::span<uint8_t> fonts = card.WritableFontMemory();
   const uint32_t base = VideoCard::FontBlockOffset(block);
   for (uint32_t index = 0; index < count && first + index < 256; ++index) {
     const size_t source = size_t{index} * bytes_per_glyph;
@@ -156,6 +156,7 @@ void VideoBiosPowerOn(Machine& machine, VideoCard& card) {
 bool BiosSetVgaMode(Machine& machine, VideoCard& card, uint8_t mode, bool clear) {
   const bool text = mode <= 0x03;
   if (!text && mode != 0x13) return false;
+  card.CountModeSet();
   card.set_vesa_mode(0);
   ResetAttributeController(card, !text);
   LoadDefaultPalette(machine, card, text);
@@ -164,7 +165,7 @@ bool BiosSetVgaMode(Machine& machine, VideoCard& card, uint8_t mode, bool clear)
     const uint16_t columns = mode <= 0x01 ? 40 : 80;
     card.set_layout({DisplayFormat::kText, columns, 25, static_cast<uint16_t>(columns * 2)});
     card.sequencer() = {0x03, 0x00, 0x03, 0x00, 0x02};  // 9-dot cells, character map 0
-    std::memset(card.font_memory().data(), 0, kFontMemoryBytes);
+    std::memset(card.WritableFontMemory().data(), 0, kFontMemoryBytes);
     LoadGlyphs(card, RomFont8x16(), 16, 0, 256, 0);
     card.crtc().fill(0);
     card.crtc()[0x09] = 0x40;
@@ -196,6 +197,7 @@ void BiosSetVesaMode(Machine& machine, VideoCard& card, const VesaMode& mode, bo
   card.set_layout(
       {mode.format, mode.width, mode.height, static_cast<uint16_t>(mode.width * bytes_per_pixel)});
   card.set_vesa_mode(mode.number);
+  card.CountModeSet();
   ResetAttributeController(card, true);
   LoadDefaultPalette(machine, card, false);
   card.sequencer() = {0x03, 0x01, 0x0F, 0x00, 0x0E};

@@ -52,6 +52,19 @@ uint32_t VideoCard::FontBlockOffset(uint8_t block) {
   return kOffsets[block & 7];
 }
 
+std::span<uint8_t> VideoCard::WritableFontMemory() {
+  font_copy_.reset();
+  return font_memory_;
+}
+
+std::shared_ptr<const std::vector<uint8_t>> VideoCard::FontCopy() {
+  if (!font_copy_) {
+    font_copy_ =
+        std::make_shared<const std::vector<uint8_t>>(font_memory_.begin(), font_memory_.end());
+  }
+  return font_copy_;
+}
+
 bool VideoCard::MapBank(uint16_t bank) {
   if ((uint32_t{bank} + 1) * 0x10000 > video_memory_.size()) return false;
   mapped_bank_ = bank;

@@ -9,6 +9,7 @@
 // display format directly; the registers hold what a program may read back.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -64,7 +65,13 @@ class VideoCard : public PortDevice {
 
   // --- BIOS side -------------------------------------------------------------
   std::span<uint8_t> video_memory() { return video_memory_; }
-  std::span<uint8_t> font_memory() { return font_memory_; }
+  std::span<const uint8_t> font_memory() const { return font_memory_; }
+  // Whoever writes the font memory asks for it here, which marks the fonts
+  // changed: until then the screen copies share one copy of them.
+  std::span<uint8_t> WritableFontMemory();
+  // The font memory as it is now, the same copy as last time while it was
+  // not written since.
+  std::shared_ptr<const std::vector<uint8_t>> FontCopy();
   const DisplayLayout& layout() const { return layout_; }
   void set_layout(const DisplayLayout& layout) { layout_ = layout; }
 
@@ -86,6 +93,10 @@ class VideoCard : public PortDevice {
   uint16_t vesa_mode() const { return vesa_mode_; }
   void set_vesa_mode(uint16_t mode) { vesa_mode_ = mode; }
 
+  // How many modes the BIOS has set; each starts a new screen.
+  uint32_t mode_sets() const { return mode_sets_; }
+  void CountModeSet() { ++mode_sets_; }
+
   // Font block 0..7 in plane 2: 256 glyphs of 32 bytes each.
   static uint32_t FontBlockOffset(uint8_t block);
 
@@ -101,9 +112,11 @@ class VideoCard : public PortDevice {
   Machine& machine_;
   ZeroedBytes video_memory_;
   ZeroedBytes font_memory_;
+  std::shared_ptr<const std::vector<uint8_t>> font_copy_;  // nullptr: written since copied
   DisplayLayout layout_;
   uint16_t mapped_bank_ = 0;
   uint16_t vesa_mode_ = 0;
+  uint32_t mode_sets_ = 0;
 
   // DAC: 256 entries of red, green, blue. Reads and writes step through the
   // three components and then to the next entry, each with its own index.

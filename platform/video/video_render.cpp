@@ -20,7 +20,7 @@ struct VideoSnapshot {
   std::array<uint8_t, 25> crtc{};
   std::array<uint8_t, 5> sequencer{};
   std::vector<uint8_t> screen;  // text: character/attribute pairs; graphics: the visible bytes
-  std::vector<uint8_t> fonts;   // text: the font memory
+  std::shared_ptr<const std::vector<uint8_t>> fonts;  // text: the font memory
 };
 
 void VideoSnapshotDeleter::operator()(VideoSnapshot* snapshot) const { delete snapshot; }
@@ -94,7 +94,7 @@ bool SameTextLook(const VideoSnapshot& a, const VideoSnapshot& b) {
       a.layout.width != b.layout.width || a.layout.height != b.layout.height ||
       a.screen.size() != b.screen.size() || a.dac != b.dac || a.pel_mask != b.pel_mask ||
       a.attribute != b.attribute || a.crtc != b.crtc || a.sequencer != b.sequencer ||
-      a.fonts != b.fonts) {
+      (a.fonts != b.fonts && (!a.fonts || !b.fonts || *a.fonts != *b.fonts))) {
     return false;
   }
   const TextLook look_a = TextLookOf(a);
@@ -113,7 +113,8 @@ void DrawCell(const VideoSnapshot& snapshot, const TextLook& look, int row, int 
       look.colours[look.blink_enabled ? (attribute >> 4) & 0x07 : attribute >> 4];
   if (look.blink_enabled && (attribute & 0x80) && !look.blink_phase_on) foreground = background;
   const uint8_t block = CharacterMap(snapshot.sequencer[3], (attribute & 0x08) != 0);
-  const uint8_t* glyph = snapshot.fonts.data() + VideoCard::FontBlockOffset(block) + character * 32;
+  const uint8_t* glyph =
+      snapshot.fonts->data() + VideoCard::FontBlockOffset(block) + character * 32;
   const bool extend_ninth = look.line_graphics && character >= 0xC0 && character <= 0xDF;
   const bool has_cursor = look.cursor_enabled && int(cell) == look.cursor_cell;
   for (int line = 0; line < look.cell_height; ++line) {
@@ -230,7 +231,7 @@ VideoSnapshotPtr CaptureVideoSnapshot() {
     for (size_t offset = 0; offset < bytes; ++offset) {
       snapshot->screen[offset] = text[(start + offset) % kTextBufferBytes];
     }
-    snapshot->fonts.assign(card.font_memory().begin(), card.font_memory().end());
+    snapshot->fonts = card.FontCopy();
   } else {
     const size_t bytes =
         std::min<size_t>(size_t{layout.bytes_per_line} * layout.height, kVideoMemoryBytes);

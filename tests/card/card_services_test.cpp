@@ -116,6 +116,14 @@ TEST(CardVoices, PositionAndStopped) {
   PortOut16(0x324, 0x5678);
   // (0x1234 * 128 + 0x56) mod 65536
   EXPECT_EQ(GusVoicePosition(2), 6742);
+  // The whole address: 0x1234 << 7 | 0x5678 >> 9.
+  EXPECT_EQ(GusVoiceAddress(2), 0x91A2Bu);
+  // The high word's top three bits are no address bits; the low word's fraction neither.
+  PortOut8(0x323, 0x0A);
+  PortOut16(0x324, 0xFFFF);
+  PortOut8(0x323, 0x0B);
+  PortOut16(0x324, 0xFFFF);
+  EXPECT_EQ(GusVoiceAddress(2), 0xFFFFFu);
   PortOut8(0x323, 0x00);
   PortOut8(0x325, 0x00);
   EXPECT_FALSE(GusVoiceStopped(2));

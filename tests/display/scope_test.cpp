@@ -148,6 +148,17 @@ TEST_F(Scope, AMutedChannelContributesNothing) {
   EXPECT_TRUE(FlatTrace(1, 153));
 }
 
+// A sample placed past the first 64 KiB of card memory is read where it
+// lies: the left channel's sample follows the right one's 100,000 bytes.
+TEST_F(Scope, AVoicePastSixtyFourKibibytesTracesItsOwnSample) {
+  TestInstrument long_right{"long", 35, kRight};
+  long_right.length = 100000;
+  Start({long_right, {"left", -21, kLeft}});
+  Frames(2);
+  EXPECT_TRUE(FlatTrace(0, 147));  // -21 / 7 = -3
+  EXPECT_TRUE(FlatTrace(1, 155));  // 35 / 7 = 5
+}
+
 TEST_F(Scope, EightLoudChannelsASideReachAlmostAHundredAndFiftyRows) {
   // Short samples: the card's voice position reaches the first 64 KiB of its memory only.
   std::vector<TestInstrument> channels(8, TestInstrument{"up", 127, kLeft, {}, 4000});

@@ -6,12 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "config/settings.h"
@@ -474,6 +478,97 @@ TEST_F(ProgramTest, ClosingTheWindowInTheSelectorQuits) {
   ExpectQuit(result);
   EXPECT_LT(result.time, 3 * kSecond + 100 * kMillisecond);
   ExpectExitScreen();
+}
+
+// One close quits from every screen: the survey at start, and the database
+// viewer (Alt+D), a record's page in it (Enter) and the survey (Alt+E) that
+// the selector opens once a module played.
+struct CloseCase {
+  const char* where;
+  HostKey alt_key;  // kNone: closed during the start-up survey
+  HostKey then = HostKey::kNone;
+};
+class ClosingTheWindow : public ProgramTest, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(ClosingTheWindow, QuitsAtTheFirstClose) {
+  WriteModule("ONE.MOD", ShortMod("first song"));
+  const bool at_start = GetParam().alt_key == HostKey::kNone;
+  pc::MachineTime closed = 300 * kMillisecond;
+  if (!at_start) {
+    KeyAt(kSelectorShown, HostKey::kDown);
+    KeyAt(kSelectorShown + 100 * kMillisecond, HostKey::kEnter);
+    KeyAt(3 * kSecond, HostKey::kEnter);
+    KeyAt(3 * kSecond + 500 * kMillisecond, GetParam().alt_key, pc::kHostAlt);
+    if (GetParam().then != HostKey::kNone) KeyAt(3 * kSecond + 600 * kMillisecond, GetParam().then);
+    closed = 3 * kSecond + 700 * kMillisecond;
+  }
+  LookAt(closed, [] { pc::HostRequestClose(); });
+
+  const pc::Harness::Result result = Run();
+  HostClearCloseRequest();
+  ExpectQuit(result);
+  EXPECT_LT(result.time, closed + 100 * kMillisecond);
+  ExpectExitScreen();
+  const StatisticsRecord counts = Statistics();
+  EXPECT_EQ(counts.started, 1);
+  EXPECT_EQ(counts.played, at_start ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ClosingTheWindow,
+                         ::testing::Values(CloseCase{"start_survey", HostKey::kNone},
+                                           CloseCase{"viewer", HostKey::kD},
+                                           CloseCase{"viewer_page", HostKey::kD, HostKey::kEnter},
+                                           CloseCase{"survey", HostKey::kE}),
+                         [](const ::testing::TestParamInfo<CloseCase>& info) {
+                           return std::string(info.param.where);
+                         });
+
+// In the DOS shell (Alt+D while playing) the host's shell runs, here one
+// that only waits; machine time stands still for the stepped clock meanwhile,
+// so the window is closed from another thread once the shell has started.
+class ClosingTheWindowInTheDosShell : public ProgramTest {
+ protected:
+  void SetUp() override {
+    started_ = folder_.path() / "shell-started";
+    const fs::path slow_shell = folder_.path() / "slowshell";
+    std::ofstream(slow_shell) << "#!/bin/sh\ntouch '" << started_.string() << "'\nexec sleep 30\n";
+    fs::permissions(slow_shell, fs::perms::owner_all);
+    if (const char* shell = std::getenv("SHELL")) kept_shell_ = shell;
+    setenv("SHELL", slow_shell.c_str(), 1);  // the machine's COMSPEC names it
+    ProgramTest::SetUp();
+  }
+  void TearDown() override {
+    ProgramTest::TearDown();
+    if (kept_shell_) {
+      setenv("SHELL", kept_shell_->c_str(), 1);
+    } else {
+      unsetenv("SHELL");
+    }
+  }
+  fs::path started_;
+  std::optional<std::string> kept_shell_;
+};
+
+TEST_F(ClosingTheWindowInTheDosShell, QuitsAtTheFirstClose) {
+  WriteModule("ONE.MOD", ShortMod("first song"));
+  KeyAt(kSelectorShown, HostKey::kDown);
+  KeyAt(kSelectorShown + 100 * kMillisecond, HostKey::kEnter);
+  KeyAt(3 * kSecond, HostKey::kD, pc::kHostAlt);
+  std::thread closer([&] {
+    for (int look = 0; look < 1000 && !fs::exists(started_); ++look)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    pc::HostRequestClose();
+  });
+  const auto wall_start = std::chrono::steady_clock::now();
+
+  const pc::Harness::Result result = Run();
+  closer.join();
+  HostClearCloseRequest();
+  EXPECT_TRUE(fs::exists(started_));
+  ExpectQuit(result);
+  EXPECT_LT(std::chrono::steady_clock::now() - wall_start, std::chrono::seconds(20));
+  ExpectExitScreen();
+  EXPECT_EQ(Statistics().played, 1);
 }
 
 TEST_F(ProgramTest, AModuleFileOnTheCommandLineStartsAtOnce) {

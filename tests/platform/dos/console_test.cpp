@@ -8,6 +8,7 @@
 #include "platform/board/bios.h"
 #include "platform/machine/front_end.h"
 #include "platform/machine/memory.h"
+#include "platform/video/video.h"
 #include "tests/machine_fixture.h"
 
 namespace {
@@ -95,3 +96,15 @@ TEST_F(Console, NothingOnScreenInGraphicsModes) {
 }
 
 }  // namespace
+
+// What the console wrote to the host counts for the screen it was written on:
+// a mode set starts a screen the host has not been told of.
+TEST_F(Console, HostCopyCountsUntilTheNextModeSet) {
+  VideoSetMode(0x03);
+  EXPECT_FALSE(pc::ConsoleCopiedSinceModeSet());
+  ConsoleWrite("said");
+  EXPECT_TRUE(pc::ConsoleCopiedSinceModeSet());
+  VideoSetMode(0x13);
+  VideoSetMode(0x03);
+  EXPECT_FALSE(pc::ConsoleCopiedSinceModeSet());
+}

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "platform/dos/dos.h"
 #include "platform/dos/interrupt_calls.h"
 #include "platform/machine/front_end.h"
+#include "platform/machine/host_events.h"
 #include "tests/platform/dos/dos_test_tree.h"
 
 namespace {
@@ -206,6 +209,28 @@ TEST(DosExec, RunsTheHostShellForAnExistingProgram) {
     ASSERT_EQ(DosExec("C:\\COMMAND.COM", " /C COMMAND.COM", exit_code), kDosOk);
     EXPECT_EQ(exit_code, 127);
   }
+}
+
+// A close request while the shell runs hangs it up: the program goes on to
+// quit instead of waiting for the user to leave a shell in another window.
+TEST(DosExec, AWindowCloseHangsTheShellUp) {
+  DosTestTree tree;
+  tree.Write("COMMAND.COM", "");
+  tree.Write("slowshell", "#!/bin/sh\nexec sleep 30\n");
+  chmod(tree.Host("slowshell").c_str(), 0755);
+  tree.Start();
+  ScopedHostVariable shell("SHELL", tree.Host("slowshell").c_str());
+  const auto started = std::chrono::steady_clock::now();
+  std::thread closer([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    pc::HostRequestClose();
+  });
+  uint8_t exit_code = 0;
+  EXPECT_EQ(DosExec("C:\\COMMAND.COM", " /C COMMAND.COM", exit_code), kDosOk);
+  closer.join();
+  HostClearCloseRequest();
+  EXPECT_EQ(exit_code, 0xFF);  // ended by the signal
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
 }
 
 struct ExitCaught {

@@ -72,3 +72,26 @@ TEST(FrameMailbox, ShowsTheCopyForTheMomentBeingHeard) {
 }
 
 }  // namespace
+
+// The window sleeps until it is told a copy is due: told once when one comes
+// due, not while nothing is due, and again only after the window took it.
+TEST(FrameMailbox, TellsOnceWhenACopyComesDue) {
+  pc::Machine machine(machine_test::SteppedHeadless());
+  pc::host::FrameMailbox mailbox;
+  int told = 0;
+  mailbox.SetDueNotifier([](void* count) { ++*static_cast<int*>(count); }, &told);
+  machine.AdvanceTo(10 * pc::kNanosecondsPerMillisecond);
+  mailbox.Post(pc::CaptureVideoSnapshot());
+  mailbox.SetDisplayTime(5 * pc::kNanosecondsPerMillisecond);
+  EXPECT_EQ(told, 0);
+  mailbox.SetDisplayTime(10 * pc::kNanosecondsPerMillisecond);
+  mailbox.SetDisplayTime(12 * pc::kNanosecondsPerMillisecond);
+  EXPECT_EQ(told, 1);
+  ASSERT_TRUE(mailbox.Take());
+  mailbox.SetDisplayTime(14 * pc::kNanosecondsPerMillisecond);
+  EXPECT_EQ(told, 1);  // nothing queued
+  machine.AdvanceTo(20 * pc::kNanosecondsPerMillisecond);
+  mailbox.Post(pc::CaptureVideoSnapshot());
+  mailbox.SetDisplayTime(20 * pc::kNanosecondsPerMillisecond);
+  EXPECT_EQ(told, 2);
+}

@@ -8,11 +8,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
+#include "platform/dos/console.h"
 #include "platform/host/host.h"
 #include "platform/machine/front_end.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/memory.h"
 #include "platform/video/video.h"
 
 namespace {
@@ -49,6 +52,41 @@ TEST(RunOnMachine, HeadlessRunsTheProgramAndCapturesItsSound) {
   for (const char* name :
        {"ORBANDEL_MACHINE_FRONTEND", "ORBANDEL_MACHINE_CARD", "ORBANDEL_MACHINE_WAV"})
     unsetenv(name);
+}
+
+int ProgramThatLeavesAScreen() {
+  VideoSetMode(0x03);
+  const std::string text = "Bye";
+  for (size_t at = 0; at < text.size(); ++at)
+    *FarPtr(0xB800, static_cast<uint16_t>(at * 2)) = static_cast<uint8_t>(text[at]);
+  return 0;
+}
+
+int ProgramThatSaysItsEnd() {
+  VideoSetMode(0x03);
+  ConsoleWrite("Stopped.\r\n");
+  return 0;
+}
+
+// The window and the headless machine close with the program: its last text
+// screen goes to the host's standard output, unless the console's copy
+// already said what it shows.
+TEST(RunOnMachine, TheLastTextScreenIsLeftOnTheHostOnce) {
+  struct Case {
+    int (*program)();
+    const char* expected;
+  };
+  setenv("ORBANDEL_MACHINE_FRONTEND", "headless", 1);
+  setenv("ORBANDEL_MACHINE_CARD", "off", 1);
+  for (const Case& c :
+       {Case{&ProgramThatLeavesAScreen, "Bye\n"}, Case{&ProgramThatSaysItsEnd, "Stopped.\r\n"}}) {
+    char name[] = "orbandel";
+    char* argv[] = {name, nullptr};
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(RunOnMachine(1, argv, c.program), 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.expected);
+  }
+  for (const char* name : {"ORBANDEL_MACHINE_FRONTEND", "ORBANDEL_MACHINE_CARD"}) unsetenv(name);
 }
 
 // Runs the tone program with its capture at path on a file system that

@@ -303,4 +303,22 @@ TEST(VideoUpdate, AnotherPaletteOrModeDrawsTheWholeScreen) {
   EXPECT_EQ(update.changes.end[7], 21);
 }
 
+// Screen copies share the fonts until a character set is loaded: a new set
+// redraws the cells that use it, with the new glyphs, in the next copy.
+TEST(VideoUpdate, ANewCharacterSetIsDrawnInTheNextCopy) {
+  pc::Machine machine(machine_test::SteppedHeadless());
+  PutCell(0, 0, 'A', 0x07);
+  const pc::VideoSnapshotPtr before = pc::CaptureVideoSnapshot();
+  Update update;
+  pc::UpdateVideoFrame(*before, nullptr, update.frame, update.changes);
+
+  std::vector<uint8_t> glyph(16, 0xFF);  // 'A' as a solid block
+  VideoLoadCharacterSet(glyph, 16, 'A', 1, 0);
+  const pc::VideoSnapshotPtr after = pc::CaptureVideoSnapshot();
+  pc::UpdateVideoFrame(*after, before.get(), update.frame, update.changes);
+  ExpectSameAsFullRendering(*after, update.frame);
+  EXPECT_EQ(Pixel(update.frame, 0, 0), 0xAAAAAAu);  // light grey, where the ROM 'A' is blank
+  EXPECT_GT(ChangedRows(update.changes), 0);
+}
+
 }  // namespace
