@@ -101,11 +101,16 @@ void StartClock(Session& state, Machine& machine) {
 // A DOS program's last text screen stays in view when it ends, the prompt
 // below it; the window and the headless machine close with the program, so
 // that screen goes to the host's terminal instead, in colour when it is one.
-// A screen the console's host copy already carried is not said twice.
-void CopyLastScreenToTerminal() {
+// A screen the console's host copy already carried is not said twice. The
+// terminal front end shows it once it has put the terminal back.
+void CopyLastScreenToTerminal(Session& state) {
   if (ConsoleCopiedSinceModeSet()) return;
   std::string text;
   if (!CurrentTextScreenForTerminal(isatty(fileno(stdout)) != 0, text)) return;
+  if (state.terminal != nullptr) {
+    state.terminal->KeepConsoleText(text);
+    return;
+  }
   std::fflush(stdout);
   std::fwrite(text.data(), 1, text.size(), stdout);
 }
@@ -115,7 +120,7 @@ void ShutDown(uint8_t /*exit_code*/) {
   Session& state = *session;
   if (state.shut_down) return;
   state.shut_down = true;
-  CopyLastScreenToTerminal();
+  CopyLastScreenToTerminal(state);
   if (state.clock) state.clock->Stop(true);
   SetAudioSink(nullptr);
   if (state.wav && !state.wav->Close()) {
