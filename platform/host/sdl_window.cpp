@@ -15,11 +15,6 @@ namespace pc::host {
 
 namespace {
 
-constexpr int kDesiredAudioRate = 48000;
-constexpr int kAudioCallbackFrames = 1024;
-// The card renders this far ahead of what is heard: enough for the foreground
-// to hold the processor for a while (loading a module) without an underrun.
-constexpr MachineTime kAudioLead = 100 * kNanosecondsPerMillisecond;
 // The window sleeps until an event, the moment a screen copy comes due, a new
 // title or the stop; the longest wait is only a safety net. Without its wake
 // event SDL cannot be woken, and the window looks for due copies every
@@ -218,27 +213,11 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const MachineSettings& settings, bool
   SDL_ShowCursor(SDL_DISABLE);
   self->wake_event_ = SDL_RegisterEvents(1);
 
-  if (want_audio && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-    SDL_AudioSpec desired{};
-    desired.freq = kDesiredAudioRate;
-    desired.format = AUDIO_S16SYS;
-    desired.channels = 2;
-    desired.samples = kAudioCallbackFrames;
-    desired.callback = &SdlWindow::AudioCallback;
-    desired.userdata = self.get();
-    SDL_AudioSpec obtained{};
-    const SDL_AudioDeviceID device =
-        SDL_OpenAudioDevice(nullptr, 0, &desired, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-    if (device != 0) {
-      self->audio_rate_hz_ = static_cast<uint32_t>(obtained.freq);
-      self->audio_callback_frames_ = obtained.samples;
-      // A second of room: the ring only overflows if the clock ran far ahead.
-      self->ring_ = std::make_unique<AudioRing>(self->audio_rate_hz_);
-      self->ring_sink_ = std::make_unique<RingSink>(*self->ring_, self->audio_rate_hz_);
-      self->audio_device_ = device;
-      SDL_PauseAudioDevice(device, 0);
-    } else {
-      SDL_Log("Orbandel machine: no audio device (%s); running without sound", SDL_GetError());
+  if (want_audio) {
+    std::string audio_error;
+    self->audio_ = SdlAudio::Open(audio_error);
+    if (!self->audio_) {
+      SDL_Log("Orbandel machine: no audio device (%s); running without sound", audio_error.c_str());
     }
   }
   // Paced by audio, a copy comes due a known time after it was taken and the
@@ -250,7 +229,7 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const MachineSettings& settings, bool
 }
 
 SdlWindow::~SdlWindow() {
-  if (audio_device_ != 0) SDL_CloseAudioDevice(audio_device_);
+  audio_.reset();
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
@@ -258,31 +237,10 @@ SdlWindow::~SdlWindow() {
 }
 
 ClockPacing SdlWindow::Pacing() {
+  if (audio_) return audio_->Pacing(&frames_);
   ClockPacing pacing;
   pacing.frames = &frames_;
-  if (audio_open()) {
-    pacing.audio = &audio_position_;
-    pacing.device_rate_hz = audio_rate_hz_;
-    pacing.callback_frames = audio_callback_frames_;
-    pacing.lead = kAudioLead;
-  }
   return pacing;
-}
-
-// On SDL's audio thread: drain the ring, fill what is missing with silence.
-// Silence counts as played, so the clock keeps time while the card is quiet
-// or absent; a ring that grew far past the lead (after a stall) is cut back.
-void SdlWindow::AudioCallback(void* self_pointer, uint8_t* stream, int bytes) {
-  auto* self = static_cast<SdlWindow*>(self_pointer);
-  const size_t frames = static_cast<size_t>(bytes) / 4;
-  auto* samples = reinterpret_cast<int16_t*>(stream);
-  const size_t lead_frames =
-      static_cast<size_t>(kAudioLead * self->audio_rate_hz_ / kNanosecondsPerSecond);
-  if (self->ring_->AvailableFrames() > 2 * lead_frames + frames)
-    self->ring_->DiscardDownTo(lead_frames);
-  const size_t read = self->ring_->Read(samples, frames);
-  std::memset(samples + read * 2, 0, (frames - read) * 4);
-  self->audio_position_.Played(frames);
 }
 
 void SdlWindow::SetTitle(std::string_view cp437_title) {
@@ -540,12 +498,7 @@ void SdlWindow::Show(const VideoFrame& frame) {
 }
 
 void SdlWindow::ReportDroppedSound() const {
-  if (!ring_) return;
-  const uint64_t dropped = ring_->dropped_frames();
-  if (dropped == 0) return;
-  std::fprintf(
-      stderr, "Orbandel machine: %.2f s of sound (%llu frames) never reached the audio device\n",
-      static_cast<double>(dropped) / audio_rate_hz_, static_cast<unsigned long long>(dropped));
+  if (audio_) audio_->ReportDroppedSound();
 }
 
 }  // namespace pc::host

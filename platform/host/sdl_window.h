@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/audio/audio_stream.h"
 #include "platform/host/clock_thread.h"
+#include "platform/host/sdl_audio.h"
 #include "platform/machine/machine_settings.h"
 #include "platform/video/video_frame.h"
 
@@ -31,11 +31,11 @@ class SdlWindow {
   SdlWindow(const SdlWindow&) = delete;
   SdlWindow& operator=(const SdlWindow&) = delete;
 
-  bool audio_open() const { return audio_device_ != 0; }
+  bool audio_open() const { return audio_ != nullptr; }
   // Pacing for the clock thread: audio-paced while the device is open.
   ClockPacing Pacing();
   // The sink the card's output goes to (nullptr without audio).
-  AudioSink* audio_sink() { return ring_sink_.get(); }
+  AudioSink* audio_sink() { return audio_ ? audio_->sink() : nullptr; }
 
   // Any thread.
   void SetTitle(std::string_view cp437_title);
@@ -54,7 +54,6 @@ class SdlWindow {
 
  private:
   SdlWindow() = default;
-  static void AudioCallback(void* self, uint8_t* stream, int bytes);
   // Any thread: ends the event wait of Run early.
   void Wake();
   static void WakeForFrame(void* self);
@@ -87,12 +86,7 @@ class SdlWindow {
   std::vector<uint16_t> source_x_;
   FrameMailbox frames_;
 
-  uint32_t audio_device_ = 0;
-  uint32_t audio_rate_hz_ = 0;
-  uint32_t audio_callback_frames_ = 0;
-  std::unique_ptr<AudioRing> ring_;
-  std::unique_ptr<RingSink> ring_sink_;
-  AudioPosition audio_position_;
+  std::unique_ptr<SdlAudio> audio_;
 
   std::mutex title_mutex_;
   std::string pending_title_;
