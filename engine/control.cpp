@@ -94,7 +94,7 @@ void TimerInterrupt() {
       ours = false;
     } else {
       WriteRegister8(kRegTimerControl, 0);
-      WriteRegister8(kRegTimerControl, 4);
+      WriteSelectedRegister8(4);
     }
   }
   PlaybackState& playback = state.play.playback;
