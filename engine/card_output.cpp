@@ -299,6 +299,8 @@ void WriteRegister8(uint8_t reg, uint8_t value) {
   PortOut8(CardPort(kDataHigh), value);
 }
 
+void WriteSelectedRegister8(uint8_t value) { PortOut8(CardPort(kDataHigh), value); }
+
 void WriteRegister16(uint8_t reg, uint16_t value) {
   PortOut8(CardPort(kRegisterSelect), reg);
   PortOut16(CardPort(kDataLow), value);

@@ -89,6 +89,9 @@ const CardConfig& CardSettings();
 uint16_t CardPort(uint16_t offset);
 
 void WriteRegister8(uint8_t reg, uint8_t value);
+// A further write to the 8-bit register the last access selected: the select
+// stays until the next one.
+void WriteSelectedRegister8(uint8_t value);
 void WriteRegister16(uint8_t reg, uint16_t value);
 uint8_t ReadRegister8(uint8_t reg);
 void SelectVoice(uint8_t voice);

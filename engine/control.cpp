@@ -69,14 +69,14 @@ void UpdateLevels() {
   const int count = std::min<int>(state.song.used_channels, kMaxChannels);
   for (int ch = 0; ch < count; ++ch) {
     ChannelState& channel = state.play.channels[ch];
+    // Without branches: the channels' counters run at different phases, so
+    // the tests would be mispredicted often.
     const uint8_t timer = static_cast<uint8_t>(channel.level_timer + 1);
-    if (timer % 16 == 0 && channel.level > 0) --channel.level;
-    if (timer >= 96) {
-      channel.level_timer = 0;
-      channel.triggered = 0;
-    } else {
-      channel.level_timer = timer;
-    }
+    const bool decay = (timer % 16 == 0) & (channel.level > 0);
+    const bool expired = timer >= 96;
+    channel.level = static_cast<uint8_t>(channel.level - decay);
+    channel.level_timer = expired ? 0 : timer;
+    channel.triggered = expired ? 0 : channel.triggered;
   }
 }
 
@@ -94,7 +94,7 @@ void TimerInterrupt() {
       ours = false;
     } else {
       WriteRegister8(kRegTimerControl, 0);
-      WriteRegister8(kRegTimerControl, 4);
+      WriteSelectedRegister8(4);
     }
   }
   PlaybackState& playback = state.play.playback;

@@ -160,19 +160,36 @@ std::vector<NamedEntry> AssignDosNames(std::vector<std::string> host_names,
     if (taken.insert(std::string(it->second)).second) entry.dos_name = it->second;
   }
 
+  // A name tries the numbered slots from the one it prefers, then the numbers
+  // past them in order. Names are only ever taken, so a basis whose slots are
+  // all taken, and the numbers past them it has gone through, stay taken: a
+  // folder of many names of one stem is named in one pass.
+  struct BasisProgress {
+    bool slots_taken = false;
+    unsigned next_number = kAliasSlots + 1;
+  };
+  std::map<std::string, BasisProgress> progress;  // base '.' extension -> progress
+  auto take = [&](NamedEntry& entry, const AliasBasis& basis, unsigned number) {
+    std::string alias = MakeAlias(basis, number);
+    if (!taken.insert(alias).second) return false;
+    entry.dos_name = std::move(alias);
+    return true;
+  };
   for (NamedEntry& entry : entries) {
     if (!entry.dos_name.empty()) continue;
     const AliasBasis basis = MakeAliasBasis(entry.host_name);
-    const unsigned preferred = PreferredAliasNumber(entry.host_name);
-    for (unsigned attempt = 0;; ++attempt) {
-      const unsigned number =
-          attempt < kAliasSlots ? (preferred - 1 + attempt) % kAliasSlots + 1 : attempt + 1;
-      std::string alias = MakeAlias(basis, number);
-      if (taken.insert(alias).second) {
-        entry.dos_name = std::move(alias);
-        break;
+    BasisProgress& basis_progress = progress[basis.base + '.' + basis.extension];
+    if (!basis_progress.slots_taken) {
+      const unsigned preferred = PreferredAliasNumber(entry.host_name);
+      bool named = false;
+      for (unsigned attempt = 0; attempt < kAliasSlots && !named; ++attempt) {
+        named = take(entry, basis, (preferred - 1 + attempt) % kAliasSlots + 1);
       }
+      if (named) continue;
+      basis_progress.slots_taken = true;
     }
+    while (!take(entry, basis, basis_progress.next_number)) ++basis_progress.next_number;
+    ++basis_progress.next_number;
   }
   return entries;
 }

@@ -83,8 +83,15 @@ size_t MixPlaying(Voice& voice, const uint8_t* dram, int32_t* accumulator, const
   uint32_t position = voice.position_20_9;
   const size_t clear = FramesClearOfBoundary<kDecreasing>(position, step, boundary, frames);
   size_t frame = 0;
+  if (!kRamping && left_gain == 0 && right_gain == 0) {
+    // A voice at no amplitude adds nothing (a product with 0 shifts to 0):
+    // only its position moves.
+    frame = clear;
+    const auto moved = static_cast<uint32_t>(clear * step);
+    position = kDecreasing ? position - moved : position + moved;
+  }
 #ifdef ORBANDEL_GF1_AVX2
-  if (clear >= kMinBlockRun && has_avx2) {
+  if (frame == 0 && clear >= kMinBlockRun && has_avx2) {
     // The positions the blocks fetch at, extra lanes of the last one included.
     const auto span = static_cast<uint32_t>(((clear + 7) / 8 * 8 - 1) * step);
     const bool fits = kDecreasing

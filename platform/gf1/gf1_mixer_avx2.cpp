@@ -37,18 +37,16 @@ const bool has_avx2 = DetectAvx2();
 // 512 - fraction and fraction in one multiply-add, which is exactly
 // current + ((next - current) * fraction >> 9) once shifted down by 9.
 //
-// A narrow voice finds a block's samples in 16 bytes of DRAM from its lowest
-// index, and picks them with a shuffle instead of gathering them. (The
-// blocks of a 16-bit voice stay in one bank, where a word's index and
-// address move together.)
+// A narrow voice finds the samples of each half block (four frames) in 16
+// bytes of DRAM from that half's lowest index, and picks them with a shuffle
+// instead of gathering them. (The blocks of a 16-bit voice stay in one bank,
+// where a word's index and address move together.)
 template <bool kSixteenBit, bool kNarrow, bool kRamping>
 __attribute__((target("avx2"))) void MixBlocks(const uint8_t* dram, uint32_t position_20_9,
                                                int32_t step, int32_t left_level,
                                                int32_t right_level, const RampView* ramp,
                                                int32_t* accumulator, size_t frames) {
-  // Lanes hold frames 0, 1, 4, 5 | 2, 3, 6, 7, so that interleaving left and
-  // right in each 128-bit half gives frames 0-3 and 4-7 in order.
-  const __m256i lanes = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   __m256i position = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(position_20_9)),
                                       _mm256_mullo_epi32(lanes, _mm256_set1_epi32(step)));
   const __m256i advance = _mm256_set1_epi32(8 * step);
@@ -57,6 +55,10 @@ __attribute__((target("avx2"))) void MixBlocks(const uint8_t* dram, uint32_t pos
   const __m256i fraction_mask = _mm256_set1_epi32(0x1FF);
   const __m256i weight_base = _mm256_set1_epi32(512);
   const auto* base = reinterpret_cast<const int*>(dram);
+  // The lowest index of each half is that of its first frame going up, of
+  // its last going down: copied to the half's four lanes.
+  const __m256i lowest_lane =
+      step < 0 ? _mm256_set1_epi32(0x0F0E0D0C) : _mm256_set1_epi32(0x03020100);
   // Shuffles pick bytes within each 128-bit half (-1 picks zero). Byte 0 of
   // each lane to bytes 1 and 3; with 0x80 (zero) added in bytes 0 and 2 and
   // one more in byte 3, that picks a sample and the next one.
@@ -73,45 +75,44 @@ __attribute__((target("avx2"))) void MixBlocks(const uint8_t* dram, uint32_t pos
   const __m256i pair_picks =
       _mm256_setr_epi8(-1, 0, -1, 1, -1, 4, -1, 5, -1, 8, -1, 9, -1, 12, -1, 13, -1, 0, -1, 1, -1,
                        4, -1, 5, -1, 8, -1, 9, -1, 12, -1, 13);
-  uint32_t lowest_20_9 = step < 0 ? position_20_9 + static_cast<uint32_t>(7 * step) : position_20_9;
+  uint32_t lowest_20_9 = step < 0 ? position_20_9 + static_cast<uint32_t>(3 * step) : position_20_9;
+  const auto half_advance = static_cast<uint32_t>(4 * step);
   for (size_t frame = 0; frame < frames; frame += 8) {
     const __m256i index = _mm256_srli_epi32(position, 9);
     const __m256i fraction = _mm256_and_si256(position, fraction_mask);
     const __m256i weights =
         _mm256_add_epi32(_mm256_sub_epi32(_mm256_slli_epi32(fraction, 16), fraction), weight_base);
     __m256i pairs;
-    if constexpr (kSixteenBit && kNarrow) {
-      const uint32_t lowest = lowest_20_9 >> 9;
-      const __m256i offsets = _mm256_slli_epi32(
-          _mm256_sub_epi32(index, _mm256_set1_epi32(static_cast<int32_t>(lowest))), 1);
-      const __m256i picks =
-          _mm256_add_epi32(_mm256_shuffle_epi8(offsets, spread_words), word_picks_base);
-      const uint8_t* words = dram + ((lowest & 0xC0000) | (lowest & 0x1FFFF) << 1);
-      const __m256i bytes =
-          _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(words)));
+    if constexpr (kNarrow) {
+      const uint32_t low = lowest_20_9 >> 9;
+      const uint32_t high = (lowest_20_9 + half_advance) >> 9;
+      const __m256i offsets = _mm256_sub_epi32(index, _mm256_shuffle_epi8(index, lowest_lane));
+      const uint8_t* low_bytes = dram + low;
+      const uint8_t* high_bytes = dram + high;
+      __m256i picks;
+      if constexpr (kSixteenBit) {
+        low_bytes = dram + ((low & 0xC0000) | (low & 0x1FFFF) << 1);
+        high_bytes = dram + ((high & 0xC0000) | (high & 0x1FFFF) << 1);
+        picks = _mm256_add_epi32(_mm256_shuffle_epi8(_mm256_slli_epi32(offsets, 1), spread_words),
+                                 word_picks_base);
+      } else {
+        picks = _mm256_add_epi32(_mm256_shuffle_epi8(offsets, spread), picks_base);
+      }
+      const __m256i bytes = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(high_bytes),
+                                                reinterpret_cast<const __m128i*>(low_bytes));
       pairs = _mm256_shuffle_epi8(bytes, picks);
     } else if constexpr (kSixteenBit) {
       const __m256i bank = _mm256_and_si256(index, _mm256_set1_epi32(0xC0000));
       const __m256i word = _mm256_and_si256(index, _mm256_set1_epi32(0x1FFFF));
       const __m256i address = _mm256_or_si256(bank, _mm256_slli_epi32(word, 1));
       pairs = _mm256_i32gather_epi32(base, address, 1);
-    } else if constexpr (kNarrow) {
-      const uint32_t lowest = lowest_20_9 >> 9;
-      const __m256i offsets =
-          _mm256_sub_epi32(index, _mm256_set1_epi32(static_cast<int32_t>(lowest)));
-      const __m256i picks = _mm256_add_epi32(_mm256_shuffle_epi8(offsets, spread), picks_base);
-      const __m256i bytes = _mm256_broadcastsi128_si256(
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(dram + lowest)));
-      pairs = _mm256_shuffle_epi8(bytes, picks);
     } else {
       pairs = _mm256_shuffle_epi8(_mm256_i32gather_epi32(base, index, 1), pair_picks);
     }
     const __m256i sample = _mm256_srai_epi32(_mm256_madd_epi16(pairs, weights), 9);
     if constexpr (kRamping) {
-      left_gain = _mm256_permutevar8x32_epi32(
-          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ramp->left + frame)), lanes);
-      right_gain = _mm256_permutevar8x32_epi32(
-          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ramp->right + frame)), lanes);
+      left_gain = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ramp->left + frame));
+      right_gain = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ramp->right + frame));
     }
     __m256i left = _mm256_srai_epi32(_mm256_mullo_epi32(sample, left_gain), kMixShift);
     __m256i right = _mm256_srai_epi32(_mm256_mullo_epi32(sample, right_gain), kMixShift);
@@ -122,11 +123,16 @@ __attribute__((target("avx2"))) void MixBlocks(const uint8_t* dram, uint32_t pos
       left = _mm256_and_si256(left, in_run);
       right = _mm256_and_si256(right, in_run);
     }
+    // Interleaving left and right gives frames 0, 1 | 4, 5 and 2, 3 | 6, 7.
+    const __m256i low_pairs = _mm256_unpacklo_epi32(left, right);
+    const __m256i high_pairs = _mm256_unpackhi_epi32(left, right);
     auto* target = reinterpret_cast<__m256i*>(accumulator + 2 * frame);
-    _mm256_storeu_si256(
-        target, _mm256_add_epi32(_mm256_loadu_si256(target), _mm256_unpacklo_epi32(left, right)));
-    _mm256_storeu_si256(target + 1, _mm256_add_epi32(_mm256_loadu_si256(target + 1),
-                                                     _mm256_unpackhi_epi32(left, right)));
+    _mm256_storeu_si256(target,
+                        _mm256_add_epi32(_mm256_loadu_si256(target),
+                                         _mm256_permute2x128_si256(low_pairs, high_pairs, 0x20)));
+    _mm256_storeu_si256(target + 1,
+                        _mm256_add_epi32(_mm256_loadu_si256(target + 1),
+                                         _mm256_permute2x128_si256(low_pairs, high_pairs, 0x31)));
     position = _mm256_add_epi32(position, advance);
     lowest_20_9 += static_cast<uint32_t>(8 * step);
   }

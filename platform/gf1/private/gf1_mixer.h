@@ -44,11 +44,11 @@ extern const bool has_avx2;
 
 // Shorter runs cost less one frame at a time.
 constexpr size_t kMinBlockRun = 4;
-// Eight frames of a step below two samples span at most 15 bytes; of a
-// 16-bit voice's step below 439/512 of a sample, at most 7 words (16 bytes
-// with the next sample).
-constexpr uint32_t kNarrowStep = 1024;
-constexpr uint32_t kNarrowSixteenBitStep = 439;
+// Four frames (half a block) of a step up to 2389/512 of a sample reach
+// at most 14 bytes past the lowest one, the next sample included within 16;
+// of a 16-bit voice's step up to two samples, at most 7 words (16 bytes).
+constexpr uint32_t kNarrowStep = 2390;
+constexpr uint32_t kNarrowSixteenBitStep = 1025;
 
 // Whether eight-frame blocks may fetch a sample and the one after it with a
 // single 32-bit load for every position of a run between the lowest and

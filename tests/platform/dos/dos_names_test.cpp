@@ -105,9 +105,13 @@ TEST(DosNames, ManyNamesOfOneStemStayUniqueShortNames) {
     aliases.insert(entry.dos_name);
   }
   EXPECT_EQ(aliases.size(), hosts.size());
-  EXPECT_EQ(
-      aliases.count("SONGN~99.MOD") + aliases.count("SONG~100.MOD") + aliases.count("SONG~150.MOD"),
-      3u);
+  // The 99 slots, then the numbers after them in order.
+  std::set<std::string> expected;
+  for (int number = 1; number <= 150; ++number) {
+    const std::string tail = "~" + std::to_string(number);
+    expected.insert(std::string("SONGNU").substr(0, 8 - tail.size()) + tail + ".MOD");
+  }
+  EXPECT_EQ(aliases, expected);
 }
 
 TEST(DosNames, WildcardsMatchAsFindFirstDoes) {

@@ -517,6 +517,21 @@ TEST_F(Gf1Output, OutputDoesNotDependOnHowTimeIsSliced) {
        0x03, 0x60, 0xE0},
       {{.start_20_9 = At(0x1FF80), .end_20_9 = At(0x1FFFF) + 0x1E0, .position_20_9 = At(0x1FFFF) + 0x80,
         .frequency_control = 0x0300, .control = 0x4C, .pan = 4}},
+      // The widest steps whose four frames still fit in 16 bytes (8-bit) or
+      // 8 words (16-bit), up and down, from the fraction that reaches furthest.
+      {{.start_20_9 = At(0x1000), .end_20_9 = At(0x2700), .position_20_9 = At(0x1003) + 0x1FF,
+        .frequency_control = 0x12AA, .control = 0x08, .volume = 0x8000, .pan = 4}},
+      {{.start_20_9 = At(0x1000), .end_20_9 = At(0x2700), .position_20_9 = At(0x2600) + 0x1FF,
+        .frequency_control = 0x12AA, .control = 0x48, .volume = 0x8000, .pan = 11}},
+      {{.start_20_9 = At(Translated(0x2000)), .end_20_9 = At(Translated(0x2800)),
+        .position_20_9 = At(Translated(0x2002)) + 0x1FF, .frequency_control = 0x0800, .control = 0x0C,
+        .volume = 0x8000, .pan = 6}},
+      {{.start_20_9 = At(Translated(0x2000)), .end_20_9 = At(Translated(0x2800)),
+        .position_20_9 = At(Translated(0x27E0)) + 0x1FF, .frequency_control = 0x0800, .control = 0x4C,
+        .volume = 0x8000, .pan = 9}},
+      // Voice 0 at no volume: it adds nothing but moves all the same.
+      {{.start_20_9 = At(0x1000), .end_20_9 = At(0x1400), .position_20_9 = At(0x1010), .frequency_control = 0x0E34,
+        .control = 0x08, .volume = 0, .pan = 3}},
   };
   // clang-format on
   auto fill = [](uint32_t first, uint32_t end) {
@@ -535,7 +550,7 @@ TEST_F(Gf1Output, OutputDoesNotDependOnHowTimeIsSliced) {
   };
   constexpr size_t kFrames = 4000;
   auto run = [&](bool sliced) {
-    StartCard(14);
+    StartCard(19);
     for (size_t voice = 0; voice < std::size(kCases); ++voice) {
       SelectVoice(static_cast<uint8_t>(voice));
       Write8(0x06, kCases[voice].ramp_rate);
@@ -572,6 +587,7 @@ TEST_F(Gf1Output, OutputDoesNotDependOnHowTimeIsSliced) {
   // A forward loop wraps by its length: 0x0E34 steps 0x71A / 512 samples a frame.
   const uint32_t loop = At(0x400);
   EXPECT_EQ(whole.positions[0], At(0x1000) + (At(0x10) + kFrames * 0x71Au) % loop);
+  EXPECT_EQ(whole.positions[18], whole.positions[0]);
 }
 
 }  // namespace
