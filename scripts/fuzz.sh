@@ -12,9 +12,10 @@
 #
 # The corpus each target grows is kept in BUILD/fuzz-corpus/TARGET (with
 # -MAX_LEN after it under ORBANDEL_FUZZ_MAX_LEN) and used again by the next
-# run; the seeds are made afresh in BUILD/fuzz-seeds. Each run's logs go to BUILD/fuzz-logs/STAMP/TARGET.log; a crash, leak, sanitizer
-# report or timeout leaves its input in BUILD/fuzz-crashes/STAMP/TARGET/ (the
-# summary names the folder) and the script ends with status 1. Replay with
+# run; the seeds are made afresh in BUILD/fuzz-seeds. Each run's logs go to
+# BUILD/fuzz-logs/STAMP/TARGET.log; a crash, leak, sanitizer report or timeout
+# leaves its input in BUILD/fuzz-crashes/STAMP/TARGET/ (the summary names the
+# folder) and the script ends with status 1. Replay with
 #   BUILD/fuzz/TARGET_fuzzer INPUT
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
