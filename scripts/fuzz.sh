@@ -12,10 +12,10 @@
 #
 # The corpus each target grows is kept in BUILD/fuzz-corpus/TARGET (with
 # -MAX_LEN after it under ORBANDEL_FUZZ_MAX_LEN) and used again by the next
-# run; the seeds are made afresh in BUILD/fuzz-seeds. Each run's logs go to
-# BUILD/fuzz-logs/STAMP/TARGET.log; a crash, leak, sanitizer report or timeout
-# leaves its input in BUILD/fuzz-crashes/STAMP/TARGET/ (the summary names the
-# folder) and the script ends with status 1. Replay with
+# run; the seeds are made afresh for each run by BUILD/fuzz/fuzz_seeds. Each
+# run's logs go to BUILD/fuzz-logs/STAMP/TARGET.log; a crash, leak, sanitizer
+# report or timeout leaves its input in BUILD/fuzz-crashes/STAMP/TARGET/ (the
+# summary names the folder) and the script ends with status 1. Replay with
 #   BUILD/fuzz/TARGET_fuzzer INPUT
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -64,10 +64,9 @@ mkdir -p "$log_dir"
 packs_dir=$top/build/program
 [ -f "$packs_dir/ORBANDEL.PAK" ] || packs_dir=
 [ -d "$modules_dir" ] || modules_dir=
-seeds=$build_dir/fuzz-seeds
-rm -rf "$seeds"
-mkdir -p "$scratch/seeds"
-(cd "$scratch/seeds" && TMPDIR=$scratch/seeds "$build_dir/fuzz/fuzz_seeds" "$seeds" \
+seeds=$scratch/seeds
+mkdir -p "$scratch/seeding"
+(cd "$scratch/seeding" && TMPDIR=$scratch/seeding "$build_dir/fuzz/fuzz_seeds" "$seeds" \
   "$modules_dir" "$packs_dir")
 
 run_target() {
