@@ -11,10 +11,13 @@ namespace {
 constexpr std::size_t kMaxNameLength = 128;
 
 // Reads a DOS text file line by line. Lines end at CR LF (a lone CR or LF
-// also ends one); Ctrl+Z ends the file; lines are cut at 255 characters.
+// also ends one); Ctrl+Z ends the file; lines are cut at 255 characters. A
+// read error ends the lines too, and failed() tells it from the file's end.
 class LineReader {
  public:
   explicit LineReader(uint16_t handle) : handle_(handle) {}
+
+  bool failed() const { return failed_; }
 
   bool ReadLine(std::string& line) {
     line.clear();
@@ -45,7 +48,8 @@ class LineReader {
   bool Fill() {
     if (at_end_) return false;
     uint32_t bytes_read = 0;
-    if (DosRead(handle_, buffer_.data(), buffer_.size(), bytes_read) != kDosOk || bytes_read == 0) {
+    if (DosRead(handle_, buffer_.data(), buffer_.size(), bytes_read) != kDosOk) failed_ = true;
+    if (failed_ || bytes_read == 0) {
       at_end_ = true;
       return false;
     }
@@ -59,6 +63,7 @@ class LineReader {
   std::size_t position_ = 0;
   std::size_t filled_ = 0;
   bool at_end_ = false;
+  bool failed_ = false;
 };
 
 bool IsValueBlank(char character) {
@@ -69,14 +74,16 @@ bool IsValueBlank(char character) {
 }  // namespace
 
 TCfg::TCfg(std::string_view file_name, bool create)
-    : file_name_(file_name.substr(0, kMaxNameLength)), directory_(ProgramDir().substr(0, kMaxNameLength)) {
+    : file_name_(file_name.substr(0, kMaxNameLength)),
+      directory_(ProgramDir().substr(0, kMaxNameLength)) {
   const std::string path = directory_ + file_name_;
   if (DosOpen(path, kDosReadOnly, handle_) == kDosOk) {
     is_open_ = true;
     return;
   }
   if (!create) FatalError("TCfg.Error: Cannot open config file (" + path + ")!");
-  if (DosCreate(path, 0, handle_) != kDosOk) FatalError("TCfg.Error: Cannot create config file (" + path + ")!");
+  if (DosCreate(path, 0, handle_) != kDosOk)
+    FatalError("TCfg.Error: Cannot create config file (" + path + ")!");
   is_open_ = true;
 }
 
@@ -104,6 +111,10 @@ std::string TCfg::GetItem(std::string_view item) {
       found = true;
       break;
     }
+  }
+  // A file that cannot be read to its end is not a file without the item.
+  if (!found && reader.failed()) {
+    FatalError("TCfg.Error: Cannot read config file (" + directory_ + file_name_ + ")!");
   }
   if (!found) FatalError("TCfg.Error: Cannot find item in config file (" + key + ")!");
 

@@ -64,25 +64,16 @@ constexpr std::array<const char*, 12> kNoteNames = {"C-", "C#", "D-", "D#", "E-"
 // The grid's symbol for an effect, 0 for none.
 char EffectSymbol(uint8_t effect) {
   switch (effect) {
-    case kPortaUp:
-      return '\x18';
-    case kPortaDown:
-      return '\x19';
-    case kTonePorta:
-      return '\x0D';
-    case kVibrato:
-      return '~';
+    case kPortaUp: return '\x18';
+    case kPortaDown: return '\x19';
+    case kTonePorta: return '\x0D';
+    case kVibrato: return '~';
     case kTonePortaVolumeSlide:
-    case kVibratoVolumeSlide:
-      return '\x17';
-    case kSetPanning:
-      return 'p';
-    case kVolumeSlide:
-      return '\x19';
-    case kTremor:
-      return '\xA9';
-    default:
-      return 0;
+    case kVibratoVolumeSlide: return '\x17';
+    case kSetPanning: return 'p';
+    case kVolumeSlide: return '\x19';
+    case kTremor: return '\xA9';
+    default: return 0;
   }
 }
 
@@ -92,18 +83,10 @@ enum class Fill { kLeft, kRight, kCentred, kZero };
 void WriteField(uint8_t x, uint8_t y, std::size_t width, std::string text, Fill fill) {
   if (text.size() > width) text.resize(width);
   switch (fill) {
-    case Fill::kLeft:
-      text = PadRight(text, width);
-      break;
-    case Fill::kRight:
-      text = PadLeft(text, width);
-      break;
-    case Fill::kCentred:
-      text = PadRight(PadLeft(text, width - 1), width);
-      break;
-    case Fill::kZero:
-      text = PadLeft(text, width, '0');
-      break;
+    case Fill::kLeft: text = PadRight(text, width); break;
+    case Fill::kRight: text = PadLeft(text, width); break;
+    case Fill::kCentred: text = PadRight(PadLeft(text, width - 1), width); break;
+    case Fill::kZero: text = PadLeft(text, width, '0'); break;
   }
   SetTextAttribute(state.field_colour);
   FastWriteAt(x, y, text);

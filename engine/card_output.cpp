@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "engine/engine_state.h"
 #include "engine/song.h"
+#include "platform/dos/dos.h"
 #include "platform/machine/clock.h"
 #include "platform/machine/cpu.h"
 #include "platform/machine/memory.h"
@@ -83,39 +85,25 @@ void CardDelay() {
 
 uint8_t IrqLatchValue(uint8_t irq) {
   switch (irq) {
-    case 2:
-      return 1;
-    case 3:
-      return 3;
-    case 5:
-      return 2;
-    case 7:
-      return 4;
-    case 11:
-      return 5;
-    case 12:
-      return 6;
-    case 15:
-      return 7;
-    default:
-      return 0;
+    case 2: return 1;
+    case 3: return 3;
+    case 5: return 2;
+    case 7: return 4;
+    case 11: return 5;
+    case 12: return 6;
+    case 15: return 7;
+    default: return 0;
   }
 }
 
 uint8_t DmaLatchValue(uint8_t dma) {
   switch (dma) {
-    case 1:
-      return 1;
-    case 3:
-      return 2;
-    case 5:
-      return 3;
-    case 6:
-      return 4;
-    case 7:
-      return 5;
-    default:
-      return 0;
+    case 1: return 1;
+    case 3: return 2;
+    case 5: return 3;
+    case 6: return 4;
+    case 7: return 5;
+    default: return 0;
   }
 }
 
@@ -173,7 +161,8 @@ constexpr pc::MachineTime kDmaTimeout = 2 * pc::kNanosecondsPerSecond;
 // `physical`, starts the card's side of the transfer with `control` and waits
 // for the controller's terminal count. `card_start` is already in the form
 // register 0x42 takes before its shift (translated for 16-bit channels).
-void RunDmaTransfer(uint32_t physical, uint32_t bytes, uint32_t card_start, uint8_t control) {
+// False when the transfer did not finish in time: both sides are stopped.
+bool RunDmaTransfer(uint32_t physical, uint32_t bytes, uint32_t card_start, uint8_t control) {
   const uint8_t channel = CardSettings().dma;
   const bool word_channel = channel >= 4;
   const DmaPorts ports = PortsOf(channel);
@@ -197,15 +186,49 @@ void RunDmaTransfer(uint32_t physical, uint32_t bytes, uint32_t card_start, uint
   WriteRegister8(kRegDmaControl, static_cast<uint8_t>(control | (word_channel ? 0x04 : 0)));
 
   const pc::MachineTime started = MachineNow();
+  bool finished = false;
   for (int polls = 0;; ++polls) {
-    if (PortIn8(ports.status) & (1u << (channel & 3))) break;
+    if (PortIn8(ports.status) & (1u << (channel & 3))) {
+      finished = true;
+      break;
+    }
     if (polls >= 64) {
       if (MachineNow() - started > kDmaTimeout) break;
       WaitIdle();
     }
   }
+  if (!finished) {
+    WriteRegister8(kRegDmaControl, 0);
+    PortOut8(ports.mask, static_cast<uint8_t>(0x04 | (channel & 3)));
+  }
   ReadRegister8(kRegDmaControl);
   PortIn8(CardPort(kIrqStatus));
+  return finished;
+}
+
+// Writes `bytes` of the read buffer from `buffer_offset` on to card DRAM at
+// `card_address`, byte by byte; unsigned data has bit 7 flipped first.
+void WriteByPorts(uint32_t buffer_offset, uint32_t bytes, uint32_t card_address,
+                  SampleFormat format) {
+  uint8_t* buffer = ReadBuffer() + buffer_offset;
+  if (format == SampleFormat::kUnsigned8) {
+    for (uint32_t i = 0; i < bytes; ++i) buffer[i] ^= 0x80;
+  }
+  for (uint32_t i = 0; i < bytes; ++i) {
+    SetDramAddress(card_address + i);
+    PortOut8(CardPort(kDramData), buffer[i]);
+  }
+}
+
+// A transfer the card never finishes (its DMA latch names no channel, or not
+// the one the controller was programmed for) would leave the samples wrong.
+// The upload goes on by port I/O instead, for this module and the next ones
+// until the program sets a DMA channel again, and the console says so once.
+void NoteDmaStalled() {
+  if (state.dma_stalled) return;
+  state.dma_stalled = true;
+  DosWriteText("GUS DMA channel " + std::to_string(CardSettings().dma) +
+               " does not finish its transfers: samples are uploaded by port I/O.\r\n");
 }
 
 // One transfer of `bytes` (even, 2..65534) from the read buffer at
@@ -217,13 +240,17 @@ void DmaTransfer(uint32_t buffer_offset, uint32_t bytes, uint32_t card_address,
   uint8_t control = 0x21;
   if (format == SampleFormat::kUnsigned8) control |= 0x80;
   if (format == SampleFormat::kSigned16) control |= 0x40;
-  RunDmaTransfer(physical, bytes, card_start, control);
+  if (!state.dma_stalled && RunDmaTransfer(physical, bytes, card_start, control)) return;
+  NoteDmaStalled();
+  WriteByPorts(buffer_offset, bytes, card_address, format);
 }
 
 void DmaWarmUp() {
   // Four two-byte transfers from physical address 0 to card address 0 settle
   // the card's DMA logic after a reset, before real data is sent.
-  for (int i = 0; i < 4; ++i) RunDmaTransfer(0, 2, 0, 0x21);
+  for (int i = 0; i < 4 && !state.dma_stalled; ++i) {
+    if (!RunDmaTransfer(0, 2, 0, 0x21)) NoteDmaStalled();
+  }
 }
 
 // Sends a block that lies in one 256 KiB bank of the card.
@@ -240,17 +267,6 @@ void DmaBlock(uint32_t buffer_offset, uint32_t bytes, uint32_t card_address, Sam
     return;
   }
   DmaTransfer(buffer_offset, bytes, card_address, format);
-}
-
-void UploadByPorts(uint32_t bytes, uint32_t card_address, SampleFormat format) {
-  uint8_t* buffer = ReadBuffer();
-  if (format == SampleFormat::kUnsigned8) {
-    for (uint32_t i = 0; i < bytes; ++i) buffer[i] ^= 0x80;
-  }
-  for (uint32_t i = 0; i < bytes; ++i) {
-    SetDramAddress(card_address + i);
-    PortOut8(CardPort(kDramData), buffer[i]);
-  }
 }
 
 void UploadByDmaBlocks(uint32_t bytes, uint32_t card_address, SampleFormat format) {
@@ -404,7 +420,7 @@ void UploadSample(uint32_t bytes, uint32_t card_address, SampleFormat format) {
   if (Card().upload_by_dma) {
     UploadByDmaBlocks(bytes, card_address, format);
   } else {
-    UploadByPorts(bytes, card_address, format);
+    WriteByPorts(0, bytes, card_address, format);
   }
 }
 

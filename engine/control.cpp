@@ -193,7 +193,10 @@ uint16_t EnvGusPort() {
 }
 
 void SetGusIrq(uint8_t irq) { state.settings.card.irq = irq; }
-void SetGusDma(uint8_t dma) { state.settings.card.dma = dma; }
+void SetGusDma(uint8_t dma) {
+  state.settings.card.dma = dma;
+  state.dma_stalled = false;
+}
 void SetGusPort(uint16_t port) { state.settings.card.port = port; }
 
 void UnloadModule() {

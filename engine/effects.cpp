@@ -128,50 +128,21 @@ void Retrigger(ChannelState& channel) {
   channel.sample_offset = 0;
   int volume = channel.volume;
   switch (High(channel.parameter)) {
-    case 1:
-      volume -= 1;
-      break;
-    case 2:
-      volume -= 2;
-      break;
-    case 3:
-      volume -= 4;
-      break;
-    case 4:
-      volume -= 8;
-      break;
-    case 5:
-      volume -= 16;
-      break;
-    case 6:
-      volume = volume * 2 / 3;
-      break;
-    case 7:
-      volume /= 2;
-      break;
-    case 9:
-      volume += 1;
-      break;
-    case 10:
-      volume += 2;
-      break;
-    case 11:
-      volume += 4;
-      break;
-    case 12:
-      volume += 8;
-      break;
-    case 13:
-      volume += 16;
-      break;
-    case 14:
-      volume = volume * 3 / 2;
-      break;
-    case 15:
-      volume *= 2;
-      break;
-    default:
-      break;
+    case 1: volume -= 1; break;
+    case 2: volume -= 2; break;
+    case 3: volume -= 4; break;
+    case 4: volume -= 8; break;
+    case 5: volume -= 16; break;
+    case 6: volume = volume * 2 / 3; break;
+    case 7: volume /= 2; break;
+    case 9: volume += 1; break;
+    case 10: volume += 2; break;
+    case 11: volume += 4; break;
+    case 12: volume += 8; break;
+    case 13: volume += 16; break;
+    case 14: volume = volume * 3 / 2; break;
+    case 15: volume *= 2; break;
+    default: break;
   }
   channel.volume = channel.base_volume = static_cast<uint8_t>(std::clamp(volume, 0, 64));
 }
@@ -582,26 +553,15 @@ void VolumeColumnRow(Sequencer& seq, int ch) {
     return;
   }
   switch (VolumeCommandOf(value)) {
-    case kVolumeFineDown:
-      FineVolume(channel, -y);
-      break;
-    case kVolumeFineUp:
-      FineVolume(channel, y);
-      break;
-    case kVolumeVibratoSpeed:
-      SetVibrato(channel, static_cast<uint8_t>(y << 4));
-      break;
-    case kVolumeVibratoDepth:
-      SetVibrato(channel, y);
-      break;
+    case kVolumeFineDown: FineVolume(channel, -y); break;
+    case kVolumeFineUp: FineVolume(channel, y); break;
+    case kVolumeVibratoSpeed: SetVibrato(channel, static_cast<uint8_t>(y << 4)); break;
+    case kVolumeVibratoDepth: SetVibrato(channel, y); break;
     case kVolumeSetPanning:
       if (seq.panning_effects) channel.base_pan = static_cast<uint8_t>(y * 17);
       break;
-    case kVolumeTonePorta:
-      SetPortaTarget(seq, channel, static_cast<uint8_t>(y << 4));
-      break;
-    default:
-      break;
+    case kVolumeTonePorta: SetPortaTarget(seq, channel, static_cast<uint8_t>(y << 4)); break;
+    default: break;
   }
 }
 
@@ -611,26 +571,13 @@ void VolumeColumnTick(Sequencer& seq, int ch) {
   const uint8_t y = Low(value);
   if (value <= 0x40) return;
   switch (VolumeCommandOf(value)) {
-    case kVolumeSlideDown:
-      SlideVolume(channel, y);
-      break;
-    case kVolumeSlideUp:
-      SlideVolume(channel, static_cast<uint8_t>(y << 4));
-      break;
-    case kVolumeVibratoDepth:
-      Vibrate(seq, channel, 5);
-      break;
-    case kVolumePanSlideLeft:
-      SlidePan(seq, channel, y);
-      break;
-    case kVolumePanSlideRight:
-      SlidePan(seq, channel, static_cast<uint8_t>(y << 4));
-      break;
-    case kVolumeTonePorta:
-      MoveToward(seq, channel);
-      break;
-    default:
-      break;
+    case kVolumeSlideDown: SlideVolume(channel, y); break;
+    case kVolumeSlideUp: SlideVolume(channel, static_cast<uint8_t>(y << 4)); break;
+    case kVolumeVibratoDepth: Vibrate(seq, channel, 5); break;
+    case kVolumePanSlideLeft: SlidePan(seq, channel, y); break;
+    case kVolumePanSlideRight: SlidePan(seq, channel, static_cast<uint8_t>(y << 4)); break;
+    case kVolumeTonePorta: MoveToward(seq, channel); break;
+    default: break;
   }
 }
 

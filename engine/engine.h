@@ -27,6 +27,8 @@ enum LoadResultCode : uint8_t {
   kLoadUnknownVersion = 5,
   kLoadCorrupted = 6,
 };
+// When the card does not finish a DMA transfer, the samples are uploaded by
+// port I/O instead (the console says so once) until SetGusDma is called again.
 uint8_t LoadModule(std::string_view file_name, uint32_t file_offset, uint8_t use_dma);
 void UnloadModule();
 // amplification 0xFF chooses it from the channel count; separation -127..127.

@@ -40,6 +40,8 @@ struct EngineState {
   PlayState play;
   CardOutput card;
   EngineSettings settings;
+  // A DMA upload never finished: uploads go by port I/O until SetGusDma.
+  bool dma_stalled = false;
 
   // Before a module loads and once it is gone: no song, a fresh play state
   // and the card output as before any card reset. The settings stay.

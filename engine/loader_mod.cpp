@@ -34,17 +34,11 @@ void ConvertModEffect(uint8_t effect, uint8_t parameter, Cell& cell) {
   const uint8_t y = parameter & 0x0F;
   cell.parameter = parameter;
   switch (effect) {
-    case 0x0:
-      cell.effect = parameter != 0 ? kEffectArpeggio : kEffectNone;
-      break;
+    case 0x0: cell.effect = parameter != 0 ? kEffectArpeggio : kEffectNone; break;
     // A slide without a parameter has no memory to slide with: a plain tone
     // portamento or vibrato.
-    case 0x5:
-      cell.effect = parameter != 0 ? kEffectTonePortaVolumeSlide : kEffectTonePorta;
-      break;
-    case 0x6:
-      cell.effect = parameter != 0 ? kEffectVibratoVolumeSlide : kEffectVibrato;
-      break;
+    case 0x5: cell.effect = parameter != 0 ? kEffectTonePortaVolumeSlide : kEffectTonePorta; break;
+    case 0x6: cell.effect = parameter != 0 ? kEffectVibratoVolumeSlide : kEffectVibrato; break;
     case 0x8:
       cell.effect = kEffectSetPanning;
       if (parameter == 0xA4) {
@@ -71,12 +65,8 @@ void ConvertModEffect(uint8_t effect, uint8_t parameter, Cell& cell) {
       if (x == 0x8) cell.parameter = static_cast<uint8_t>(y * 17);
       if (x == 0xD) cell.parameter = y | kNoteDelayUnheld;
       break;
-    case 0xF:
-      cell.effect = SpeedOrTempo(parameter);
-      break;
-    default:
-      cell.effect = kProTrackerEffects[effect];
-      break;
+    case 0xF: cell.effect = SpeedOrTempo(parameter); break;
+    default: cell.effect = kProTrackerEffects[effect]; break;
   }
 }
 

@@ -277,9 +277,7 @@ Cell ConvertXmCell(uint8_t note, uint8_t instrument, uint8_t volume, uint8_t eff
     case 0x8:
     case 0x9:
     case 0xA:
-    case 0xB:
-      set(kProTrackerEffects[effect], parameter);
-      break;
+    case 0xB: set(kProTrackerEffects[effect], parameter); break;
     case 0xC:
       if (cell.volume == kVolumeNone) {
         cell.volume = std::min<uint8_t>(parameter, 64);
@@ -287,43 +285,24 @@ Cell ConvertXmCell(uint8_t note, uint8_t instrument, uint8_t volume, uint8_t eff
         set(kEffectSetVolume, std::min<uint8_t>(parameter, 64));
       }
       break;
-    case 0xD:
-      set(kEffectPatternBreak, static_cast<uint8_t>(x * 10 + y));
-      break;
+    case 0xD: set(kEffectPatternBreak, static_cast<uint8_t>(x * 10 + y)); break;
     case 0xE:
       // E8x has no meaning of its own in the format; it plays as coarse panning.
       set(kProTrackerSubcommands[x], x == 0x8 ? static_cast<uint8_t>(y * 17) : y);
       break;
-    case 0xF:
-      set(SpeedOrTempo(parameter), parameter);
-      break;
-    case letter('G'):
-      set(kEffectSetGlobalVolume, parameter);
-      break;
-    case letter('H'):
-      set(kEffectGlobalVolumeSlide, parameter);
-      break;
-    case letter('K'):
-      cell.note = kNoteKeyOff;
-      break;
-    case letter('L'):
-      set(kEffectSetEnvelopePosition, parameter);
-      break;
-    case letter('P'):
-      set(kEffectPanningSlide, parameter);
-      break;
-    case letter('R'):
-      set(kEffectRetrigger, parameter);
-      break;
-    case letter('T'):
-      set(kEffectTremor, parameter);
-      break;
+    case 0xF: set(SpeedOrTempo(parameter), parameter); break;
+    case letter('G'): set(kEffectSetGlobalVolume, parameter); break;
+    case letter('H'): set(kEffectGlobalVolumeSlide, parameter); break;
+    case letter('K'): cell.note = kNoteKeyOff; break;
+    case letter('L'): set(kEffectSetEnvelopePosition, parameter); break;
+    case letter('P'): set(kEffectPanningSlide, parameter); break;
+    case letter('R'): set(kEffectRetrigger, parameter); break;
+    case letter('T'): set(kEffectTremor, parameter); break;
     case letter('X'):  // extra fine portamento
       if (x == 1) set(kEffectExtraFinePortaUp, y);
       if (x == 2) set(kEffectExtraFinePortaDown, y);
       break;
-    default:
-      break;
+    default: break;
   }
   return cell;
 }

@@ -68,7 +68,7 @@ bool StartsWith(const std::vector<uint8_t>& bytes, const std::vector<uint8_t>& s
 // the index its whole entries.
 void AddAndReadBack() {
   if (LoadModuleTitled(kModulePath, 0, 0) != kLoadOk)
-    fuzz::Finding("the seed module does not load");
+    fuzz::Finding("the starting module does not load");
   const uint32_t count = RecordCount();
   std::vector<uint8_t> index = fuzz::ReadFile("ORBANDEL.IDX");
   index.resize(index.size() / kIndexEntryBytes * kIndexEntryBytes);

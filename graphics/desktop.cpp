@@ -224,6 +224,18 @@ uint8_t GetPixel(uint16_t x, uint16_t y) {
   return *WindowByte(static_cast<uint16_t>(sum));
 }
 
+void FillRow(uint16_t x, uint16_t y, uint32_t count, uint8_t colour) {
+  graphics_internal::FillPixels(x, y, count, colour);
+}
+
+void WriteRow(uint16_t x, uint16_t y, std::span<const uint8_t> pixels) {
+  graphics_internal::WritePixels(x, y, pixels);
+}
+
+void ReadRow(uint16_t x, uint16_t y, std::span<uint8_t> pixels) {
+  graphics_internal::ReadPixels(x, y, pixels);
+}
+
 // --- start-up ----------------------------------------------------------------------
 
 namespace {

@@ -8,6 +8,7 @@
 // dropped by every primitive.
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -71,6 +72,13 @@ void PutPixel(uint16_t x, uint16_t y, uint8_t colour);
 uint8_t GetPixel(uint16_t x, uint16_t y);
 void SetBank(uint16_t bank);
 
+// Runs of pixels from (x, y) rightwards, moved through the window a bank at a
+// time; each gives exactly what PutPixel or GetPixel point by point would.
+void FillRow(uint16_t x, uint16_t y, uint32_t count, uint8_t colour);
+void WriteRow(uint16_t x, uint16_t y, std::span<const uint8_t> pixels);
+// 0 for points off the screen.
+void ReadRow(uint16_t x, uint16_t y, std::span<uint8_t> pixels);
+
 // --- drawing in the current colour -------------------------------------------------
 
 void SetColor(uint16_t colour);
@@ -81,6 +89,9 @@ void HLine(int16_t x1, int16_t y, int16_t x2);
 void VLine(int16_t x, int16_t y1, int16_t y2);
 // The outline drawn has radius radius - 1; radius 1 is the centre alone.
 void Circle(int16_t x, int16_t y, int16_t radius);
+// Every pixel of columns x1 .. x2 - 1 and rows y1 .. y2 - 1 that lies on the
+// screen becomes 255 - itself: the look of the progress bars.
+void InvertPixels(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 
 // --- text: character n (from 1) covers columns x + 9n .. x + 9n + 7 --------------------
 
@@ -115,6 +126,8 @@ void SetPalette(const Palette& palette);
 void GetPalette(Palette& palette);
 void SetPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue);
 void BlackPalette();
+// A grey ramp in all 256 entries: entry i is i div 4 in red, green and blue.
+void GreyPalette();
 // From black up to target, one step of 1 per component per vertical retrace.
 void FadeIn(const Palette& target);
 // From the DAC's palette down to black.

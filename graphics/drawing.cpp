@@ -50,6 +50,18 @@ void ForEachTextBit(int x, int y, std::string_view text, PlotBit&& plot) {
 
 void SetColor(uint16_t colour) { current_colour = colour; }
 
+void InvertPixels(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+  const int right = std::min<int>(x2, XRes());
+  const int bottom = std::min<int>(y2, YRes());
+  for (int x = std::max<int>(x1, 0); x < right; ++x) {
+    for (int y = std::max<int>(y1, 0); y < bottom; ++y) {
+      const auto column = static_cast<uint16_t>(x);
+      const auto row = static_cast<uint16_t>(y);
+      PutPixel(column, row, static_cast<uint8_t>(255 - GetPixel(column, row)));
+    }
+  }
+}
+
 uint16_t GetColor() { return current_colour; }
 
 void Line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {

@@ -164,6 +164,10 @@ void UsePackFileItem(TPack& pack, int32_t item) {
 
 void UsePackItem(uint8_t item) { UsePackFileItem(OrbandelPack, item); }
 
+bool ReadPackBytes(TPack& pack, int32_t item, uint32_t skip, std::span<uint8_t> bytes) {
+  return graphics_internal::ReadPackItem(pack, item, skip, bytes);
+}
+
 void UseOwnFiles() { GfxOwnsFile = true; }
 
 void TShowGraphics::ShowGfx(std::string_view name, uint16_t x, uint16_t y, bool set_palette) {

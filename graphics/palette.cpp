@@ -97,6 +97,12 @@ void BlackPalette() {
   for (int index = 0; index < 256; ++index) SetPaletteEntry(static_cast<uint8_t>(index), 0, 0, 0);
 }
 
+void GreyPalette() {
+  Palette grey{};
+  for (size_t i = 0; i < grey.size(); ++i) grey[i] = static_cast<uint8_t>(i / 3 / 4);
+  SetPalette(grey);
+}
+
 void FadeIn(const Palette& target) {
   FadeWork.fill(0);
   Fade([&](size_t i) {

@@ -47,6 +47,10 @@ void UsePackItem(uint8_t item);
 void UseOwnFiles();
 // The same for any open pack (the style lettering shares its pack like this).
 void UsePackFileItem(TPack& pack, int32_t item);
+// Skips skip bytes of an item of an open pack and reads bytes (a glyph, a
+// tile's raw pixels, a cursor image). False, with nothing read past the
+// item, when the item is shorter than that.
+bool ReadPackBytes(TPack& pack, int32_t item, uint32_t skip, std::span<uint8_t> bytes);
 
 struct TShowGraphics {
   // name is the file to open, or only a label for messages while a pack item is used.

@@ -48,16 +48,11 @@ void TitleScreen(bool fresh_screen, uint8_t strip_item) {
 void TitleProgress(double done, double total) {
   const double percent = total == 0 ? 100.0 : done * 100.0 / total;
   if (!(percent > progress_percent)) return;
-  // Columns past the screen change nothing; stopping there spares the loop.
-  const long first = std::lround(progress_percent * kColumnsPerPercent);
+  // Columns past the screen change nothing, and the inversion stops there.
+  const long first = std::min<long>(std::lround(progress_percent * kColumnsPerPercent), XRes());
   const long last = std::min<long>(std::lround(percent * kColumnsPerPercent), XRes());
-  for (long column = first; column < last; ++column) {
-    for (int row = YRes() - kStripRows; row < YRes(); ++row) {
-      const auto x = static_cast<uint16_t>(column);
-      const auto y = static_cast<uint16_t>(row);
-      PutPixel(x, y, static_cast<uint8_t>(255 - GetPixel(x, y)));
-    }
-  }
+  InvertPixels(static_cast<int16_t>(first), static_cast<int16_t>(YRes() - kStripRows),
+               static_cast<int16_t>(last), static_cast<int16_t>(YRes()));
   progress_percent = percent;
 }
 
@@ -65,19 +60,14 @@ double TitleProgressShown() { return progress_percent; }
 
 void SchemeColour(uint8_t entry, uint8_t red, uint8_t green, uint8_t blue) {
   switch (settings.file_selector_colour) {
-    case kBlue:
-      green = Divided(green, 1.2);
-      break;
-    case kGreen:
-      blue = Divided(blue, 1.2);
-      break;
+    case kBlue: green = Divided(green, 1.2); break;
+    case kGreen: blue = Divided(blue, 1.2); break;
     case kPink:
       red = green;
       green = Divided(green, 1.7);
       blue = Divided(blue, 1.7);
       break;
-    default:
-      break;
+    default: break;
   }
   SetPaletteEntry(entry, red, green, blue);
 }

@@ -10,26 +10,31 @@
 
 namespace {
 
-// Reads as much as the file gives; a short read leaves the rest zero.
+// The header and the tables must be there whole: a file that ends inside
+// them, or cannot be read, is no pack.
 void ReadBytes(uint16_t handle, void* buffer, uint32_t count) {
   uint32_t bytes_read = 0;
-  DosRead(handle, buffer, count, bytes_read);
+  if (DosRead(handle, buffer, count, bytes_read) != kDosOk || bytes_read != count) {
+    FatalError("TPack.Init: Pack file is corrupt!");
+  }
 }
 
 int32_t ReadLongint(uint16_t handle) {
   std::array<uint8_t, 4> bytes{};
   ReadBytes(handle, bytes.data(), 4);
-  return static_cast<int32_t>(uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
-                              uint32_t{bytes[3]} << 24);
+  return static_cast<int32_t>(uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 |
+                              uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24);
 }
 
 // The table as the 4*count bytes it occupies in the file.
-uint32_t UpdateOverTable(uint32_t crc, const std::array<int32_t, kPackMaxItems + 1>& table, int32_t count) {
+uint32_t UpdateOverTable(uint32_t crc, const std::array<int32_t, kPackMaxItems + 1>& table,
+                         int32_t count) {
   std::vector<uint8_t> bytes;
   bytes.reserve(static_cast<std::size_t>(count) * 4);
   for (int32_t i = 1; i <= count; ++i) {
     const auto value = static_cast<uint32_t>(table[static_cast<std::size_t>(i)]);
-    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(value >> shift));
+    for (int shift = 0; shift < 32; shift += 8)
+      bytes.push_back(static_cast<uint8_t>(value >> shift));
   }
   return Crc32UpdateBytes(crc, bytes);
 }
@@ -66,21 +71,28 @@ void TPack::Init(std::string_view name) {
   if (ItemCount < 0 || ItemCount > kPackMaxItems) FatalError("TPack.Init: Pack file is corrupt!");
   ItemOffset = {};
   ItemSize = {};
-  for (int32_t i = 1; i <= ItemCount; ++i) ItemOffset[static_cast<std::size_t>(i)] = ReadLongint(PackFile);
-  for (int32_t i = 1; i <= ItemCount; ++i) ItemSize[static_cast<std::size_t>(i)] = ReadLongint(PackFile);
+  for (int32_t i = 1; i <= ItemCount; ++i)
+    ItemOffset[static_cast<std::size_t>(i)] = ReadLongint(PackFile);
+  for (int32_t i = 1; i <= ItemCount; ++i)
+    ItemSize[static_cast<std::size_t>(i)] = ReadLongint(PackFile);
   ProgressMode = kPackProgressNone;
 }
 
 void TPack::Seekto(int32_t item) {
-  if (item < 1 || item > ItemCount) FatalError("TPack.Seekto: Invalid item given (" + Decimal(item) + ")");
+  if (item < 1 || item > ItemCount)
+    FatalError("TPack.Seekto: Invalid item given (" + Decimal(item) + ")");
+  // An offset no seek can reach (before the file's start) cannot be an item's.
   uint32_t position = 0;
-  DosSeek(PackFile, ItemOffset[static_cast<std::size_t>(item)], kDosSeekStart, position);
+  if (DosSeek(PackFile, ItemOffset[static_cast<std::size_t>(item)], kDosSeekStart, position) !=
+      kDosOk) {
+    FatalError("TPack.Seekto: Pack file is corrupt!");
+  }
 }
 
 void TPack::CheckIntegrity() {
   uint32_t position = 0;
-  DosSeek(PackFile, static_cast<int32_t>(kPackHeaderBytes + 8 * static_cast<uint32_t>(ItemCount)), kDosSeekStart,
-          position);
+  DosSeek(PackFile, static_cast<int32_t>(kPackHeaderBytes + 8 * static_cast<uint32_t>(ItemCount)),
+          kDosSeekStart, position);
   uint32_t file_size = 0;
   DosFileSize(PackFile, file_size);
 
@@ -98,8 +110,8 @@ void TPack::CheckIntegrity() {
     if (ProgressMode == kPackProgressDots && blocks % 10 == 0) DosWriteText(".");
     DosSeek(PackFile, 0, kDosSeekCurrent, position);
     if (ProgressMode == kPackProgressProc && ProgressProc != nullptr) {
-      ProgressProc(ProgressX, ProgressY, last, static_cast<int32_t>(position), static_cast<int32_t>(file_size),
-                   int32_t{ProgressHeight}, ProgressScale);
+      ProgressProc(ProgressX, ProgressY, last, static_cast<int32_t>(position),
+                   static_cast<int32_t>(file_size), int32_t{ProgressHeight}, ProgressScale);
     }
     if (error != kDosOk || bytes_read == 0) break;
   } while (position < file_size);

@@ -19,8 +19,8 @@ inline constexpr std::array<uint8_t, 4> kPackSignature = {'P', 'A', 'K', 0x1A};
 
 // Called after every block of the integrity check in progress mode 2. Last
 // is zeroed before the first block and otherwise left to the procedure.
-using PackProgressProc = void (*)(int16_t x, int16_t y, int32_t& last, int32_t position, int32_t size,
-                                  int32_t height, double scale);
+using PackProgressProc = void (*)(int16_t x, int16_t y, int32_t& last, int32_t position,
+                                  int32_t size, int32_t height, double scale);
 
 // Progress modes of CheckIntegrity.
 enum PackProgress : uint8_t { kPackProgressNone = 0, kPackProgressDots = 1, kPackProgressProc = 2 };
@@ -28,10 +28,12 @@ enum PackProgress : uint8_t { kPackProgressNone = 0, kPackProgressDots = 1, kPac
 // Pack objects are static and live for the whole run; Init opens, Done closes.
 struct TPack {
   // Opens the pack and reads its directory; stops the program when the file
-  // cannot be opened or is not a pack. The file stays open.
+  // cannot be opened or is not a pack (also when it ends inside its header
+  // or tables, or they cannot be read). The file stays open.
   void Init(std::string_view name);
   // Positions PackFile at the first byte of item 1..ItemCount; stops the
-  // program for any other number.
+  // program for any other number, and when the item's offset cannot be
+  // reached.
   void Seekto(int32_t item);
   // Verifies the stored CRC; stops the program with a warning when it differs.
   void CheckIntegrity();

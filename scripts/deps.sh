@@ -6,6 +6,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libpng-dev
   libfreetype-dev fonts-play fonts-dejavu-extra
+  # scripts/xvfb-check.sh and the window benchmarks on a machine without a display
+  xvfb x11-utils x11-apps netpbm
 )
 missing=()
 for package in "${packages[@]}"; do

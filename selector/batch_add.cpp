@@ -4,18 +4,17 @@
 
 #include "config/settings.h"
 #include "engine/engine.h"
+#include "graphics/title.h"
 #include "platform/dos/dos.h"
 #include "selector/database.h"
 #include "selector/dir_entry.h"
-#include "selector/graphics_seam.h"
 #include "selector/list_screen.h"
 #include "selector/probe.h"
-#include "selector/system_probes.h"
 #include "support/format.h"
+#include "survey/cache.h"
 
 namespace {
 
-constexpr uint8_t kBatchStripItem = 6;
 constexpr uint32_t kStartedPlayingMs = 100;
 
 // LOAD.TXT: appended to in the program's directory, else in TEMP's. When
@@ -100,11 +99,10 @@ BatchAddResult BatchAdd(std::string_view directory) {
   const std::string folder(directory);
   UnloadModule();
   BatchAddResult result;
-  const SelectorGraphics& graphics = CurrentSelectorGraphics();
   {
     LoadLog log;
     result.log_path = log.path();
-    if (TitleScreenAvailable()) graphics.show_title_screen(kBatchStripItem);
+    TitleScreen(true, kTitleStripBatchAdd);
     ForEachName(folder, [&](const DosFindData& found) {
       if (IsBatchModuleFile(found.attributes, found.name)) ++result.total;
       return true;
@@ -114,11 +112,11 @@ BatchAddResult BatchAdd(std::string_view directory) {
       if (!IsBatchModuleFile(found.attributes, found.name)) return true;
       if (!FindRecord(folder + found.name)) AddOne(folder + found.name, found.name, log);
       ++result.done;
-      if (TitleScreenAvailable()) graphics.title_progress(result.done, result.total);
+      TitleProgress(result.done, result.total);
       return true;
     });
   }
-  if (TitleScreenAvailable()) graphics.selector_text_screen();
+  SelectorTextScreen();
   while (ListKeyPressed()) ListReadKey();
   return result;
 }

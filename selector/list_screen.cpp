@@ -61,20 +61,13 @@ void DelayMilliseconds(uint32_t milliseconds) {
 
 uint8_t SortKeyOfScanCode(uint8_t scan_code) {
   switch (scan_code) {
-    case kScanAltN:
-      return 1;
-    case kScanAltT:
-      return 2;
-    case kScanAltA:
-      return 3;
-    case kScanAltC:
-      return 4;
-    case kScanAltZ:
-      return 5;
-    case kScanAltM:
-      return 6;
-    default:
-      return 0;
+    case kScanAltN: return 1;
+    case kScanAltT: return 2;
+    case kScanAltA: return 3;
+    case kScanAltC: return 4;
+    case kScanAltZ: return 5;
+    case kScanAltM: return 6;
+    default: return 0;
   }
 }
 
@@ -174,15 +167,9 @@ bool ListScreen::MoveCursor(uint8_t scan_code, bool viewer_page_down) {
   const int32_t total = count();
   int32_t moved = index;
   switch (scan_code) {
-    case kScanUp:
-      moved = index > 1 ? index - 1 : 1;
-      break;
-    case kScanDown:
-      moved = index < total ? index + 1 : index;
-      break;
-    case kScanPageUp:
-      moved = index > 44 ? index - 44 : 1;
-      break;
+    case kScanUp: moved = index > 1 ? index - 1 : 1; break;
+    case kScanDown: moved = index < total ? index + 1 : index; break;
+    case kScanPageUp: moved = index > 44 ? index - 44 : 1; break;
     case kScanPageDown:
       if (viewer_page_down) {
         moved = total > 43 && index < total - 44 ? index + 44 : total;
@@ -190,8 +177,7 @@ bool ListScreen::MoveCursor(uint8_t scan_code, bool viewer_page_down) {
         moved = index < total - 44 ? index + 44 : total;
       }
       break;
-    default:
-      return false;
+    default: return false;
   }
   current_index = static_cast<uint16_t>(std::max<int32_t>(moved, 1));
   return true;

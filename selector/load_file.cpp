@@ -4,9 +4,10 @@
 #include <vector>
 
 #include "platform/dos/dos.h"
-#include "selector/system_probes.h"
 #include "support/format.h"
 #include "support/textout.h"
+#include "survey/drives.h"
+#include "survey/windows.h"
 
 uint8_t SortKey = 1;
 std::array<std::string, 26> DriveDirs;
@@ -122,7 +123,7 @@ void TLoadFile::AddFiles() {
 
 void TLoadFile::AddDrives() {
   for (uint8_t drive = 1; drive <= DriveDirs.size(); ++drive) {
-    if (DriveType(drive) == kDriveUnknown || IsPhantomFloppy(drive)) continue;
+    if (GetDriveType(drive) == DriveType::kUnknown || IsPhantomFloppy(drive)) continue;
     DirEntry letter;
     letter.name = std::string(1, static_cast<char>('A' + drive - 1)) + ":";
     letter.display_line = DriveTypeName(drive);
@@ -151,6 +152,18 @@ void TLoadFile::PlaceCursorOnLeftDirectory() {
     screen_.top_index = static_cast<uint16_t>(index <= kListLines ? 1 : index - 44);
     return;
   }
+}
+
+bool TLoadFile::PlaceCursorOnFile(std::string_view name) {
+  const std::string wanted = UpperText(name);
+  for (uint16_t index = 1; index <= count(); ++index) {
+    GetEntry(index);
+    if (entry.kind != EntryKind::kFile || UpperText(entry.name) != wanted) continue;
+    screen_.current_index = index;
+    screen_.FollowCursor();
+    return true;
+  }
+  return false;
 }
 
 void TLoadFile::ReadDirectory() {

@@ -80,6 +80,9 @@ class TLoadFile {
   int32_t files_matched() const { return files_matched_; }
   uint16_t current_index() const { return screen_.current_index; }
   void set_current_index(uint16_t index) { screen_.current_index = index; }
+  // Puts the cursor on the file entry of that name (any case), the view
+  // following it; false when the list has no such file.
+  bool PlaceCursorOnFile(std::string_view name);
   uint16_t top_index() const { return screen_.top_index; }
   uint16_t selected_index() const { return selected_index_; }
   uint8_t last_key() const { return last_key_; }

@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "config/settings.h"
+#include "graphics/title.h"
 #include "platform/video/video.h"
-#include "selector/graphics_seam.h"
 #include "selector/probe.h"
 #include "support/random.h"
 #include "support/textout.h"
@@ -13,24 +13,38 @@ std::string SelectorStartDirectory = ".\\";
 
 namespace {
 
-constexpr uint8_t kProgressStripItem = 5;
 std::unique_ptr<TLoadFile> selector;
+IdleHook selector_idle_hook;
 
 // Text colours 10 (light green), 3 (cyan) and 11 (light cyan) live in these DAC entries.
 void SetSelectorColours() {
-  SetSchemeColour(58, 0, 40, 40);
-  SetSchemeColour(3, 0, 50, 50);
-  SetSchemeColour(59, 0, 60, 60);
+  SchemeColour(58, 0, 40, 40);
+  SchemeColour(3, 0, 50, 50);
+  SchemeColour(59, 0, 60, 60);
 }
 
-void InstallTitleScreen(TLoadFile& files) {
-  if (!TitleScreenAvailable()) return;
-  const SelectorGraphics& graphics = CurrentSelectorGraphics();
-  files.before_read = [&graphics] { graphics.show_title_screen(kProgressStripItem); };
-  files.progress = [&graphics](double added, double matched) {
-    graphics.title_progress(added, matched);
-  };
-  files.after_read = [&graphics] { graphics.selector_text_screen(); };
+// The selector made anew when asked (or when there is none), with the
+// module filter, describer, colourer and title screen; true when its
+// directory must be read.
+bool PrepareSelector(bool create_new) {
+  const bool reread = create_new || selector == nullptr;
+  if (reread) {
+    selector.reset();
+    selector = std::make_unique<TLoadFile>(SelectorStartDirectory);
+  } else {
+    SetTextRows(50);
+  }
+  VideoSetBlink(false);
+  if (settings.file_selector_colour_random) {
+    settings.file_selector_colour = static_cast<uint8_t>(Random(3) + 1);
+  }
+  SetSelectorColours();
+  InstallTitleScreenHooks(*selector);
+  selector->SetFilter(ModuleFilter);
+  selector->SetDescriber(DescribeModule);
+  selector->SetColourer(ModuleColourer);
+  selector->SetIdleHook(selector_idle_hook);
+  return reread;
 }
 
 }  // namespace
@@ -46,6 +60,12 @@ uint8_t ModuleColourer(std::string_view extension) {
   return 8;
 }
 
+void InstallTitleScreenHooks(TLoadFile& files) {
+  files.before_read = [] { TitleScreen(true, kTitleStripReading); };
+  files.progress = [](double added, double matched) { TitleProgress(added, matched); };
+  files.after_read = [] { SelectorTextScreen(); };
+}
+
 TLoadFile* ModuleSelector() { return selector.get(); }
 
 void CloseModuleSelector() {
@@ -55,21 +75,20 @@ void CloseModuleSelector() {
 }
 
 std::string ChooseModule(bool create_new) {
-  const bool reread = create_new || selector == nullptr;
-  if (reread) {
-    selector.reset();
-    selector = std::make_unique<TLoadFile>(SelectorStartDirectory);
-  } else {
-    SetTextRows(50);
-  }
-  VideoSetBlink(false);
-  if (settings.file_selector_colour_random) {
-    settings.file_selector_colour = static_cast<uint8_t>(Random(3) + 1);
-  }
-  SetSelectorColours();
-  InstallTitleScreen(*selector);
-  selector->SetFilter(ModuleFilter);
-  selector->SetDescriber(DescribeModule);
-  selector->SetColourer(ModuleColourer);
+  const bool reread = PrepareSelector(create_new);
   return selector->Choose(reread, kModuleSelectorExitKeys);
 }
+
+std::string ChooseModuleFile(std::string_view file_name) {
+  PrepareSelector(true);
+  selector->ReadDirectory();
+  if (!selector->PlaceCursorOnFile(file_name)) {
+    return selector->Choose(false, kModuleSelectorExitKeys);
+  }
+  HideTextCursor();
+  selector->Draw();
+  selector->GetEntry(selector->current_index());
+  return selector->entry.name;
+}
+
+void SetModuleSelectorIdleHook(IdleHook hook) { selector_idle_hook = std::move(hook); }

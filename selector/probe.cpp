@@ -1,13 +1,11 @@
 #include "selector/probe.h"
 
-#include <cmath>
-
 #include "engine/engine.h"
 #include "platform/dos/dos.h"
 #include "selector/database.h"
 #include "selector/dir_entry.h"
-#include "selector/system_probes.h"
 #include "support/format.h"
+#include "survey/windows.h"
 
 namespace {
 
@@ -189,10 +187,5 @@ int32_t TotalRows() {
   return rows;
 }
 
-int32_t PlayingTimeFromRows(int32_t total_rows, int32_t speed, int32_t tempo) {
-  if (speed == 0 || tempo == 0) return 0;
-  const double ticks_per_second = tempo * 2.0 / 5.0;
-  return static_cast<int32_t>(std::lround(total_rows / (ticks_per_second / speed)));
-}
-
-int32_t PlayingTime() { return PlayingTimeFromRows(TotalRows(), GetSpeed(), GetTempo()); }
+// The sequencer's measure of the whole song, to the nearest second.
+int32_t PlayingTime() { return static_cast<int32_t>((MeasurePlayingTimeMs() + 500) / 1000); }

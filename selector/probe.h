@@ -46,12 +46,10 @@ std::string MakeDisplayTitle(const ModuleLines& lines, std::string_view file_nam
 
 // For the loaded module.
 std::string FindAuthor();
-// The loaded module's playing time in seconds: its rows over all orders at
-// the current speed and tempo (ticks per second = tempo * 2 / 5), rounded.
-// Jumps, breaks, loops and speed or tempo changes inside the song are not
-// counted; every use of the playing time goes through here.
+// The loaded module's playing time in whole seconds, rounded: the song played
+// from its start to its end with every jump, break, loop, delay and change of
+// speed or tempo (MeasurePlayingTimeMs, at most 30 minutes); 0 without a
+// module. Every use of the playing time goes through here.
 int32_t PlayingTime();
-// The same from the figures: total rows, speed and tempo; 0 when either is 0.
-int32_t PlayingTimeFromRows(int32_t total_rows, int32_t speed, int32_t tempo);
 // The sum of the pattern rows at every order of the loaded module.
 int32_t TotalRows();

@@ -8,7 +8,6 @@
 #include "selector/database.h"
 #include "selector/load_file.h"
 #include "selector/module_selector.h"
-#include "selector/system_probes.h"
 #include "support/format.h"
 #include "support/scrambled.h"
 #include "support/textout.h"
@@ -179,7 +178,7 @@ void TShowData::RestoreScreen() {
 void TShowData::ShowModuleInfo() {
   if (count() == 0) return;
   ReadRecord(static_cast<uint32_t>(GetEntry(screen_.current_index).record_number));
-  if (!ShowPageAndWait(ModuleInfoPage(), 100)) return;
+  ShowPageAndWait(ModuleInfoPage(), 100);
   ShowPageAndWait(InstrumentNamesPage(), 0);
   RestoreScreen();
 }
@@ -224,7 +223,8 @@ MessagePage TShowData::DatabaseInfoPage() {
 }
 
 void TShowData::ShowDatabaseInfo() {
-  if (ShowPageAndWait(DatabaseInfoPage(), 0)) RestoreScreen();
+  ShowPageAndWait(DatabaseInfoPage(), 0);
+  RestoreScreen();
 }
 
 uint8_t TShowData::KeyLoop() {

@@ -9,8 +9,8 @@
 
 #include "selector/dir_entry.h"
 #include "selector/entry_list.h"
-#include "selector/graphics_seam.h"
 #include "selector/list_screen.h"
+#include "selector/pages.h"
 
 // The viewer's own sort key, kept for the whole run.
 extern uint8_t ViewerSortKey;

@@ -23,8 +23,10 @@ void FillCommandWords() { FillCommandWords(DosCommandLine()); }
 
 void FillCommandWords(const std::vector<std::string>& arguments) {
   for (std::size_t i = 0; i < kCommandWordCount; ++i) {
-    command_words[i] = i < arguments.size() ? AsciiCapitals(std::string_view(arguments[i]).substr(0, kCommandWordLength))
-                                            : std::string();
+    command_words[i] =
+        i < arguments.size()
+            ? AsciiCapitals(std::string_view(arguments[i]).substr(0, kCommandWordLength))
+            : std::string();
   }
 }
 
@@ -55,7 +57,8 @@ bool WordPresent(std::string_view word) {
   const std::string wanted = AsciiCapitals(word);
   bool present = false;
   for (const std::string& entry : command_words) {
-    if (!entry.empty() && (entry[0] == '-' || entry[0] == '/') && WordsMatch(std::string_view(entry).substr(1), wanted)) {
+    if (!entry.empty() && (entry[0] == '-' || entry[0] == '/') &&
+        WordsMatch(std::string_view(entry).substr(1), wanted)) {
       present = true;
     }
   }

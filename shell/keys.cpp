@@ -6,6 +6,7 @@
 #include "engine/engine.h"
 #include "shell/dos_shell.h"
 #include "shell/modes.h"
+#include "shell/notice.h"
 #include "shell/pan_file.h"
 #include "shell/play_loop.h"
 #include "shell/screenshot.h"
@@ -75,43 +76,19 @@ KeyOutcome StartChosenIf(bool moved) {
 
 KeyOutcome HandleExtendedKey(uint8_t scan_code) {
   switch (scan_code) {
-    case kAltP:
-      TogglePause();
-      break;
-    case kAltEnter:
-      return StartChosenIf(StepToPreviousModule());
-    case kAltS:
-      SoloCurrentChannel();
-      break;
-    case kAltD:
-      RunDosShell();
-      break;
-    case kAltM:
-      ToggleMono();
-      break;
-    case kF1:
-      ShowHelpPage();
-      break;
-    case kUp:
-      PreviousChannel();
-      break;
-    case kPgUp:
-      PreviousOrder();
-      break;
-    case kDown:
-      NextChannel();
-      break;
-    case kPgDn:
-      NextOrder();
-      break;
-    case kCtrlF1:
-      TakeScreenshot();
-      break;
-    case kCtrlHome:
-      JumpToOrder(0);
-      break;
-    default:
-      break;
+    case kAltP: TogglePause(); break;
+    case kAltEnter: return StartChosenIf(StepToPreviousModule());
+    case kAltS: SoloCurrentChannel(); break;
+    case kAltD: RunDosShell(); break;
+    case kAltM: ToggleMono(); break;
+    case kF1: ShowHelpPage(); break;
+    case kUp: PreviousChannel(); break;
+    case kPgUp: PreviousOrder(); break;
+    case kDown: NextChannel(); break;
+    case kPgDn: NextOrder(); break;
+    case kCtrlF1: TakeScreenshot(); break;
+    case kCtrlHome: JumpToOrder(0); break;
+    default: break;
   }
   return KeyOutcome::kContinue;
 }
@@ -125,58 +102,27 @@ KeyOutcome HandleNormalKey(uint8_t code) {
   }
   if (code >= '1' && code <= '9') ToggleChannel(static_cast<uint8_t>(code - '1'));
   switch (code) {
-    case kCtrlA:
-      SavePanSettings();
-      break;
-    case kCtrlD:
-      DefaultVolumeAndPanning();
-      break;
-    case kCtrlF:
-      FlipStereo();
-      break;
-    case kCtrlEnter:
-      return StartChosenIf(StepToNextModule());
-    case kCtrlL:
-      LoadPanSettings();
-      break;
-    case kEnter:
-      return KeyOutcome::kLeaveToSelector;
+    case kCtrlA: SavePanSettings(); break;
+    case kCtrlD: DefaultVolumeAndPanning(); break;
+    case kCtrlF: FlipStereo(); break;
+    case kCtrlEnter: return StartChosenIf(StepToNextModule());
+    case kCtrlL: LoadPanSettings(); break;
+    case kEnter: return KeyOutcome::kLeaveToSelector;
     case kEscape:
       if (shell.QuitArmed) return KeyOutcome::kQuit;
       ArmQuit();
       break;
-    case '(':
-      VolumeDown();
-      break;
-    case ')':
-      VolumeUp();
-      break;
-    case '0':
-      ToggleChannel(9);
-      break;
-    case 'F':
-      shell.highline_fade = !shell.highline_fade;
-      break;
-    case 'M':
-      CycleMadnessLevel();
-      break;
-    case 'O':
-      shell.one_score = !shell.one_score;
-      break;
-    case 'T':
-      shell.zero_bar = !shell.zero_bar;
-      break;
-    case 'Y':
-      settings.plasma = !settings.plasma;
-      break;
-    case '[':
-      SeparationUp();
-      break;
-    case ']':
-      SeparationDown();
-      break;
-    default:
-      break;
+    case '(': VolumeDown(); break;
+    case ')': VolumeUp(); break;
+    case '0': ToggleChannel(9); break;
+    case 'F': shell.highline_fade = !shell.highline_fade; break;
+    case 'M': CycleMadnessLevel(); break;
+    case 'O': shell.one_score = !shell.one_score; break;
+    case 'T': shell.zero_bar = !shell.zero_bar; break;
+    case 'Y': settings.plasma = !settings.plasma; break;
+    case '[': SeparationUp(); break;
+    case ']': SeparationDown(); break;
+    default: break;
   }
   return KeyOutcome::kContinue;
 }
@@ -283,7 +229,10 @@ void NextOrder() {
 }
 
 void ShowHelpPage() {
-  if (shell_links.help_page == nullptr) return;
+  if (shell_links.help_page == nullptr) {
+    ShowNotice("The help page is not built yet.");
+    return;
+  }
   shell_links.help_page();
   StartShellMode();
 }

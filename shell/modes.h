@@ -3,8 +3,7 @@
 
 // The shell's mode start (every module start, every mode key, after the DOS
 // shell and the help page): NORM when no module is loaded, quitting disarmed,
-// the previous mode's leave hook, then the start hook of DisplayMode. A mode
-// that is not built yet starts NORM, which then stands as DisplayMode.
+// the previous mode's leave hook, then the start hook of DisplayMode.
 void StartShellMode();
 
 // The hooks of DisplayMode, where it has them.

@@ -17,9 +17,10 @@ bool TextModeShown() {
 
 }  // namespace
 
-void ShowNotice(std::string_view text) {
+void ShowNotice(std::string_view text) { ShowNotice(text, pc::BdaRead16(pc::bda::kColumns)); }
+
+void ShowNotice(std::string_view text, std::size_t columns) {
   if (!TextModeShown()) return;
-  const uint16_t columns = pc::BdaRead16(pc::bda::kColumns);
   const uint16_t bottom_row = static_cast<uint16_t>(pc::BdaRead8(pc::bda::kRowsMinusOne) + 1);
   const uint8_t attribute = TextAttribute();
   SetTextAttribute(kNoticeAttribute);

@@ -7,6 +7,7 @@
 #include "engine/engine.h"
 #include "platform/dos/multiplex.h"
 #include "platform/input/keyboard.h"
+#include "platform/machine/host_events.h"
 #include "shell/modes.h"
 #include "shell/shell.h"
 #include "shell/statistics.h"
@@ -83,7 +84,10 @@ KeyOutcome PlayLoopPass() {
   if (!settings.loop && GetLoopCount() != 0) {
     if (StepToNextModule()) return KeyOutcome::kStartChosen;
     StopPlaying();
+    ShowProgramTitle();
   }
+  // Closing the host window quits as the second Escape does.
+  if (HostCloseRequested()) return KeyOutcome::kQuit;
   return HandleWaitingKey();
 }
 
@@ -98,19 +102,16 @@ KeyOutcome HandleWaitingKey() {
 PlayLoopEnd PlayLoop() {
   for (;;) {
     switch (PlayLoopPass()) {
-      case KeyOutcome::kContinue:
-        break;
-      case KeyOutcome::kLeaveToSelector:
-        return PlayLoopEnd::kToSelector;
-      case KeyOutcome::kStartChosen:
-        return PlayLoopEnd::kStartChosen;
-      case KeyOutcome::kQuit:
-        return PlayLoopEnd::kQuit;
+      case KeyOutcome::kContinue: break;
+      case KeyOutcome::kLeaveToSelector: return PlayLoopEnd::kToSelector;
+      case KeyOutcome::kStartChosen: return PlayLoopEnd::kStartChosen;
+      case KeyOutcome::kQuit: return PlayLoopEnd::kQuit;
     }
   }
 }
 
 void StartLoadedModule() {
+  if (shell_links.module_loaded != nullptr) shell_links.module_loaded();
   SetNormChannelRows(GetChannelCount());
   if (shell.DisplayMode != DECK || !shell.DeckKeepScreen) StartShellMode();
   shell.DeckKeepScreen = false;

@@ -18,14 +18,15 @@ enum class PlayLoopEnd {
 PlayLoopEnd PlayLoop();
 
 // One pass: the armed quit's countdown, the mode's frame, the end of the
-// song, then at most one key (kContinue when the loop goes on).
+// song, then at most one key (kContinue when the loop goes on). A closed
+// host window ends the loop as the second Escape does.
 KeyOutcome PlayLoopPass();
 // The last step of a pass: the key the mode posted (InjectedKey, and
 // InjectedScanCode after a 0) or one waiting on the keyboard, handled as a
 // typed key; kContinue when there is none.
 KeyOutcome HandleWaitingKey();
 
-// After a successful load: the channel rows of NORM, the mode start (kept
+// After a successful load: the module_loaded link, the channel rows of NORM, the mode start (kept
 // in DECK when DeckKeepScreen asks), CurrentChannel 0, the engine started with
 // the shell's separation, the host title and the remembered volume.
 void StartLoadedModule();

@@ -8,10 +8,9 @@
 #include <string>
 #include <string_view>
 
-struct TPack;
+#include "support/format.h"
 
-// The product title: the host window title while no module plays.
-inline constexpr std::string_view ProgramTitle = "Orbandel Player";
+struct TPack;
 
 // Display modes by number (the value of DisplayMode); the names are also the
 // screenshot prefixes.
@@ -74,9 +73,8 @@ extern ShellState shell;
 
 // --- display modes ------------------------------------------------------------
 
-// The five hooks every display mode offers. A mode not built yet has none
-// (its number starts NORM instead); LeaveMode, ArmMode and DisarmMode may be
-// missing where a mode has nothing to do there.
+// The five hooks every display mode offers; LeaveMode, ArmMode and DisarmMode
+// may be missing where a mode has nothing to do there.
 struct DisplayModeHooks {
   const char* name = "";
   void (*StartMode)() = nullptr;
@@ -91,7 +89,6 @@ extern const std::array<DisplayModeHooks, kDisplayModeCount + 1> DisplayModes;
 
 // The hooks of a mode number; the empty entry 0 for numbers out of range.
 const DisplayModeHooks& ModeHooks(uint8_t mode);
-bool ModeAvailable(uint8_t mode);
 
 // --- what the shell calls in the folders beside it ------------------------------
 
@@ -110,6 +107,9 @@ struct ShellLinks {
   void (*flush_disk_cache)() = nullptr;
   // ORBANDEL.PAK, open for the whole run (the screenshot templates).
   TPack* program_pack = nullptr;
+  // A module was loaded and is about to start (before its mode starts):
+  // what the screens show of it beyond the engine's figures is learnt here.
+  void (*module_loaded)() = nullptr;
 };
 
 extern ShellLinks shell_links;

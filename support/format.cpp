@@ -15,8 +15,16 @@ struct CasePair {
   uint8_t capital;
 };
 constexpr std::array<CasePair, 10> kCasePairs = {{
-    {129, 154}, {130, 144}, {135, 128}, {147, 167}, {148, 153},
-    {150, 152}, {160, 143}, {161, 140}, {162, 149}, {163, 151},
+    {129, 154},
+    {130, 144},
+    {135, 128},
+    {147, 167},
+    {148, 153},
+    {150, 152},
+    {160, 143},
+    {161, 140},
+    {162, 149},
+    {163, 151},
 }};
 
 bool IsTrimmed(uint8_t character, bool with_tab) {
@@ -54,14 +62,16 @@ std::string CutText(std::string text) {
 
 CountryInfo DefaultCountryInfo() {
   CountryInfo info;
-  for (std::size_t i = 0; i < info.upper_case.size(); ++i) info.upper_case[i] = static_cast<uint8_t>(0x80 + i);
+  for (std::size_t i = 0; i < info.upper_case.size(); ++i)
+    info.upper_case[i] = static_cast<uint8_t>(0x80 + i);
   // Code page 437: accented small letters map to their capital where the code
   // page has one, else to the plain ASCII capital; everything else stays.
   constexpr std::array<std::array<uint8_t, 2>, 25> kUpper = {{
-      {0x81, 0x9A}, {0x82, 0x45}, {0x83, 0x41}, {0x84, 0x8E}, {0x85, 0x41}, {0x86, 0x8F}, {0x87, 0x80},
-      {0x88, 0x45}, {0x89, 0x45}, {0x8A, 0x45}, {0x8B, 0x49}, {0x8C, 0x49}, {0x8D, 0x49}, {0x91, 0x92},
-      {0x93, 0x4F}, {0x94, 0x99}, {0x95, 0x4F}, {0x96, 0x55}, {0x97, 0x55}, {0x98, 0x59}, {0xA0, 0x41},
-      {0xA1, 0x49}, {0xA2, 0x4F}, {0xA3, 0x55}, {0xA4, 0xA5},
+      {0x81, 0x9A}, {0x82, 0x45}, {0x83, 0x41}, {0x84, 0x8E}, {0x85, 0x41},
+      {0x86, 0x8F}, {0x87, 0x80}, {0x88, 0x45}, {0x89, 0x45}, {0x8A, 0x45},
+      {0x8B, 0x49}, {0x8C, 0x49}, {0x8D, 0x49}, {0x91, 0x92}, {0x93, 0x4F},
+      {0x94, 0x99}, {0x95, 0x4F}, {0x96, 0x55}, {0x97, 0x55}, {0x98, 0x59},
+      {0xA0, 0x41}, {0xA1, 0x49}, {0xA2, 0x4F}, {0xA3, 0x55}, {0xA4, 0xA5},
   }};
   for (const auto& [small, capital] : kUpper) info.upper_case[small - 0x80] = capital;
   return info;
@@ -183,10 +193,13 @@ std::string MinSec(int32_t seconds) {
 
 std::string HourMinSec(int32_t seconds) {
   if (seconds < 0) seconds = 0;
-  return ZeroPad(seconds / 3600, 2) + ":" + TwoDigits(seconds / 60 % 60) + ":" + TwoDigits(seconds % 60);
+  return ZeroPad(seconds / 3600, 2) + ":" + TwoDigits(seconds / 60 % 60) + ":" +
+         TwoDigits(seconds % 60);
 }
 
-std::string Duration(int32_t seconds) { return seconds > 3600 ? HourMinSec(seconds) : MinSec(seconds); }
+std::string Duration(int32_t seconds) {
+  return seconds > 3600 ? HourMinSec(seconds) : MinSec(seconds);
+}
 
 // --- dates ------------------------------------------------------------------------
 
@@ -235,8 +248,9 @@ FileDateText FileDateAge(const DateTime& file, const DateTime& today) {
 }
 
 const char* MonthName(int month) {
-  constexpr std::array<const char*, 12> kMonths = {"January", "February", "March",     "April",   "May",      "June",
-                                                   "July",    "August",   "September", "October", "November", "December"};
+  constexpr std::array<const char*, 12> kMonths = {"January",   "February", "March",    "April",
+                                                   "May",       "June",     "July",     "August",
+                                                   "September", "October",  "November", "December"};
   return month >= 1 && month <= 12 ? kMonths[static_cast<std::size_t>(month - 1)] : "";
 }
 
@@ -253,7 +267,9 @@ int DayOfWeek(int year, int month, int day) {
   }
   const int century_year = year % 100;
   const int century = year / 100;
-  const int h = (day + (month + 1) * 26 / 10 + century_year + century_year / 4 + century / 4 + 5 * century) % 7;
+  const int h =
+      (day + (month + 1) * 26 / 10 + century_year + century_year / 4 + century / 4 + 5 * century) %
+      7;
   return h < 0 ? h + 7 : h;
 }
 
@@ -274,7 +290,8 @@ std::string CountryDateTime(int year, int month, int day, int hour, int minute, 
     default: break;
   }
   const std::string separator(1, country.time_separator);
-  return date + " at " + TwoDigits(hour) + separator + TwoDigits(minute) + separator + TwoDigits(second);
+  return date + " at " + TwoDigits(hour) + separator + TwoDigits(minute) + separator +
+         TwoDigits(second);
 }
 
 // --- strings ----------------------------------------------------------------------
@@ -312,13 +329,15 @@ uint8_t LowerChar(uint8_t character) {
 
 std::string UpperText(std::string_view text) {
   std::string result(text.substr(0, kMaxTextLength));
-  for (char& character : result) character = static_cast<char>(UpperChar(static_cast<uint8_t>(character)));
+  for (char& character : result)
+    character = static_cast<char>(UpperChar(static_cast<uint8_t>(character)));
   return result;
 }
 
 std::string LowerText(std::string_view text) {
   std::string result(text.substr(0, kMaxTextLength));
-  for (char& character : result) character = static_cast<char>(LowerChar(static_cast<uint8_t>(character)));
+  for (char& character : result)
+    character = static_cast<char>(LowerChar(static_cast<uint8_t>(character)));
   return result;
 }
 
@@ -331,16 +350,31 @@ std::string StripAccents(std::string_view text) {
   for (char& character : result) {
     switch (static_cast<uint8_t>(character)) {
       case 128: character = 'C'; break;
-      case 129: case 150: case 163: character = 'u'; break;
-      case 130: case 136: case 137: character = 'e'; break;
-      case 131: case 132: case 133: case 134: case 160: character = 'a'; break;
+      case 129:
+      case 150:
+      case 163: character = 'u'; break;
+      case 130:
+      case 136:
+      case 137: character = 'e'; break;
+      case 131:
+      case 132:
+      case 133:
+      case 134:
+      case 160: character = 'a'; break;
       case 135: character = 'c'; break;
       case 140: character = 'I'; break;
-      case 142: case 143: character = 'A'; break;
+      case 142:
+      case 143: character = 'A'; break;
       case 144: character = 'E'; break;
-      case 147: case 148: case 162: character = 'o'; break;
-      case 149: case 153: case 167: character = 'O'; break;
-      case 151: case 152: case 154: character = 'U'; break;
+      case 147:
+      case 148:
+      case 162: character = 'o'; break;
+      case 149:
+      case 153:
+      case 167: character = 'O'; break;
+      case 151:
+      case 152:
+      case 154: character = 'U'; break;
       case 161: character = 'i'; break;
       case 164: character = 'n'; break;
       case 165: character = 'N'; break;
@@ -404,7 +438,8 @@ std::string ExpandPath(std::string_view path) {
   };
   if (path.empty() || path[0] != '\\') {
     std::string current;
-    if (DosGetCurrentDirectory(static_cast<uint8_t>(drive[0] - 'A' + 1), current) == kDosOk) add_parts(current);
+    if (DosGetCurrentDirectory(static_cast<uint8_t>(drive[0] - 'A' + 1), current) == kDosOk)
+      add_parts(current);
   }
   add_parts(path);
   std::string result = drive + "\\";
@@ -419,7 +454,8 @@ std::string ExpandPath(std::string_view path) {
 std::string ProgramDir() {
   const std::string program = DosProgramPath();
   const std::size_t cut = program.find_last_of("\\:");
-  const std::string directory = cut == std::string::npos ? std::string() : program.substr(0, cut + 1);
+  const std::string directory =
+      cut == std::string::npos ? std::string() : program.substr(0, cut + 1);
   std::string result = ExpandPath(directory);
   if (result.size() > 67) result.resize(67);
   return AddBackslash(result);
@@ -435,5 +471,6 @@ std::string ZeroTerminated(std::span<const uint8_t> field) {
 }
 
 std::string ZeroTerminated(std::span<const char> field) {
-  return ZeroTerminated(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(field.data()), field.size()));
+  return ZeroTerminated(
+      std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(field.data()), field.size()));
 }

@@ -84,8 +84,8 @@ struct FileDateText {
 FileDateText FileDateAge(const DateTime& file);
 FileDateText FileDateAge(const DateTime& file, const DateTime& today);
 
-const char* MonthName(int month);   // 1..12, "" otherwise
-const char* WeekdayName(int day);   // 0..6 from Saturday, "" otherwise
+const char* MonthName(int month);  // 1..12, "" otherwise
+const char* WeekdayName(int day);  // 0..6 from Saturday, "" otherwise
 // 0..6, 0 = Saturday.
 int DayOfWeek(int year, int month, int day);
 // "March 5 1997, Wednesday"
@@ -116,6 +116,8 @@ std::string AddBackslash(std::string_view path);
 std::string RemoveBackslash(std::string_view path);
 // The directory of the running program, absolute, ending in a backslash.
 std::string ProgramDir();
+// The program's title, also the host window title while no module plays.
+inline constexpr std::string_view ProgramTitle = "Orbandel Player";
 // Expands a DOS path to drive and full path, resolving "." and "..".
 std::string ExpandPath(std::string_view path);
 // The characters up to the first zero byte (or the whole field).

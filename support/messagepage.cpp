@@ -95,11 +95,7 @@ void MessageLineLeft(std::string_view text) {
   ++page.line;
 }
 
-void RevealMessagePage() {
-  Palette grey{};
-  for (size_t i = 0; i < grey.size(); ++i) grey[i] = static_cast<uint8_t>(i / 3 / 4);
-  SetPalette(grey);
-}
+void RevealMessagePage() { GreyPalette(); }
 
 void CloseMessagePage() { SetColourTextMode(); }
 

@@ -8,8 +8,8 @@ uint32_t random_seed = 0;
 
 void Randomize() {
   const DosTime time = DosGetTime();
-  SetRandomSeed(uint32_t{time.hour} << 24 | uint32_t{time.minute} << 16 | uint32_t{time.second} << 8 |
-                time.hundredths);
+  SetRandomSeed(uint32_t{time.hour} << 24 | uint32_t{time.minute} << 16 |
+                uint32_t{time.second} << 8 | time.hundredths);
 }
 
 void SetRandomSeed(uint32_t seed) { random_seed = seed; }

@@ -144,15 +144,20 @@ namespace {
 
 void AllocateXmsTransferBuffer() {
   if (transfer_segment != 0) return;
-  NeedMemory(kXmsTransferBufferBytes);
+  transfer_segment = AllocateConventional(kXmsTransferBufferBytes);
+}
+
+uint16_t AllocateConventional(uint32_t bytes) {
+  NeedMemory(static_cast<int32_t>(bytes));
   uint16_t segment = 0;
   uint16_t largest = 0;
-  // Enough memory in all may still lie in pieces too small for the buffer:
+  // Enough memory in all may still lie in pieces too small for the block:
   // that is a shortage too, reported with the largest piece there is.
-  if (DosAllocate(kXmsTransferBufferBytes / 16, segment, largest) != kDosOk) {
-    ReportShortage(MemoryShortageLines(kXmsTransferBufferBytes, int32_t{largest} * 16));
+  const auto paragraphs = static_cast<uint16_t>((bytes + 15) / 16);
+  if (DosAllocate(paragraphs, segment, largest) != kDosOk) {
+    ReportShortage(MemoryShortageLines(static_cast<int32_t>(bytes), int32_t{largest} * 16));
   }
-  transfer_segment = segment;
+  return segment;
 }
 
 uint32_t XmsTransferBuffer() {

@@ -46,10 +46,16 @@ uint8_t* XmsTransferBufferBytes();
 // --- reports ----------------------------------------------------------------------
 std::string XmsErrorText(uint8_t code);
 // The XMS error report as its lines (without line breaks).
-std::vector<std::string> XmsErrorReportLines(std::string_view location, uint8_t code, int32_t entries);
+std::vector<std::string> XmsErrorReportLines(std::string_view location, uint8_t code,
+                                             int32_t entries);
 // Sets the colour text mode and writes the report to standard output; returns
 // (the caller frees its blocks and ends the program).
 void XmsErrorReport(std::string_view location, uint8_t code, int32_t entries);
+
+// A DOS memory block of at least bytes (below 1 MiB), after NeedMemory;
+// returns its segment. Free memory that lies only in pieces too small for it
+// is a shortage too, reported as NeedMemory reports one.
+uint16_t AllocateConventional(uint32_t bytes);
 
 // The total free heap in bytes: the free conventional memory DOS holds.
 int32_t FreeHeapBytes();

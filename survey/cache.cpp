@@ -149,9 +149,7 @@ void FlushByType(DiskCacheType type) {
       CallDiskBios(registers);
       break;
     }
-    case DiskCacheType::kSmartDrive:
-      Multiplex({.ax = 0x4A10, .bx = 0x0001});
-      break;
+    case DiskCacheType::kSmartDrive: Multiplex({.ax = 0x4A10, .bx = 0x0001}); break;
     case DiskCacheType::kSmartDriveSys: {
       uint16_t handle = 0;
       if (DosOpen(kSmartDriveDevice, kDosReadWrite, handle) == kDosOk) {
@@ -180,8 +178,7 @@ void FlushByType(DiskCacheType type) {
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 

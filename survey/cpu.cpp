@@ -76,18 +76,14 @@ Fpu IdentifyFpu() {
 
 std::string FpuName(Fpu fpu, Chip chip) {
   switch (fpu) {
-    case Fpu::kNone:
-      return "None";
-    case Fpu::k8087:
-      return "8087";
-    case Fpu::k80287:
-      return "80287";
+    case Fpu::kNone: return "None";
+    case Fpu::k8087: return "8087";
+    case Fpu::k80287: return "80287";
     case Fpu::k80387Type:
       if (chip == Chip::k80486) return "80487";
       if (chip == Chip::k80286) return "80287XL";
       return "80387";
-    case Fpu::kUnknown:
-      return "Unknown";
+    case Fpu::kUnknown: return "Unknown";
   }
   return "Unknown";
 }
@@ -163,17 +159,10 @@ uint16_t ClockFromTicks(uint8_t processor_class, uint32_t ticks) {
   uint32_t cycles = 42;
   switch (processor_class) {
     case k8086Class:
-    case k80186Class:
-      cycles = 165;
-      break;
-    case k80286Class:
-      cycles = 25;
-      break;
-    case k80386Class:
-      cycles = 103;
-      break;
-    default:
-      break;
+    case k80186Class: cycles = 165; break;
+    case k80286Class: cycles = 25; break;
+    case k80386Class: cycles = 103; break;
+    default: break;
   }
   const auto r = static_cast<uint64_t>(std::lround(cycles * 18.20648193));
   const uint64_t v = r * 119318 / ticks;

@@ -69,23 +69,20 @@ DriveType GetDriveType(uint8_t drive) {
 std::string DriveTypeName(uint8_t drive) {
   drive = ResolvedDrive(drive);
   switch (GetDriveType(drive)) {
-    case DriveType::kHardDisk:
-      return "Hard Disk";
-    case DriveType::kFloppy:
-      return BiosHasFloppy(drive) ? "Floppy Disk" : "Shadow Floppy Disk";
-    case DriveType::kNetwork:
-      return "Network Drive";
-    case DriveType::kCdRom:
-      return "CD-ROM";
-    case DriveType::kDoubleSpace:
-      return "DoubleSpaced drive";
-    case DriveType::kSubstituted:
-      return "Substed drive";
-    case DriveType::kRamDisk:
-      return "RAM-Disk";
-    case DriveType::kPortableHardDisk:
-      return "Portable Hard Disk";
-    default:
-      return "Unknown";
+    case DriveType::kHardDisk: return "Hard Disk";
+    case DriveType::kFloppy: return BiosHasFloppy(drive) ? "Floppy Disk" : "Shadow Floppy Disk";
+    case DriveType::kNetwork: return "Network Drive";
+    case DriveType::kCdRom: return "CD-ROM";
+    case DriveType::kDoubleSpace: return "DoubleSpaced drive";
+    case DriveType::kSubstituted: return "Substed drive";
+    case DriveType::kRamDisk: return "RAM-Disk";
+    case DriveType::kPortableHardDisk: return "Portable Hard Disk";
+    default: return "Unknown";
   }
+}
+
+bool IsPhantomFloppy(uint8_t drive) {
+  drive = ResolvedDrive(drive);
+  return drive == 2 && BiosHasFloppy(1) && !BiosHasFloppy(2) &&
+         GetDriveType(drive) == DriveType::kFloppy;
 }

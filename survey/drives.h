@@ -20,3 +20,6 @@ DriveType GetDriveType(uint8_t drive);
 // "Hard Disk", "Floppy Disk" (or "Shadow Floppy Disk" for a letter the BIOS
 // has no floppy drive for), "Network Drive", "CD-ROM", ... "Unknown".
 std::string DriveTypeName(uint8_t drive);
+// A second letter for the same physical floppy drive: B: as a floppy drive
+// on a PC whose BIOS reports one.
+bool IsPhantomFloppy(uint8_t drive);

@@ -85,7 +85,7 @@ std::string CompilationDateValue() {
   return LongDate(date.year, date.month, date.day);
 }
 
-std::string RunningTimesValue(const RunningTotals& totals) {
+std::string RunningTimesValue(const StatisticsRecord& totals) {
   return Decimal(totals.started) + " (" + Decimal(totals.played) + " module" +
          Plural(0, totals.played) + ", " + Duration(totals.seconds) + ")";
 }
@@ -110,7 +110,7 @@ std::vector<SurveyLine> HardDiskLines() {
   return lines;
 }
 
-std::vector<SurveyLine> SurveyLines(const RunningTotals& totals) {
+std::vector<SurveyLine> SurveyLines(const StatisticsRecord& totals) {
   std::vector<SurveyLine> lines = {
       {"Video Card", VideoCardValue()},      {"CPU Type", ProcessorValue()},
       {"Soundcard Found", SoundcardValue()}, {"Output Chip", OutputChipValue()},

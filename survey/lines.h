@@ -6,24 +6,20 @@
 #include <string>
 #include <vector>
 
+#include "shell/statistics.h"
+
 struct SurveyLine {
   std::string label;
   std::string value;
 };
 
-// The statistics file's counts (ORBANDEL.STP), loaded before the survey.
-struct RunningTotals {
-  int32_t started = 0;
-  int32_t played = 0;
-  int32_t seconds = 0;
-};
-
-// Every line of the survey on this machine: video card, processor, sound
-// card, output chip, free memory, disk cache, the hard disks (only with the
-// setting hddcheck ON and without the command-line word nohdcheck), the
-// program's compilation date and its running times. The processor, Windows
+// Every line of the survey on this machine, with the statistics file's
+// counts (ORBANDEL.STP) as totals: video card, processor, sound card, output
+// chip, free memory, disk cache, the hard disks (only with the setting
+// hddcheck ON and without the command-line word nohdcheck), the program's
+// compilation date and its running times. The processor, Windows
 // and disk cache detections of the start-up must have run.
-std::vector<SurveyLine> SurveyLines(const RunningTotals& totals);
+std::vector<SurveyLine> SurveyLines(const StatisticsRecord& totals);
 
 // The values of single lines.
 std::string VideoCardValue();
@@ -33,6 +29,6 @@ std::string OutputChipValue();
 std::string FreeMemoryValue();
 std::string DiskCacheValue();
 std::string CompilationDateValue();
-std::string RunningTimesValue(const RunningTotals& totals);
+std::string RunningTimesValue(const StatisticsRecord& totals);
 // "HDD Sizes" and one "Harddisk k" line per disk the BIOS counts.
 std::vector<SurveyLine> HardDiskLines();

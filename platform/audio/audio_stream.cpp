@@ -54,6 +54,7 @@ size_t AudioRing::Write(const int16_t* left_right, size_t frames) {
     samples_[slot * 2 + 1] = left_right[index * 2 + 1];
   }
   written_.store(written + count, std::memory_order_release);
+  dropped_.fetch_add(frames - count, std::memory_order_relaxed);
   return count;
 }
 
@@ -73,14 +74,15 @@ size_t AudioRing::Read(int16_t* left_right, size_t frames) {
 void AudioRing::DiscardDownTo(size_t keep_frames) {
   const uint64_t read = read_.load(std::memory_order_relaxed);
   const uint64_t written = written_.load(std::memory_order_acquire);
-  if (written - read > keep_frames) read_.store(written - keep_frames, std::memory_order_release);
+  if (written - read <= keep_frames) return;
+  read_.store(written - keep_frames, std::memory_order_release);
+  dropped_.fetch_add(written - read - keep_frames, std::memory_order_relaxed);
 }
 
 void RingSink::PushFrames(const int16_t* left_right, size_t frames, uint32_t rate_hz) {
   buffer_.clear();
   resampler_.Process(left_right, frames, rate_hz, buffer_);
-  const size_t resampled = buffer_.size() / 2;
-  dropped_frames_ += resampled - ring_.Write(buffer_.data(), resampled);
+  ring_.Write(buffer_.data(), buffer_.size() / 2);
 }
 
 }  // namespace pc

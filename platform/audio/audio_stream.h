@@ -46,12 +46,15 @@ class AudioRing {
   size_t Read(int16_t* left_right, size_t frames);
   // Reader side: drops frames so at most keep_frames remain (the reader fell behind).
   void DiscardDownTo(size_t keep_frames);
+  // Frames that never reached the reader: refused by a full ring or discarded.
+  uint64_t dropped_frames() const { return dropped_.load(std::memory_order_relaxed); }
 
  private:
   std::vector<int16_t> samples_;
   size_t capacity_;
   std::atomic<uint64_t> written_{0};
   std::atomic<uint64_t> read_{0};
+  std::atomic<uint64_t> dropped_{0};
 };
 
 // The card's output resampled into a ring that the audio device drains.
@@ -59,13 +62,11 @@ class RingSink : public AudioSink {
  public:
   RingSink(AudioRing& ring, uint32_t device_rate_hz) : ring_(ring), resampler_(device_rate_hz) {}
   void PushFrames(const int16_t* left_right, size_t frames, uint32_t rate_hz) override;
-  uint64_t dropped_frames() const { return dropped_frames_; }
 
  private:
   AudioRing& ring_;
   LinearResampler resampler_;
   std::vector<int16_t> buffer_;
-  uint64_t dropped_frames_ = 0;
 };
 
 // Hands every frame to two sinks (the audio device and a WAV capture).

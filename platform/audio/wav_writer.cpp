@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 
 namespace pc {
@@ -17,6 +18,8 @@ constexpr uint32_t kHeaderBytes = 44;
 constexpr uint32_t kSilentRateHz = 44100;
 // A RIFF file's sizes are 32-bit: the data stops before it would overflow them.
 constexpr uint64_t kMaxDataFrames = (0xFFFFFFFFull - kHeaderBytes) / kBytesPerFrame;
+// Samples gathered before a write: 512 KiB, about 3 s of sound.
+constexpr size_t kBlockSamples = 1 << 18;
 
 void Put16(uint8_t* at, uint16_t value) {
   at[0] = static_cast<uint8_t>(value);
@@ -35,17 +38,23 @@ bool WavWriter::Open(const std::string& path) {
   if (path.empty()) return true;
   file_ = std::fopen(path.c_str(), "wb");
   if (file_ == nullptr) {
-    failed_ = true;
+    Fail();
     return false;
   }
-  // The card pushes a few dozen frames at a time: write in large blocks.
-  std::setvbuf(file_, nullptr, _IOFBF, 1 << 20);
+  // Blocks go to the file as they are: no second copy in a stdio buffer.
+  std::setvbuf(file_, nullptr, _IONBF, 0);
+  block_.reserve(2 * kBlockSamples);
   WriteHeader();
   return !failed_;
 }
 
+void WavWriter::Fail() {
+  if (!failed_) error_ = std::strerror(errno);
+  failed_ = true;
+}
+
 void WavWriter::WriteHeader() {
-  const auto data_bytes = static_cast<uint32_t>(frames_ * kBytesPerFrame);
+  const auto data_bytes = static_cast<uint32_t>(written_frames_ * kBytesPerFrame);
   const uint32_t rate_hz = rate_hz_ != 0 ? rate_hz_ : kSilentRateHz;
   std::array<uint8_t, kHeaderBytes> header{};
   std::memcpy(header.data(), "RIFF", 4);
@@ -61,52 +70,60 @@ void WavWriter::WriteHeader() {
   std::memcpy(header.data() + 36, "data", 4);
   Put32(header.data() + 40, data_bytes);
   if (std::fseek(file_, 0, SEEK_SET) != 0 ||
-      std::fwrite(header.data(), 1, header.size(), file_) != header.size()) {
-    failed_ = true;
+      std::fwrite(header.data(), 1, header.size(), file_) != header.size() ||
+      std::fseek(file_, 0, SEEK_END) != 0) {
+    Fail();
   }
-  std::fseek(file_, 0, SEEK_END);
 }
 
 // Samples are written little-endian whatever the host order.
-void WavWriter::Keep(const int16_t* left_right, size_t frames) {
-  const uint64_t limit = std::min(frame_limit_, kMaxDataFrames);
-  frames = static_cast<size_t>(std::min<uint64_t>(frames, limit - std::min(limit, frames_)));
-  if (frames == 0) return;
-  frames_ += frames;
-  if (file_ == nullptr) return;
-  const size_t samples = frames * kChannels;
-  if constexpr (std::endian::native == std::endian::little) {
-    if (std::fwrite(left_right, sizeof(int16_t), samples, file_) != samples) failed_ = true;
-    return;
-  }
-  std::array<uint8_t, 4096> bytes{};
-  for (size_t done = 0; done < samples;) {
-    const size_t count = std::min(bytes.size() / 2, samples - done);
-    for (size_t index = 0; index < count; ++index) {
-      Put16(bytes.data() + 2 * index, static_cast<uint16_t>(left_right[done + index]));
+void WavWriter::WriteBlock() {
+  if (block_.empty()) return;
+  if constexpr (std::endian::native != std::endian::little) {
+    for (int16_t& sample : block_) {
+      const auto value = static_cast<uint16_t>(sample);
+      sample = static_cast<int16_t>(static_cast<uint16_t>(value << 8 | value >> 8));
     }
-    if (std::fwrite(bytes.data(), 1, count * 2, file_) != count * 2) failed_ = true;
-    done += count;
+  }
+  const size_t written = std::fwrite(block_.data(), sizeof(int16_t), block_.size(), file_);
+  written_frames_ += written / kChannels;
+  if (written != block_.size()) Fail();
+  block_.clear();
+}
+
+void WavWriter::Keep(size_t first_sample) {
+  const uint64_t limit = std::min(frame_limit_, kMaxDataFrames);
+  const uint64_t room = limit - std::min(limit, frames_);
+  const size_t added = (block_.size() - first_sample) / kChannels;
+  const auto kept = static_cast<size_t>(std::min<uint64_t>(added, room));
+  block_.resize(first_sample + kept * kChannels);
+  frames_ += kept;
+  if (file_ == nullptr || failed_) {
+    block_.clear();
+  } else if (block_.size() >= kBlockSamples) {
+    WriteBlock();
   }
 }
 
 void WavWriter::PushFrames(const int16_t* left_right, size_t frames, uint32_t rate_hz) {
-  if (failed_ || frames == 0 || rate_hz == 0) return;
+  // A file that never opened takes nothing.
+  if ((failed_ && file_ == nullptr) || frames == 0 || rate_hz == 0) return;
   if (rate_hz_ == 0) rate_hz_ = rate_hz;
+  const size_t first_sample = block_.size();
   if (rate_hz == rate_hz_ && !resampler_) {
-    Keep(left_right, frames);
-    return;
+    block_.insert(block_.end(), left_right, left_right + frames * kChannels);
+  } else {
+    if (!resampler_) resampler_.emplace(rate_hz_);
+    resampler_->Process(left_right, frames, rate_hz, block_);
   }
-  if (!resampler_) resampler_.emplace(rate_hz_);
-  buffer_.clear();
-  resampler_->Process(left_right, frames, rate_hz, buffer_);
-  Keep(buffer_.data(), buffer_.size() / kChannels);
+  Keep(first_sample);
 }
 
 bool WavWriter::Close() {
   if (file_ == nullptr) return !failed_;
+  if (!failed_) WriteBlock();
   WriteHeader();
-  if (std::fclose(file_) != 0) failed_ = true;
+  if (std::fclose(file_) != 0) Fail();
   file_ = nullptr;
   return !failed_;
 }

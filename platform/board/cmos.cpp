@@ -77,24 +77,15 @@ uint8_t CmosRam::Read(uint8_t index) const {
     std::tm local{};
     localtime_r(&now, &local);
     switch (index) {
-      case kSeconds:
-        return Bcd(local.tm_sec);
-      case kMinutes:
-        return Bcd(local.tm_min);
-      case kHours:
-        return Bcd(local.tm_hour);
-      case kWeekday:
-        return Bcd(local.tm_wday + 1);
-      case kDay:
-        return Bcd(local.tm_mday);
-      case kMonth:
-        return Bcd(local.tm_mon + 1);
-      case kYear:
-        return Bcd(local.tm_year % 100);
-      case kCentury:
-        return Bcd((local.tm_year + 1900) / 100);
-      default:
-        return ram_[index];  // the alarm registers
+      case kSeconds: return Bcd(local.tm_sec);
+      case kMinutes: return Bcd(local.tm_min);
+      case kHours: return Bcd(local.tm_hour);
+      case kWeekday: return Bcd(local.tm_wday + 1);
+      case kDay: return Bcd(local.tm_mday);
+      case kMonth: return Bcd(local.tm_mon + 1);
+      case kYear: return Bcd(local.tm_year % 100);
+      case kCentury: return Bcd((local.tm_year + 1900) / 100);
+      default: return ram_[index];  // the alarm registers
     }
   }
   return ram_[index];

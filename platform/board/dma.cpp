@@ -1,5 +1,6 @@
 #include "platform/board/dma.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/machine/machine.h"
@@ -74,8 +75,7 @@ struct Controller8237 {
       return ReadWord((reg & 1) ? channel.current_count : channel.current_address);
     }
     switch (reg) {
-      case 0x8:
-        return Status();
+      case 0x8: return Status();
       case 0xF: {  // all-mask register (readable on later chip sets)
         uint8_t mask = 0xF0;
         for (int index = 0; index < 4; ++index) {
@@ -83,8 +83,7 @@ struct Controller8237 {
         }
         return mask;
       }
-      default:
-        return 0xFF;
+      default: return 0xFF;
     }
   }
 
@@ -107,12 +106,8 @@ struct Controller8237 {
         command = value;
         disabled = (value & 0x04) != 0;
         break;
-      case 0x9:
-        channels[value & 3].requested = (value & 0x04) != 0;
-        break;
-      case 0xA:
-        channels[value & 3].masked = (value & 0x04) != 0;
-        break;
+      case 0x9: channels[value & 3].requested = (value & 0x04) != 0; break;
+      case 0xA: channels[value & 3].masked = (value & 0x04) != 0; break;
       case 0xB: {
         Channel& channel = channels[value & 3];
         channel.mode.transfer = static_cast<uint8_t>((value >> 2) & 3);
@@ -121,20 +116,15 @@ struct Controller8237 {
         channel.mode.mode = static_cast<uint8_t>(value >> 6);
         break;
       }
-      case 0xC:
-        flip_flop_high = false;
-        break;
-      case 0xD:
-        MasterClear();
-        break;
+      case 0xC: flip_flop_high = false; break;
+      case 0xD: MasterClear(); break;
       case 0xE:
         for (Channel& channel : channels) channel.masked = false;
         break;
       case 0xF:
         for (int index = 0; index < 4; ++index) channels[index].masked = (value >> index) & 1;
         break;
-      default:
-        break;
+      default: break;
     }
   }
 };
@@ -195,12 +185,14 @@ struct DmaControllers::State : PortDevice {
     return (uint32_t{state.page & 0xFEu} << 16) | (uint32_t{state.current_address} << 1);
   }
 
-  // Moves one unit (byte or word) and steps the channel; true at terminal count.
-  static bool Step(Channel& state) {
-    state.current_address =
-        static_cast<uint16_t>(state.current_address + (state.mode.decrement ? -1 : 1));
-    const bool reached = state.current_count == 0;
-    state.current_count = static_cast<uint16_t>(state.current_count - 1);
+  // Steps the channel past `units` transfers, none beyond terminal count;
+  // true when the last of them reached it.
+  static bool Advance(Channel& state, size_t units) {
+    const auto step = static_cast<uint16_t>(units);
+    state.current_address = static_cast<uint16_t>(
+        state.mode.decrement ? state.current_address - step : state.current_address + step);
+    const bool reached = units == size_t{state.current_count} + 1;
+    state.current_count = static_cast<uint16_t>(state.current_count - step);
     if (!reached) return false;
     state.terminal_count = true;
     state.requested = false;
@@ -215,12 +207,31 @@ struct DmaControllers::State : PortDevice {
     return true;
   }
 
-  // Memory below 1 MiB only; the rest of the 16 MiB DMA space holds nothing.
-  uint8_t* MemoryAt(uint32_t address) {
-    if (address >= kAddressSpaceBytes) return nullptr;
-    return machine.ResolvePhysical(address);
+  // Hands `move` the bytes at physical address..address+length in pieces that
+  // are contiguous in host memory: (host pointer, index, length), the pointer
+  // null above 1 MiB, where the 16 MiB DMA space holds nothing.
+  template <typename Move>
+  void MoveRun(uint32_t address, size_t length, size_t index, Move& move) {
+    while (length > 0) {
+      uint8_t* memory = nullptr;
+      size_t piece = length;
+      if (address < kAddressSpaceBytes) {
+        const uint32_t end = address < kVideoWindowBase ? kVideoWindowBase
+                             : address < kVideoWindowBase + kVideoWindowBytes
+                                 ? kVideoWindowBase + kVideoWindowBytes
+                                 : kAddressSpaceBytes;
+        piece = std::min<size_t>(length, end - address);
+        memory = machine.ResolvePhysical(address);
+      }
+      move(memory, index, piece);
+      address += static_cast<uint32_t>(piece);
+      index += piece;
+      length -= piece;
+    }
   }
 
+  // Moves whole units (bytes or words) in runs that end at terminal count or
+  // where the address wraps inside its block; counting down, unit by unit.
   template <typename Move>
   size_t Transfer(uint8_t channel, size_t bytes, Move&& move) {
     if (!Ready(channel)) return 0;
@@ -228,11 +239,14 @@ struct DmaControllers::State : PortDevice {
     const size_t unit = channel < 4 ? 1 : 2;
     size_t moved = 0;
     while (moved + unit <= bytes) {
-      const uint32_t address = PhysicalAddress(channel, state);
-      for (size_t part = 0; part < unit; ++part)
-        move(MemoryAt(address + static_cast<uint32_t>(part)), moved + part);
-      moved += unit;
-      if (Step(state)) break;
+      size_t units = 1;
+      if (!state.mode.decrement) {
+        units = std::min({size_t{state.current_count} + 1, 0x10000 - size_t{state.current_address},
+                          (bytes - moved) / unit});
+      }
+      MoveRun(PhysicalAddress(channel, state), units * unit, moved, move);
+      moved += units * unit;
+      if (Advance(state, units)) break;
     }
     return moved;
   }
@@ -253,16 +267,24 @@ DmaControllers::~DmaControllers() = default;
 bool DmaControllers::IsChannelReady(uint8_t channel) const { return state_->Ready(channel); }
 
 size_t DmaControllers::ReadFromMemory(uint8_t channel, std::span<uint8_t> destination) {
-  return state_->Transfer(channel, destination.size(), [&](const uint8_t* memory, size_t index) {
-    destination[index] = memory ? *memory : 0xFF;
-  });
+  return state_->Transfer(channel, destination.size(),
+                          [&](const uint8_t* memory, size_t index, size_t length) {
+                            if (memory) {
+                              std::copy_n(memory, length, destination.begin() + index);
+                            } else {
+                              std::fill_n(destination.begin() + index, length, uint8_t{0xFF});
+                            }
+                          });
 }
 
 size_t DmaControllers::WriteToMemory(uint8_t channel, std::span<const uint8_t> source) {
   const bool verify_only = channel < 8 && state_->ChannelAt(channel).mode.transfer == 0;
-  return state_->Transfer(channel, source.size(), [&](uint8_t* memory, size_t index) {
-    if (memory && !verify_only) *memory = source[index];
-  });
+  return state_->Transfer(channel, source.size(),
+                          [&](uint8_t* memory, size_t index, size_t length) {
+                            if (memory && !verify_only) {
+                              std::copy_n(source.begin() + index, length, memory);
+                            }
+                          });
 }
 
 bool DmaControllers::IsTerminalCount(uint8_t channel) const {

@@ -181,13 +181,10 @@ uint8_t IdeController::ReadPort8(uint16_t port) {
   switch (port) {
     case 0x1F0:
       return static_cast<uint8_t>(NextDataWord());  // 8-bit reads take the low byte of each word
-    case 0x1F1:
-      return slave_selected_ ? 0 : error_register_;
+    case 0x1F1: return slave_selected_ ? 0 : error_register_;
     case 0x1F7:
-    case 0x3F6:
-      return Status();
-    default:
-      return task_file_[port - 0x1F0];
+    case 0x3F6: return Status();
+    default: return task_file_[port - 0x1F0];
   }
 }
 

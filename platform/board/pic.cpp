@@ -1,6 +1,7 @@
 #include "platform/board/pic.h"
 
 #include <array>
+#include <bit>
 
 #include "platform/machine/machine.h"
 #include "platform/machine/ports.h"
@@ -29,17 +30,16 @@ struct Controller8259 {
   int expecting_icw = 0;
   bool needs_icw4 = false;
 
-  // Lines in priority order, highest first.
-  template <typename F>
-  int FirstByPriority(uint8_t bits, F&& accept) const {
-    for (int step = 1; step <= 8; ++step) {
-      const int line = (lowest_priority + step) & 7;
-      if ((bits & (1 << line)) && accept(line)) return line;
-    }
-    return -1;
+  // Bits moved so that bit 0 is the line of highest priority (the one after
+  // lowest_priority), bit 7 the lowest: priorities are then bit positions.
+  uint8_t Ranked(uint8_t bits) const {
+    const int first = (lowest_priority + 1) & 7;
+    return static_cast<uint8_t>(bits >> first | bits << (8 - first));
   }
+  int LineOfRank(int rank) const { return (lowest_priority + 1 + rank) & 7; }
   int HighestInService() const {
-    return FirstByPriority(in_service, [](int) { return true; });
+    const uint8_t ranked = Ranked(in_service);
+    return ranked != 0 ? LineOfRank(std::countr_zero(ranked)) : -1;
   }
   // The request the controller would present: unmasked, and above every
   // line in service (in special mask mode only masked service lines block).
@@ -47,12 +47,10 @@ struct Controller8259 {
     const uint8_t candidates = static_cast<uint8_t>((request | extra_request) & ~mask);
     if (candidates == 0) return -1;
     const uint8_t blocking = special_mask ? static_cast<uint8_t>(in_service & mask) : in_service;
-    for (int step = 1; step <= 8; ++step) {
-      const int line = (lowest_priority + step) & 7;
-      if (blocking & (1 << line)) return -1;  // a line of higher or equal priority is in service
-      if (candidates & (1 << line)) return line;
-    }
-    return -1;
+    const int first = std::countr_zero(Ranked(candidates));
+    // A line of higher or equal priority in service holds it back.
+    if (std::countr_zero(Ranked(blocking)) <= first) return -1;
+    return LineOfRank(first);
   }
   void EndOfInterrupt(int line, bool rotate) {
     if (line < 0) return;
@@ -106,29 +104,14 @@ void Controller8259::WriteCommand(uint8_t value) {
   // OCW2: end of interrupt and priority commands.
   const int level = value & 0x07;
   switch (value >> 5) {
-    case 0:
-      rotate_in_auto_eoi = false;
-      break;  // rotate in auto-EOI mode off
-    case 4:
-      rotate_in_auto_eoi = true;
-      break;  // rotate in auto-EOI mode on
-    case 1:
-      EndOfInterrupt(HighestInService(), false);
-      break;  // non-specific EOI
-    case 5:
-      EndOfInterrupt(HighestInService(), true);
-      break;  // rotate on non-specific EOI
-    case 3:
-      EndOfInterrupt(level, false);
-      break;  // specific EOI
-    case 7:
-      EndOfInterrupt(level, true);
-      break;  // rotate on specific EOI
-    case 6:
-      lowest_priority = static_cast<uint8_t>(level);
-      break;  // set priority
-    default:
-      break;  // 2: no operation
+    case 0: rotate_in_auto_eoi = false; break;                     // rotate in auto-EOI mode off
+    case 4: rotate_in_auto_eoi = true; break;                      // rotate in auto-EOI mode on
+    case 1: EndOfInterrupt(HighestInService(), false); break;      // non-specific EOI
+    case 5: EndOfInterrupt(HighestInService(), true); break;       // rotate on non-specific EOI
+    case 3: EndOfInterrupt(level, false); break;                   // specific EOI
+    case 7: EndOfInterrupt(level, true); break;                    // rotate on specific EOI
+    case 6: lowest_priority = static_cast<uint8_t>(level); break;  // set priority
+    default: break;                                                // 2: no operation
   }
 }
 
@@ -145,8 +128,7 @@ void Controller8259::WriteData(uint8_t value) {
       auto_eoi = (value & 0x02) != 0;
       expecting_icw = 0;
       return;
-    default:
-      mask = value;  // OCW1
+    default: mask = value;  // OCW1
   }
 }
 
@@ -167,15 +149,17 @@ constexpr int kCascadeLine = 2;
 }  // namespace
 
 struct InterruptControllers::State : PortDevice {
-  State() : master_ports(0x20, 0x21, *this), slave_ports(0xA0, 0xA1, *this) {
+  explicit State(InterruptControllers& controllers)
+      : owner(controllers), master_ports(0x20, 0x21, *this), slave_ports(0xA0, 0xA1, *this) {
     slave.vector_base = 0x70;
   }
 
   uint8_t ReadPort8(uint16_t port) override {
     Controller8259& chip = (port & 0x80) ? slave : master;
     if (port & 1) return chip.ReadData();
-    const int line = (&chip == &slave) ? slave.PendingLine() : MasterPendingLine();
-    return chip.ReadCommand(line);
+    const uint8_t value = chip.ReadCommand(&chip == &slave ? slave_line : master_line);
+    Refresh();  // a poll acknowledges
+    return value;
   }
   void WritePort8(uint16_t port, uint8_t value) override {
     Controller8259& chip = (port & 0x80) ? slave : master;
@@ -184,14 +168,19 @@ struct InterruptControllers::State : PortDevice {
     } else {
       chip.WriteCommand(value);
     }
+    Refresh();
+  }
+  // The lines each controller would present, worked out again after every
+  // change. The slave's output is the master's IRQ 2 input.
+  void Refresh() {
+    slave_line = slave.PendingLine();
+    master_line = master.PendingLine(slave_line >= 0 ? uint8_t{1 << kCascadeLine} : uint8_t{0});
+    owner.pending_ = master_line >= 0;
   }
 
-  // The slave's output is the master's IRQ 2 input.
-  uint8_t SlaveOutput() const {
-    return slave.PendingLine() >= 0 ? static_cast<uint8_t>(1 << kCascadeLine) : 0;
-  }
-  int MasterPendingLine() const { return master.PendingLine(SlaveOutput()); }
-
+  InterruptControllers& owner;
+  int master_line = -1;
+  int slave_line = -1;
   Controller8259 master;
   Controller8259 slave;
   PortRange master_ports;
@@ -199,7 +188,7 @@ struct InterruptControllers::State : PortDevice {
 };
 
 // The controllers come up uninitialised; the BIOS programs them (Bios).
-InterruptControllers::InterruptControllers(Machine&) : state_(std::make_unique<State>()) {}
+InterruptControllers::InterruptControllers(Machine&) : state_(std::make_unique<State>(*this)) {}
 
 InterruptControllers::~InterruptControllers() = default;
 
@@ -209,8 +198,10 @@ void InterruptControllers::RaiseIrq(uint8_t line) {
   } else if (line < 16) {
     state_->slave.SetLine(line - 8, true);
   }
+  state_->Refresh();
 }
 
+// A falling edge requests nothing, so what is pending stays as it is.
 void InterruptControllers::LowerIrq(uint8_t line) {
   if (line < 8) {
     state_->master.SetLine(line, false);
@@ -219,19 +210,19 @@ void InterruptControllers::LowerIrq(uint8_t line) {
   }
 }
 
-bool InterruptControllers::HasPendingInterrupt() const { return state_->MasterPendingLine() >= 0; }
-
 uint8_t InterruptControllers::AcknowledgeInterrupt() {
   State& state = *state_;
-  const int line = state.MasterPendingLine();
+  const int line = state.master_line;
   if (line < 0) return static_cast<uint8_t>(state.master.vector_base + 7);  // spurious IRQ 7
-  const int slave_line = state.slave.PendingLine();
+  const int slave_line = state.slave_line;
   if (line == kCascadeLine && !state.master.single && slave_line >= 0) {
     state.master.Acknowledged(kCascadeLine);
     state.slave.Acknowledged(slave_line);
+    state.Refresh();
     return static_cast<uint8_t>(state.slave.vector_base + slave_line);
   }
   state.master.Acknowledged(line);
+  state.Refresh();
   return static_cast<uint8_t>(state.master.vector_base + line);
 }
 

@@ -20,8 +20,10 @@ class InterruptControllers {
   void RaiseIrq(uint8_t line);
   void LowerIrq(uint8_t line);
 
-  // Processor side: a request that is unmasked and not blocked by one in service.
-  bool HasPendingInterrupt() const;
+  // Processor side: a request that is unmasked and not blocked by one in
+  // service. Worked out as the controllers change, as the processor asks
+  // after every port access with interrupts enabled.
+  bool HasPendingInterrupt() const { return pending_; }
   // INTA: marks the request in service and returns its vector.
   uint8_t AcknowledgeInterrupt();
 
@@ -33,6 +35,7 @@ class InterruptControllers {
  private:
   struct State;
   std::unique_ptr<State> state_;
+  bool pending_ = false;
 };
 
 }  // namespace pc

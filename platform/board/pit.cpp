@@ -45,8 +45,7 @@ uint32_t IntervalTimer::CountFor(const Channel& channel) const {
   const uint64_t elapsed = ElapsedClocks(channel);
   const uint32_t reload = channel.reload;
   switch (channel.mode) {
-    case 2:
-      return static_cast<uint32_t>(reload - elapsed % reload) & 0xFFFF;
+    case 2: return static_cast<uint32_t>(reload - elapsed % reload) & 0xFFFF;
     case 3: {
       // Square wave: the count runs down by two through each half period.
       const uint32_t even_reload = reload & ~1u;
@@ -66,12 +65,9 @@ bool IntervalTimer::OutputFor(const Channel& channel) const {
   const uint64_t elapsed = ElapsedClocks(channel);
   switch (channel.mode) {
     case 0:
-    case 1:
-      return elapsed >= channel.reload;
-    case 2:
-      return elapsed % channel.reload != channel.reload - 1;
-    case 3:
-      return elapsed % channel.reload < (channel.reload + 1) / 2;
+    case 1: return elapsed >= channel.reload;
+    case 2: return elapsed % channel.reload != channel.reload - 1;
+    case 3: return elapsed % channel.reload < (channel.reload + 1) / 2;
     default:  // 4 and 5: low for one clock at terminal count
       return elapsed != channel.reload;
   }
@@ -103,9 +99,7 @@ void IntervalTimer::ScheduleChannel0() {
         clock.Cancel(*this, kChannel0Tag);
       }
       break;
-    default:
-      clock.Cancel(*this, kChannel0Tag);
-      break;
+    default: clock.Cancel(*this, kChannel0Tag); break;
   }
 }
 
@@ -202,12 +196,8 @@ void IntervalTimer::WriteControl(uint8_t value) {
 void IntervalTimer::WriteCount(int index, uint8_t value) {
   Channel& channel = channels_[index];
   switch (channel.access) {
-    case Access::kLow:
-      LoadCount(index, value);
-      break;
-    case Access::kHigh:
-      LoadCount(index, uint32_t{value} << 8);
-      break;
+    case Access::kLow: LoadCount(index, value); break;
+    case Access::kHigh: LoadCount(index, uint32_t{value} << 8); break;
     default:
       if (!channel.write_high_next) {
         channel.write_latch = value;

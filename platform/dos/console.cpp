@@ -84,8 +84,7 @@ void WriteToScreen(std::string_view text, uint8_t attribute) {
   for (const char c : text) {
     const auto byte = static_cast<uint8_t>(c);
     switch (byte) {
-      case 0x07:
-        break;  // the bell only sounds
+      case 0x07: break;  // the bell only sounds
       case 0x08:
         if (column > 0) --column;
         break;
@@ -93,15 +92,9 @@ void WriteToScreen(std::string_view text, uint8_t attribute) {
         do put(' ');
         while (column % 8 != 0);
         break;
-      case 0x0A:
-        line_feed();
-        break;
-      case 0x0D:
-        column = 0;
-        break;
-      default:
-        put(byte);
-        break;
+      case 0x0A: line_feed(); break;
+      case 0x0D: column = 0; break;
+      default: put(byte); break;
     }
   }
   // Through the video BIOS, so the hardware cursor follows as after a teletype write.

@@ -20,19 +20,13 @@ namespace {
 
 uint16_t ErrorFromErrno(int error, uint16_t missing = kDosFileNotFound) {
   switch (error) {
-    case ENOENT:
-      return missing;
-    case ENOTDIR:
-      return kDosPathNotFound;
+    case ENOENT: return missing;
+    case ENOTDIR: return kDosPathNotFound;
     case EMFILE:
-    case ENFILE:
-      return kDosTooManyOpenFiles;
-    case EBADF:
-      return kDosInvalidHandle;
-    case EEXIST:
-      return kDosAccessDenied;
-    default:
-      return kDosAccessDenied;
+    case ENFILE: return kDosTooManyOpenFiles;
+    case EBADF: return kDosInvalidHandle;
+    case EEXIST: return kDosAccessDenied;
+    default: return kDosAccessDenied;
   }
 }
 

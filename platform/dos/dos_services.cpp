@@ -266,6 +266,38 @@ bool DosServices::InsideDrive(uint8_t drive, const std::string& host_path) const
   return IsWithin(drive_roots_[drive], target);
 }
 
+// A host short name keeps its capitals unless another name of its folder in
+// the same capitals wins them (one already in capitals, or one before it in
+// byte order); then, or while the folder has a table, the table decides. One
+// pass over the folder settles it without naming everything in it, as paths
+// through large folders (/usr/bin, /tmp) are turned into DOS paths at start.
+std::optional<std::string> DosServices::WinningShortName(const std::string& host_folder,
+                                                         const std::string& name) {
+  if (!IsShortName(name) || tables_.contains(host_folder)) return std::nullopt;
+  struct stat info {};
+  if (stat(host_folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
+  DIR* folder = opendir(host_folder.c_str());
+  if (folder == nullptr) return std::nullopt;
+  const std::string upper = DosUpper(name);
+  bool present = false;
+  bool beaten = false;
+  while (const dirent* entry = readdir(folder)) {
+    const std::string_view other = entry->d_name;
+    if (other == name) {
+      present = true;
+      continue;
+    }
+    if (other.size() != name.size() || name == upper || !IsShortName(other)) continue;
+    if ((other == upper || other < name) && DosUpper(other) == upper) {
+      beaten = true;
+      break;
+    }
+  }
+  closedir(folder);
+  if (!present || beaten) return std::nullopt;
+  return upper;
+}
+
 std::optional<DosPathParts> DosServices::HostToDosParts(const std::string& host_path) {
   char buffer[PATH_MAX];
   if (realpath(host_path.c_str(), buffer) == nullptr) return std::nullopt;
@@ -292,6 +324,11 @@ std::optional<DosPathParts> DosServices::HostToDosParts(const std::string& host_
       const std::string name = rest.substr(start, end - start);
       start = end + 1;
       if (name.empty()) continue;
+      if (std::optional<std::string> short_name = WinningShortName(folder, name)) {
+        parts.components.push_back(std::move(*short_name));
+        folder = JoinHost(folder, name);
+        continue;
+      }
       const DirectoryTable* table = Table(folder);
       const auto it =
           table == nullptr ? std::nullopt : std::optional(table->by_host_name.find(name));

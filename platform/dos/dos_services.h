@@ -122,6 +122,9 @@ class DosServices {
   static std::string FormatDosPath(uint8_t drive, const std::vector<std::string>& components);
 
   const DirectoryTable* Table(const std::string& host_folder);
+  // The DOS name of a short host name that keeps its capitals, found without a table.
+  std::optional<std::string> WinningShortName(const std::string& host_folder,
+                                              const std::string& name);
   void ForgetTable(const std::string& host_folder) { tables_.erase(host_folder); }
 
   // --- files ------------------------------------------------------------------

@@ -66,14 +66,41 @@ void MultiplexSetTitle(std::string_view title) {
   pc::ShowHostTitle(title.substr(0, kTitleLength));
 }
 
-uint32_t MultiplexVirtualDeviceEntry(uint16_t /*device_id*/) { return 0; }
+// The answers below are read from interrupt 2Fh itself, so they are what a
+// program probing with the registers finds.
 
-uint16_t MultiplexCdromDriveCount() { return 0; }
+uint32_t MultiplexVirtualDeviceEntry(uint16_t device_id) {
+  MultiplexRegisters registers;
+  registers.ax = 0x1684;
+  registers.bx = device_id;
+  CallMultiplex(registers);
+  return (uint32_t{registers.es} << 16) | registers.di;
+}
 
-bool MultiplexSmartDriveInstalled() { return false; }
+uint16_t MultiplexCdromDriveCount() {
+  MultiplexRegisters registers;
+  registers.ax = 0x1500;
+  CallMultiplex(registers);
+  return registers.bx;
+}
 
-bool MultiplexXmsInstalled() { return XmsInstalled(); }
+bool MultiplexSmartDriveInstalled() {
+  MultiplexRegisters registers;
+  registers.ax = 0x4A10;
+  CallMultiplex(registers);
+  return registers.ax == 0xBABE;
+}
+
+bool MultiplexXmsInstalled() {
+  MultiplexRegisters registers;
+  registers.ax = 0x4300;
+  CallMultiplex(registers);
+  return (registers.ax & 0xFF) == 0x80;
+}
 
 uint32_t MultiplexXmsEntryPoint() {
-  return XmsInstalled() ? (uint32_t{kXmsEntrySegment} << 16) | kXmsEntryOffset : 0;
+  MultiplexRegisters registers;
+  registers.ax = 0x4310;
+  CallMultiplex(registers);
+  return (uint32_t{registers.es} << 16) | registers.bx;
 }

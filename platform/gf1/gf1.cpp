@@ -36,7 +36,7 @@ uint32_t InstalledDram(uint32_t requested_bytes) {
 Device::Device(Machine& machine)
     : machine_(machine),
       base_port_(machine.settings().card_port),
-      dram_(kDramBytes + kDramPaddingBytes, 0),
+      dram_(kDramBytes + kDramPaddingBytes),
       dram_installed_bytes_(InstalledDram(machine.settings().card_dram_bytes)),
       fault_(machine.settings().card_fault),
       bad_dram_byte_(machine.settings().card_bad_dram_byte.value_or(kNoBadByte)),
@@ -46,6 +46,7 @@ Device::Device(Machine& machine)
   if (bad_dram_byte_ < dram_installed_bytes_) dram_[bad_dram_byte_] = 0xFF;
   timers_[0].tick_ns = kTimer1TickNs;
   timers_[1].tick_ns = kTimer2TickNs;
+  UpdateLineMasks();
   EnterReset();
   rendered_slots_ = SlotsAt(machine_.clock().Now());
   machine_.clock().AddStream(*this);

@@ -2,6 +2,9 @@
 // by the DMA latch. A transfer runs as soon as the card may request and the
 // channel is ready, so it is complete before the program can poll for it; the
 // 8237's count decides its length, and its terminal count ends it.
+#include <algorithm>
+#include <span>
+
 #include "platform/board/dma.h"
 #include "platform/gf1/private/gf1_device.h"
 #include "platform/machine/machine.h"
@@ -12,6 +15,20 @@ namespace {
 
 // DMA latch codes.
 constexpr std::array<int, 8> kChannelOfCode = {-1, 1, 3, 5, 6, 7, -1, -1};
+
+// Copies count bytes, flipping bits of the first byte and every second one
+// after it by first_flip and of the others by second_flip; one flip for all
+// (8-bit data) is a plain loop the compiler vectorises.
+void CopyFlipped(const uint8_t* from, uint8_t* to, size_t count, uint8_t first_flip,
+                 uint8_t second_flip) {
+  if (first_flip == second_flip) {
+    for (size_t index = 0; index < count; ++index) to[index] = from[index] ^ first_flip;
+    return;
+  }
+  for (size_t index = 0; index < count; ++index) {
+    to[index] = from[index] ^ ((index & 1) ? second_flip : first_flip);
+  }
+}
 
 }  // namespace
 
@@ -44,19 +61,55 @@ uint8_t Device::ReadDmaControl(bool acknowledge) {
 }
 
 // Unsigned data becomes signed on the way: every byte of 8-bit data, or the
-// high (odd) byte of each word of 16-bit data, gets bit 7 flipped.
-uint8_t Device::DmaTransform(uint8_t value, uint32_t address) const {
-  if (!(dma_control_ & kDmaInvertMsb)) return value;
-  if (dma_sixteen_bit_data_ && !(address & 1)) return value;
-  return value ^ 0x80;
+// high (odd) byte of each word of 16-bit data, gets bit 7 flipped. The bits
+// flipped in a byte at an even and at an odd DRAM address.
+std::array<uint8_t, 2> Device::DmaFlips() const {
+  if (!(dma_control_ & kDmaInvertMsb)) return {0, 0};
+  return {static_cast<uint8_t>(dma_sixteen_bit_data_ ? 0 : 0x80), 0x80};
 }
 
-// A 16-bit channel's pointer stays inside its 256 KiB bank.
-void Device::AdvanceDmaPointer(int channel) {
-  if (channel >= 4) {
-    dma_pointer_ = (dma_pointer_ & 0xC0000) | ((dma_pointer_ + 1) & 0x3FFFF);
-  } else {
-    dma_pointer_ = (dma_pointer_ + 1) & kDramAddressMask;
+// A 16-bit channel's pointer stays inside its 256 KiB bank; an 8-bit channel's
+// wraps at the end of DRAM's address space.
+uint32_t Device::DmaPointerAfter(int channel, uint32_t pointer, size_t bytes) {
+  if (channel >= 4) return (pointer & 0xC0000) | ((pointer + bytes) & 0x3FFFF);
+  return (pointer + bytes) & kDramAddressMask;
+}
+
+// Bytes from the pointer before it wraps.
+size_t Device::DmaRunBytes(int channel, uint32_t pointer) {
+  if (channel >= 4) return 0x40000 - (pointer & 0x3FFFF);
+  return kDramAddressMask + 1 - (pointer & kDramAddressMask);
+}
+
+// Stores a chunk from the host at the pointer, in runs up to where it wraps;
+// only installed DRAM takes stores, and a bad byte always reads 0xFF.
+void Device::StoreDmaChunk(int channel, std::span<const uint8_t> bytes) {
+  const std::array<uint8_t, 2> flips = DmaFlips();
+  while (!bytes.empty()) {
+    const uint32_t start = dma_pointer_ & kDramAddressMask;
+    const size_t run = std::min(bytes.size(), DmaRunBytes(channel, start));
+    const size_t stored =
+        start < dram_installed_bytes_ ? std::min<size_t>(run, dram_installed_bytes_ - start) : 0;
+    uint8_t* dram = dram_.data() + start;
+    CopyFlipped(bytes.data(), dram, stored, flips[start & 1], flips[(start + 1) & 1]);
+    if (bad_dram_byte_ >= start && bad_dram_byte_ - start < stored) dram_[bad_dram_byte_] = 0xFF;
+    dram_stores_ += stored;
+    dma_pointer_ = DmaPointerAfter(channel, dma_pointer_, run);
+    bytes = bytes.subspan(run);
+  }
+}
+
+// Fills dma_buffer_ from DRAM at the pointer, without moving the pointer.
+void Device::LoadDmaChunk(int channel) {
+  const std::array<uint8_t, 2> flips = DmaFlips();
+  uint32_t address = dma_pointer_;
+  for (size_t filled = 0; filled < dma_buffer_.size();) {
+    const uint32_t start = address & kDramAddressMask;
+    const size_t run = std::min(dma_buffer_.size() - filled, DmaRunBytes(channel, start));
+    const uint8_t* dram = dram_.data() + start;
+    CopyFlipped(dram, dma_buffer_.data() + filled, run, flips[start & 1], flips[(start + 1) & 1]);
+    address = DmaPointerAfter(channel, address, run);
+    filled += run;
   }
 }
 
@@ -72,20 +125,12 @@ void Device::ServiceDma() {
     const bool stale_terminal_count = dma.IsTerminalCount(channel);
     size_t moved = 0;
     if (dma_control_ & kDmaToHost) {
-      uint32_t address = dma_pointer_;
-      for (uint8_t& byte : dma_buffer_) {
-        byte = DmaTransform(DramAt(address), address);
-        address = channel >= 4 ? (address & 0xC0000) | ((address + 1) & 0x3FFFF)
-                               : (address + 1) & kDramAddressMask;
-      }
+      LoadDmaChunk(channel);
       moved = dma.WriteToMemory(channel, dma_buffer_);
-      for (size_t index = 0; index < moved; ++index) AdvanceDmaPointer(channel);
+      dma_pointer_ = DmaPointerAfter(channel, dma_pointer_, moved);
     } else {
       moved = dma.ReadFromMemory(channel, dma_buffer_);
-      for (size_t index = 0; index < moved; ++index) {
-        StoreDram(dma_pointer_, DmaTransform(dma_buffer_[index], dma_pointer_));
-        AdvanceDmaPointer(channel);
-      }
+      StoreDmaChunk(channel, std::span<const uint8_t>(dma_buffer_).first(moved));
     }
     const bool ended = moved < dma_buffer_.size() || !dma.IsChannelReady(channel) ||
                        (!stale_terminal_count && dma.IsTerminalCount(channel));

@@ -94,8 +94,13 @@ size_t MixPlaying(Voice& voice, const uint8_t* dram, int32_t* accumulator, const
       const int32_t signed_step =
           kDecreasing ? -static_cast<int32_t>(step) : static_cast<int32_t>(step);
       if constexpr (kSixteenBit) {
-        MixBlocks<true, false, kRamping>(dram, position, signed_step, left_gain, right_gain, ramp,
-                                         accumulator, clear);
+        if (step < kNarrowSixteenBitStep) {
+          MixBlocks<true, true, kRamping>(dram, position, signed_step, left_gain, right_gain, ramp,
+                                          accumulator, clear);
+        } else {
+          MixBlocks<true, false, kRamping>(dram, position, signed_step, left_gain, right_gain, ramp,
+                                           accumulator, clear);
+        }
       } else if (step < kNarrowStep) {
         MixBlocks<false, true, kRamping>(dram, position, signed_step, left_gain, right_gain, ramp,
                                          accumulator, clear);
@@ -222,19 +227,23 @@ size_t MixRamping(Voice& voice, const uint8_t* dram, int32_t* accumulator, size_
 // A voice often holds for many runs, so its value is kept until what it
 // depends on changes.
 template <bool kSixteenBit>
+void RefreshHeldValue(Voice& voice, const uint8_t* dram, uint64_t dram_stores) {
+  const uint64_t key = uint64_t{voice.position_20_9} | uint64_t{voice.volume_12} << 29 |
+                       uint64_t{voice.pan & 15u} << 41 | uint64_t{kSixteenBit} << 45;
+  if (key == voice.held_key && dram_stores == voice.held_dram_stores) return;
+  const Gains gains = GainsOf(voice);
+  const int32_t sample = SampleAt<kSixteenBit>(dram, voice.position_20_9);
+  voice.held_left = (sample * gains.left) >> kMixShift;
+  voice.held_right = (sample * gains.right) >> kMixShift;
+  voice.held_key = key;
+  voice.held_dram_stores = dram_stores;
+}
+
+template <bool kSixteenBit>
 void MixHeld(Voice& voice, const uint8_t* dram, uint64_t dram_stores, int32_t* accumulator,
              int32_t* held, size_t frames) {
   if (voice.volume_12 == 0) return;
-  const uint64_t key = uint64_t{voice.position_20_9} | uint64_t{voice.volume_12} << 29 |
-                       uint64_t{voice.pan & 15u} << 41 | uint64_t{kSixteenBit} << 45;
-  if (key != voice.held_key || dram_stores != voice.held_dram_stores) {
-    const Gains gains = GainsOf(voice);
-    const int32_t sample = SampleAt<kSixteenBit>(dram, voice.position_20_9);
-    voice.held_left = (sample * gains.left) >> kMixShift;
-    voice.held_right = (sample * gains.right) >> kMixShift;
-    voice.held_key = key;
-    voice.held_dram_stores = dram_stores;
-  }
+  RefreshHeldValue<kSixteenBit>(voice, dram, dram_stores);
   const int32_t left = voice.held_left;
   const int32_t right = voice.held_right;
   if (held != nullptr) {
@@ -281,6 +290,14 @@ void Voice::Mix(const uint8_t* dram, uint64_t dram_stores, int32_t* accumulator,
     MixVoice<true>(*this, dram, dram_stores, accumulator, held, frames);
   } else {
     MixVoice<false>(*this, dram, dram_stores, accumulator, held, frames);
+  }
+}
+
+void Voice::RefreshHeld(const uint8_t* dram, uint64_t dram_stores) {
+  if (sixteen_bit) {
+    RefreshHeldValue<true>(*this, dram, dram_stores);
+  } else {
+    RefreshHeldValue<false>(*this, dram, dram_stores);
   }
 }
 

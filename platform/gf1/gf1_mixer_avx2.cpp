@@ -32,8 +32,15 @@ __attribute__((target("avx2"))) inline __m256i AttenuatedAmplitudes(__m256i volu
 
 const bool has_avx2 = DetectAvx2();
 
-// A narrow 8-bit voice finds a block's samples in 16 bytes of DRAM from its
-// lowest index, and picks them with a shuffle instead of gathering them.
+// Each 32-bit lane of a block works on one frame: its sample and the next one
+// as the low and high 16 bits (8-bit samples as their high byte), weighed by
+// 512 - fraction and fraction in one multiply-add, which is exactly
+// current + ((next - current) * fraction >> 9) once shifted down by 9.
+//
+// A narrow voice finds a block's samples in 16 bytes of DRAM from its lowest
+// index, and picks them with a shuffle instead of gathering them. (The
+// blocks of a 16-bit voice stay in one bank, where a word's index and
+// address move together.)
 template <bool kSixteenBit, bool kNarrow, bool kRamping>
 __attribute__((target("avx2"))) void MixBlocks(const uint8_t* dram, uint32_t position_20_9,
                                                int32_t step, int32_t left_level,
@@ -48,57 +55,73 @@ __attribute__((target("avx2"))) void MixBlocks(const uint8_t* dram, uint32_t pos
   __m256i left_gain = _mm256_set1_epi32(left_level);
   __m256i right_gain = _mm256_set1_epi32(right_level);
   const __m256i fraction_mask = _mm256_set1_epi32(0x1FF);
+  const __m256i weight_base = _mm256_set1_epi32(512);
   const auto* base = reinterpret_cast<const int*>(dram);
-  // Byte 0 of each 32-bit lane, to the bottom of its 128-bit half.
-  const __m256i low_bytes =
-      _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,  //
-                       0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  // Shuffles pick bytes within each 128-bit half (-1 picks zero). Byte 0 of
+  // each lane to bytes 1 and 3; with 0x80 (zero) added in bytes 0 and 2 and
+  // one more in byte 3, that picks a sample and the next one.
+  const __m256i spread = _mm256_setr_epi8(-1, 0, -1, 0, -1, 4, -1, 4, -1, 8, -1, 8, -1, 12, -1, 12,
+                                          -1, 0, -1, 0, -1, 4, -1, 4, -1, 8, -1, 8, -1, 12, -1, 12);
+  const __m256i picks_base = _mm256_set1_epi32(0x01800080);
+  // Byte 0 of each lane to all four bytes; with 0, 1, 2, 3 added to twice
+  // that, the picks of a word and the next one.
+  const __m256i spread_words = _mm256_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12,
+                                                0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12);
+  const __m256i word_picks_base = _mm256_set1_epi32(0x03020100);
+  // Bytes 0 and 1 of each lane (a gathered sample and the next) to the high
+  // bytes of its two 16-bit halves.
+  const __m256i pair_picks =
+      _mm256_setr_epi8(-1, 0, -1, 1, -1, 4, -1, 5, -1, 8, -1, 9, -1, 12, -1, 13, -1, 0, -1, 1, -1,
+                       4, -1, 5, -1, 8, -1, 9, -1, 12, -1, 13);
   uint32_t lowest_20_9 = step < 0 ? position_20_9 + static_cast<uint32_t>(7 * step) : position_20_9;
   for (size_t frame = 0; frame < frames; frame += 8) {
     const __m256i index = _mm256_srli_epi32(position, 9);
     const __m256i fraction = _mm256_and_si256(position, fraction_mask);
-    __m256i current;
-    __m256i next;
-    if constexpr (kSixteenBit) {
+    const __m256i weights =
+        _mm256_add_epi32(_mm256_sub_epi32(_mm256_slli_epi32(fraction, 16), fraction), weight_base);
+    __m256i pairs;
+    if constexpr (kSixteenBit && kNarrow) {
+      const uint32_t lowest = lowest_20_9 >> 9;
+      const __m256i offsets = _mm256_slli_epi32(
+          _mm256_sub_epi32(index, _mm256_set1_epi32(static_cast<int32_t>(lowest))), 1);
+      const __m256i picks =
+          _mm256_add_epi32(_mm256_shuffle_epi8(offsets, spread_words), word_picks_base);
+      const uint8_t* words = dram + ((lowest & 0xC0000) | (lowest & 0x1FFFF) << 1);
+      const __m256i bytes =
+          _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(words)));
+      pairs = _mm256_shuffle_epi8(bytes, picks);
+    } else if constexpr (kSixteenBit) {
       const __m256i bank = _mm256_and_si256(index, _mm256_set1_epi32(0xC0000));
       const __m256i word = _mm256_and_si256(index, _mm256_set1_epi32(0x1FFFF));
       const __m256i address = _mm256_or_si256(bank, _mm256_slli_epi32(word, 1));
-      const __m256i words = _mm256_i32gather_epi32(base, address, 1);
-      current = _mm256_srai_epi32(_mm256_slli_epi32(words, 16), 16);
-      next = _mm256_srai_epi32(words, 16);
+      pairs = _mm256_i32gather_epi32(base, address, 1);
     } else if constexpr (kNarrow) {
       const uint32_t lowest = lowest_20_9 >> 9;
-      const __m256i lowest_index = _mm256_set1_epi32(static_cast<int32_t>(lowest));
-      const __m256i offsets = _mm256_shuffle_epi8(_mm256_sub_epi32(index, lowest_index), low_bytes);
-      const __m128i current_offsets =
-          _mm_unpacklo_epi32(_mm256_castsi256_si128(offsets), _mm256_extracti128_si256(offsets, 1));
-      const __m128i picks =
-          _mm_unpacklo_epi64(current_offsets, _mm_add_epi8(current_offsets, _mm_set1_epi8(1)));
-      const __m128i bytes =
-          _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dram + lowest)), picks);
-      current = _mm256_slli_epi32(_mm256_cvtepi8_epi32(bytes), 8);
-      next = _mm256_slli_epi32(_mm256_cvtepi8_epi32(_mm_srli_si128(bytes, 8)), 8);
+      const __m256i offsets =
+          _mm256_sub_epi32(index, _mm256_set1_epi32(static_cast<int32_t>(lowest)));
+      const __m256i picks = _mm256_add_epi32(_mm256_shuffle_epi8(offsets, spread), picks_base);
+      const __m256i bytes = _mm256_broadcastsi128_si256(
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(dram + lowest)));
+      pairs = _mm256_shuffle_epi8(bytes, picks);
     } else {
-      const __m256i bytes = _mm256_i32gather_epi32(base, index, 1);
-      current = _mm256_srai_epi32(_mm256_slli_epi32(bytes, 24), 16);
-      next = _mm256_and_si256(_mm256_srai_epi32(_mm256_slli_epi32(bytes, 16), 16),
-                              _mm256_set1_epi32(~0xFF));
+      pairs = _mm256_shuffle_epi8(_mm256_i32gather_epi32(base, index, 1), pair_picks);
     }
-    const __m256i sample = _mm256_add_epi32(
-        current,
-        _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(next, current), fraction), 9));
+    const __m256i sample = _mm256_srai_epi32(_mm256_madd_epi16(pairs, weights), 9);
     if constexpr (kRamping) {
       left_gain = _mm256_permutevar8x32_epi32(
           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ramp->left + frame)), lanes);
       right_gain = _mm256_permutevar8x32_epi32(
           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ramp->right + frame)), lanes);
     }
-    const __m256i in_run =
-        _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int32_t>(frames - frame)), lanes);
-    const __m256i left = _mm256_and_si256(
-        _mm256_srai_epi32(_mm256_mullo_epi32(sample, left_gain), kMixShift), in_run);
-    const __m256i right = _mm256_and_si256(
-        _mm256_srai_epi32(_mm256_mullo_epi32(sample, right_gain), kMixShift), in_run);
+    __m256i left = _mm256_srai_epi32(_mm256_mullo_epi32(sample, left_gain), kMixShift);
+    __m256i right = _mm256_srai_epi32(_mm256_mullo_epi32(sample, right_gain), kMixShift);
+    if (frame + 8 > frames) {
+      // The last block's extra lanes add nothing.
+      const __m256i in_run =
+          _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int32_t>(frames - frame)), lanes);
+      left = _mm256_and_si256(left, in_run);
+      right = _mm256_and_si256(right, in_run);
+    }
     auto* target = reinterpret_cast<__m256i*>(accumulator + 2 * frame);
     _mm256_storeu_si256(
         target, _mm256_add_epi32(_mm256_loadu_si256(target), _mm256_unpacklo_epi32(left, right)));
@@ -117,10 +140,34 @@ template void MixBlocks<false, true, false>(const uint8_t*, uint32_t, int32_t, i
                                             const RampView*, int32_t*, size_t);
 template void MixBlocks<false, true, true>(const uint8_t*, uint32_t, int32_t, int32_t, int32_t,
                                            const RampView*, int32_t*, size_t);
+template void MixBlocks<true, true, false>(const uint8_t*, uint32_t, int32_t, int32_t, int32_t,
+                                           const RampView*, int32_t*, size_t);
+template void MixBlocks<true, true, true>(const uint8_t*, uint32_t, int32_t, int32_t, int32_t,
+                                          const RampView*, int32_t*, size_t);
 template void MixBlocks<true, false, false>(const uint8_t*, uint32_t, int32_t, int32_t, int32_t,
                                             const RampView*, int32_t*, size_t);
 template void MixBlocks<true, false, true>(const uint8_t*, uint32_t, int32_t, int32_t, int32_t,
                                            const RampView*, int32_t*, size_t);
+
+// Packing to 16 bits saturates as a clamp does; it works within each 128-bit
+// half, so the four quarters are put back in order after it.
+__attribute__((target("avx2"))) size_t TakeSumsAvx2(int32_t* sums, const int32_t* held,
+                                                    int16_t* output, size_t frames) {
+  const __m256i held_pairs =
+      _mm256_setr_epi32(held[0], held[1], held[0], held[1], held[0], held[1], held[0], held[1]);
+  size_t frame = 0;
+  for (; frame + 8 <= frames; frame += 8) {
+    auto* block = reinterpret_cast<__m256i*>(sums + 2 * frame);
+    const __m256i first = _mm256_add_epi32(_mm256_loadu_si256(block), held_pairs);
+    const __m256i second = _mm256_add_epi32(_mm256_loadu_si256(block + 1), held_pairs);
+    const __m256i packed =
+        _mm256_permute4x64_epi64(_mm256_packs_epi32(first, second), _MM_SHUFFLE(3, 1, 2, 0));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(output + 2 * frame), packed);
+    _mm256_storeu_si256(block, _mm256_setzero_si256());
+    _mm256_storeu_si256(block + 1, _mm256_setzero_si256());
+  }
+  return frame;
+}
 
 __attribute__((target("avx2"))) void RampAmplitudesAvx2(int volume, int move, int left_attenuation,
                                                         int right_attenuation, int32_t* left,

@@ -1,18 +1,27 @@
 // The output stage: frames of all serviced voices summed into 16-bit stereo
 // with saturation, sent to the machine's AudioSink at the card's rate.
 #include <algorithm>
+#include <bit>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include "platform/gf1/private/gf1_device.h"
+#include "platform/gf1/private/gf1_mixer.h"
 #include "platform/machine/front_end.h"
 #include "platform/machine/machine.h"
 
 namespace pc::gf1 {
 
 void Device::CatchUp() { AdvanceTo(machine_.clock().Now()); }
+
+// An event elsewhere changes nothing here until it reaches the ports, so the
+// frames up to it can wait, unless DMA runs or a voice may raise an IRQ in
+// the meantime that the event's handler would see.
+void Device::BeforeEvent(MachineTime time) {
+  if (dma_active_ || VoiceIrqsMayRise()) AdvanceTo(time);
+}
 
 void Device::AdvanceTo(MachineTime time) {
   if (dma_active_) ServiceDma();
@@ -33,37 +42,48 @@ void Device::AdvanceTo(MachineTime time) {
 }
 
 // Voices run while the GF1 is out of reset; they are heard only with the DAC
-// enabled and the line out on (base + 0 bit 1 is active low). Voices that
-// hold one value all chunk long are summed once, into held.
+// enabled and the line out on (base + 0 bit 1 is active low). Only the voices
+// that move are mixed; those that hold one value all chunk long go once into
+// held, which the output adds to every frame. The accumulator is all zero
+// between chunks: the output takes each sum out and leaves zero behind.
 void Device::RenderChunk(size_t frames) {
   const size_t samples = 2 * frames;
-  std::fill_n(accumulator_.begin(), samples, 0);
   int32_t held[2] = {0, 0};
   if (reset_ & kResetRun) {
-    const uint32_t serviced = std::min(ServicedVoices(), kVoiceCount);
+    if (changed_voices_ != 0) SortVoices();
+    const uint32_t serviced = ServicedVoiceMask();
+    const uint32_t moving = moving_voices_ & serviced;
     uint32_t wave_irqs = 0;
     uint32_t ramp_irqs = 0;
-    for (uint32_t number = 0; number < serviced; ++number) {
+    for (uint32_t voices = moving; voices != 0; voices &= voices - 1) {
+      const auto number = static_cast<uint32_t>(std::countr_zero(voices));
       Voice& voice = voices_[number];
-      if (!voice.Idle()) voice.Mix(dram_.data(), dram_stores_, accumulator_.data(), held, frames);
+      voice.Mix(dram_.data(), dram_stores_, accumulator_.data(), held, frames);
       wave_irqs |= uint32_t{voice.wave_irq_pending} << number;
       ramp_irqs |= uint32_t{voice.ramp_irq_pending} << number;
+      if (!voice.Moves()) changed_voices_ |= 1u << number;
     }
-    const uint32_t mixed = ServicedVoiceMask();
-    wave_irq_voices_ = (wave_irq_voices_ & ~mixed) | wave_irqs;
-    ramp_irq_voices_ = (ramp_irq_voices_ & ~mixed) | ramp_irqs;
+    // Only moving voices change their flags as they are mixed.
+    wave_irq_voices_ = (wave_irq_voices_ & ~moving) | wave_irqs;
+    ramp_irq_voices_ = (ramp_irq_voices_ & ~moving) | ramp_irqs;
+    AddHeldVoices(serviced, held);
   }
   const bool audible = (reset_ & kResetDacEnable) && !(mix_control_ & kMixLineOutDisabled);
   if (audible) {
     size_t index = 0;
+#ifdef ORBANDEL_GF1_AVX2
+    if (has_avx2) index = 2 * TakeSumsAvx2(accumulator_.data(), held, output_.data(), frames);
+#endif
 #if defined(__SSE2__)
     // Four frames at a time; packing to 16 bits saturates as the clamp does.
     const __m128i held_pairs = _mm_setr_epi32(held[0], held[1], held[0], held[1]);
     for (; index + 8 <= samples; index += 8) {
-      const auto* sums = reinterpret_cast<const __m128i*>(&accumulator_[index]);
+      auto* sums = reinterpret_cast<__m128i*>(&accumulator_[index]);
       const __m128i first = _mm_add_epi32(_mm_loadu_si128(sums), held_pairs);
       const __m128i second = _mm_add_epi32(_mm_loadu_si128(sums + 1), held_pairs);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(&output_[index]), _mm_packs_epi32(first, second));
+      _mm_storeu_si128(sums, _mm_setzero_si128());
+      _mm_storeu_si128(sums + 1, _mm_setzero_si128());
     }
 #endif
     for (; index < samples; index += 2) {
@@ -71,14 +91,52 @@ void Device::RenderChunk(size_t frames) {
           static_cast<int16_t>(std::clamp(accumulator_[index] + held[0], -32768, 32767));
       output_[index + 1] =
           static_cast<int16_t>(std::clamp(accumulator_[index + 1] + held[1], -32768, 32767));
+      accumulator_[index] = 0;
+      accumulator_[index + 1] = 0;
     }
   } else {
     std::fill_n(output_.begin(), samples, int16_t{0});
+    std::fill_n(accumulator_.begin(), samples, 0);
   }
   if (AudioSink* sink = GetAudioSink()) {
     sink->PushFrames(output_.data(), frames, kSlotsPerSecond / ServicedVoices());
   }
   UpdateIrqLines();
+}
+
+// Sorts the voices that changed into moving, holding or silent.
+void Device::SortVoices() {
+  for (uint32_t voices = changed_voices_; voices != 0; voices &= voices - 1) {
+    const auto number = static_cast<uint32_t>(std::countr_zero(voices));
+    const Voice& voice = voices_[number];
+    const uint32_t bit = 1u << number;
+    const bool moves = voice.Moves();
+    moving_voices_ = moves ? moving_voices_ | bit : moving_voices_ & ~bit;
+    holding_voices_ =
+        !moves && voice.volume_12 != 0 ? holding_voices_ | bit : holding_voices_ & ~bit;
+  }
+  changed_voices_ = 0;
+  held_sum_stale_ = true;
+}
+
+// The holding voices' sum changes only when one of them is written to, the
+// serviced voices change or DRAM is stored to.
+void Device::AddHeldVoices(uint32_t serviced, int32_t* held) {
+  const uint32_t holding = holding_voices_ & serviced;
+  if (held_sum_stale_ || holding != held_sum_voices_ || dram_stores_ != held_sum_dram_stores_) {
+    held_sum_ = {0, 0};
+    for (uint32_t voices = holding; voices != 0; voices &= voices - 1) {
+      Voice& voice = voices_[static_cast<size_t>(std::countr_zero(voices))];
+      voice.RefreshHeld(dram_.data(), dram_stores_);
+      held_sum_[0] += voice.held_left;
+      held_sum_[1] += voice.held_right;
+    }
+    held_sum_stale_ = false;
+    held_sum_voices_ = holding;
+    held_sum_dram_stores_ = dram_stores_;
+  }
+  held[0] += held_sum_[0];
+  held[1] += held_sum_[1];
 }
 
 }  // namespace pc::gf1

@@ -26,92 +26,131 @@ constexpr uint16_t kPortDramData = 0x107;
 
 constexpr uint8_t kAdlibTimerControlIndex = 4;
 
-// Registers written and read as 16 bits; all others are 8-bit and live in the
-// high data byte.
-constexpr bool IsSixteenBitRegister(uint8_t number) {
-  const uint8_t base = number & ~kReadRegister;
-  return (number < kRegDmaControl || number >= kReadRegister
-              ? (base >= kRegFrequency && base <= kRegEndLow) ||
-                    (base >= kRegCurrentVolume && base <= kRegPositionLow)
-              : number == kRegDmaStart || number == kRegDramLow);
-}
+// What a register number does at the data ports, looked up once per access.
+enum RegisterTrait : uint8_t {
+  // Written and read as 16 bits; all others are 8-bit and live in the high data byte.
+  kSixteenBit = 0x01,
+  // A write changes what the voices play (or starts DRAM DMA, which stores to
+  // what they play), so the frames before it are rendered first. The other
+  // globals act on timers, IRQs and addresses only.
+  kReachesVoices = 0x02,
+  // A read acknowledges something when the value is taken.
+  kAcknowledges = 0x04,
+  // A read shows what the voices did (every read but the IRQ source, which
+  // depends on the frames only while a voice may raise an IRQ).
+  kShowsVoices = 0x08,
+};
 
-// Reads that acknowledge something when the value is taken.
-constexpr bool AcknowledgesOnRead(uint8_t number) {
-  return number == kRegIrqSource || number == kRegDmaControl || number == kRegSamplingControl;
-}
+constexpr std::array<uint8_t, 256> kRegisterTraits = [] {
+  std::array<uint8_t, 256> traits{};
+  for (int number = 0; number < 256; ++number) {
+    const int base = number & ~kReadRegister;
+    const bool voice_number = number < kRegDmaControl || number >= kReadRegister;
+    const bool sixteen_bit = voice_number
+                                 ? (base >= kRegFrequency && base <= kRegEndLow) ||
+                                       (base >= kRegCurrentVolume && base <= kRegPositionLow)
+                                 : number == kRegDmaStart || number == kRegDramLow;
+    const bool reaches_voices =
+        number <= kRegActiveVoices || number == kRegDmaControl || number == kRegReset;
+    const bool acknowledges =
+        number == kRegIrqSource || number == kRegDmaControl || number == kRegSamplingControl;
+    traits[static_cast<size_t>(number)] = static_cast<uint8_t>(
+        (sixteen_bit ? kSixteenBit : 0) | (reaches_voices ? kReachesVoices : 0) |
+        (acknowledges ? kAcknowledges : 0) | (number != kRegIrqSource ? kShowsVoices : 0));
+  }
+  return traits;
+}();
+
+bool Has(uint8_t number, RegisterTrait trait) { return kRegisterTraits[number] & trait; }
 
 }  // namespace
 
+// The ports a player's handler uses on every interrupt are tested first: a
+// register or voice select needs the frames up to now only where the IRQ
+// state may depend on them.
 void Device::WritePort8(uint16_t port, uint8_t value) {
-  CatchUp();
   const uint16_t offset = static_cast<uint16_t>(port - base_port_);
   // The latch register takes a write only straight after a mix control write.
   const bool armed = latch_armed_;
   latch_armed_ = false;
-  if (offset == kPortLatch) {
-    if (armed) WriteLatch(value);
-    return;
+  if (offset == kPortRegisterSelect) {
+    CatchUpIrqs();
+    register_select_ = value;
+    data_low_ = 0;
+    bus_latch_ = value;
+  } else if (offset == kPortDataHigh) {
+    if (Has(register_select_, kReachesVoices)) {
+      CatchUp();
+    } else {
+      CatchUpIrqs();
+    }
+    bus_latch_ = value;
+    WriteDataHigh(value);
+  } else if (offset == kPortVoiceSelect) {
+    CatchUpIrqs();
+    voice_select_ = value & 0x1F;
+    bus_latch_ = value;
+  } else if (offset == kPortDataLow) {
+    CatchUpIrqs();
+    data_low_ = value;
+    bus_latch_ = value;
+  } else {
+    WriteOtherPort(offset, value, armed);
   }
-  if (offset < 0x10) {
-    WriteBoard(offset, value);
-    return;
-  }
+}
+
+void Device::WriteOtherPort(uint16_t offset, uint8_t value, bool latch_armed) {
   switch (offset) {
-    case kPortMidiControl:
-      WriteMidiControl(value);
-      break;
-    case kPortMidiData:
-      WriteMidiData(value);
-      break;
-    case kPortVoiceSelect:
-      voice_select_ = value & 0x1F;
-      bus_latch_ = value;
-      break;
-    case kPortRegisterSelect:
-      register_select_ = value;
-      data_low_ = 0;
-      bus_latch_ = value;
-      break;
-    case kPortDataLow:
-      data_low_ = value;
-      bus_latch_ = value;
-      break;
-    case kPortDataHigh:
-      bus_latch_ = value;
-      WriteDataHigh(value);
-      break;
     case kPortDramData:
+      CatchUp();
       StoreDram(dram_address_, value);
-      break;
+      return;
+    case kPortMidiControl:
+      CatchUpIrqs();
+      WriteMidiControl(value);
+      return;
+    case kPortMidiData:
+      CatchUpIrqs();
+      WriteMidiData(value);
+      return;
+    case kPortLatch:
+      CatchUp();
+      if (latch_armed) WriteLatch(value);
+      return;
+    case kPortMixControl:
+      CatchUp();
+      WriteBoard(offset, value);
+      return;
     default:
-      break;
+      CatchUpIrqs();
+      if (offset < 0x10) WriteBoard(offset, value);
+      return;
   }
 }
 
 uint8_t Device::ReadPort8(uint16_t port) {
-  CatchUp();
   const uint16_t offset = static_cast<uint16_t>(port - base_port_);
+  if (offset == kPortDataLow || offset == kPortDataHigh) {
+    if (Has(register_select_, kShowsVoices)) {
+      CatchUp();
+    } else {
+      CatchUpIrqs();
+    }
+    return bus_latch_ = ReadData(offset == kPortDataHigh);
+  }
+  CatchUpIrqs();
+  if (offset == kPortVoiceSelect) return voice_select_;
+  if (offset == kPortIrqStatus) return IrqStatus();
   if (offset < 0x10) return ReadBoard(offset);
   switch (offset) {
-    case kPortMidiControl:
-      return MidiStatus();
+    case kPortMidiControl: return MidiStatus();
     case kPortMidiData:
       midi_receive_full_ = false;
       UpdateIrqLines();
       return midi_received_;
-    case kPortVoiceSelect:
-      return voice_select_;
-    case kPortRegisterSelect:
-      return bus_latch_;
-    case kPortDataLow:
-      return bus_latch_ = ReadData(false);
-    case kPortDataHigh:
-      return bus_latch_ = ReadData(true);
-    case kPortDramData:
-      return DramAt(dram_address_);
-    default:
-      return 0xFF;
+    case kPortRegisterSelect: return bus_latch_;
+    case kPortDramData: return DramAt(dram_address_);
+    default: return 0xFF;
   }
 }
 
@@ -119,9 +158,13 @@ uint8_t Device::ReadPort8(uint16_t port) {
 // acknowledges acknowledges once. An 8-bit register shows in both halves.
 uint16_t Device::ReadPort16(uint16_t port) {
   if (port != base_port_ + kPortDataLow) return PortDevice::ReadPort16(port);
-  CatchUp();
+  if (Has(register_select_, kShowsVoices)) {
+    CatchUp();
+  } else {
+    CatchUpIrqs();
+  }
   const uint16_t value = ReadRegister(register_select_, true);
-  if (IsSixteenBitRegister(register_select_)) {
+  if (Has(register_select_, kSixteenBit)) {
     bus_latch_ = static_cast<uint8_t>(value >> 8);
     return value;
   }
@@ -129,8 +172,20 @@ uint16_t Device::ReadPort16(uint16_t port) {
   return static_cast<uint16_t>(value | value << 8);
 }
 
+// A word write of the data port is its low byte then its high byte; the low
+// byte only latches, so the two go as one access.
+void Device::WritePort16(uint16_t port, uint16_t value) {
+  if (port != base_port_ + kPortDataLow) {
+    PortDevice::WritePort16(port, value);
+    return;
+  }
+  latch_armed_ = false;
+  data_low_ = static_cast<uint8_t>(value);
+  WritePort8(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
+}
+
 void Device::WriteDataHigh(uint8_t value) {
-  if (IsSixteenBitRegister(register_select_)) {
+  if (Has(register_select_, kSixteenBit)) {
     WriteRegister16(register_select_, static_cast<uint16_t>(data_low_ | value << 8));
   } else {
     WriteRegister8(register_select_, value);
@@ -140,12 +195,12 @@ void Device::WriteDataHigh(uint8_t value) {
 // 8-bit registers read the same on both data ports; only the high port
 // acknowledges (a byte read of the low port merely looks).
 uint8_t Device::ReadData(bool high_port) {
-  if (IsSixteenBitRegister(register_select_)) {
+  if (Has(register_select_, kSixteenBit)) {
     const uint16_t value = ReadRegister(register_select_, false);
     return static_cast<uint8_t>(high_port ? value >> 8 : value);
   }
   return static_cast<uint8_t>(
-      ReadRegister(register_select_, high_port && AcknowledgesOnRead(register_select_)));
+      ReadRegister(register_select_, high_port && Has(register_select_, kAcknowledges)));
 }
 
 void Device::WriteBoard(uint16_t offset, uint8_t value) {
@@ -153,18 +208,13 @@ void Device::WriteBoard(uint16_t offset, uint8_t value) {
     case kPortMixControl:
       mix_control_ = value;
       latch_armed_ = true;
+      UpdateLineMasks();
       UpdateIrqLines();
       ServiceDma();
       break;
-    case kPortAdlibIndex:
-      adlib_index_ = value;
-      break;
-    case kPortAdlibData:
-      WriteAdlibData(value);
-      break;
-    case kPortRegisterControl:
-      register_control_ = value;
-      break;
+    case kPortAdlibIndex: adlib_index_ = value; break;
+    case kPortAdlibData: WriteAdlibData(value); break;
+    case kPortRegisterControl: register_control_ = value; break;
     default:
       if (offset >= kPortMailboxFirst && offset <= kPortMailboxLast)
         mailbox_[offset - kPortMailboxFirst] = value;
@@ -174,16 +224,13 @@ void Device::WriteBoard(uint16_t offset, uint8_t value) {
 
 uint8_t Device::ReadBoard(uint16_t offset) {
   switch (offset) {
-    case kPortIrqStatus:
-      return IrqStatus();
+    case kPortIrqStatus: return IrqStatus();
     case kPortAdlibIndex: {
       const uint8_t flags = static_cast<uint8_t>(timers_[0].expired << 6 | timers_[1].expired << 5);
       return static_cast<uint8_t>(flags != 0 ? flags | 0x80 : 0);
     }
-    case kPortAdlibData:
-      return adlib_data_;
-    case kPortAdlibIndexReadback:
-      return adlib_index_;
+    case kPortAdlibData: return adlib_data_;
+    case kPortAdlibIndexReadback: return adlib_index_;
     default:
       if (offset >= kPortMailboxFirst && offset <= kPortMailboxLast)
         return mailbox_[offset - kPortMailboxFirst];
@@ -200,6 +247,7 @@ void Device::WriteLatch(uint8_t value) {
     case 0:
       if (mix_control_ & kMixSelectIrqLatch) {
         irq_latch_ = value;
+        UpdateLineMasks();
       } else {
         dma_latch_ = value;
       }
@@ -209,14 +257,9 @@ void Device::WriteLatch(uint8_t value) {
     case 1:
     case 2:
     case 3:
-    case 4:
-      emulation_registers_[register_control_ - 1u] = value;
-      break;
-    case 6:
-      jumper_register_ = value;
-      break;
-    default:
-      break;
+    case 4: emulation_registers_[register_control_ - 1u] = value; break;
+    case 6: jumper_register_ = value; break;
+    default: break;
   }
 }
 

@@ -18,48 +18,42 @@ constexpr uint32_t TimerTag(int index) { return static_cast<uint32_t>(index + 1)
 
 }  // namespace
 
-// A plain mask of every pending source. Voice IRQs count only with the master
-// IRQ enable and only for serviced voices; a timer only while its enable in
-// 0x45 is on; the DMA terminal count only with its enable in 0x41.
-uint8_t Device::IrqStatus() const {
-  uint8_t status = 0;
-  if ((midi_control_ & 0x60) == 0x20) status |= kStatusMidiTransmit;
-  if ((midi_control_ & 0x80) && midi_receive_full_) status |= kStatusMidiReceive;
-  if (timers_[0].irq_pending && (timer_control_ & kTimer1IrqEnable)) status |= kStatusTimer1;
-  if (timers_[1].irq_pending && (timer_control_ & kTimer2IrqEnable)) status |= kStatusTimer2;
-  if (reset_ & kResetMasterIrqEnable) status |= VoiceIrqs();
-  if (dma_terminal_count_ && (dma_control_ & kDmaIrqEnable)) status |= kStatusDma;
-  return status;
-}
-
 void Device::NoteVoiceIrqs(uint32_t number) {
   const uint32_t bit = 1u << number;
   wave_irq_voices_ =
       voices_[number].wave_irq_pending ? wave_irq_voices_ | bit : wave_irq_voices_ & ~bit;
   ramp_irq_voices_ =
       voices_[number].ramp_irq_pending ? ramp_irq_voices_ | bit : ramp_irq_voices_ & ~bit;
+  irq_enabled_voices_ =
+      voices_[number].MayRaiseIrq() ? irq_enabled_voices_ | bit : irq_enabled_voices_ & ~bit;
+}
+
+// Register 0x0E takes 1..32 voices. Below 14 a GF1 runs its frames faster
+// still, except that one or two voices take the time of three or four.
+void Device::SetActiveVoices(uint8_t code) {
+  active_voices_code_ = code & 0x1F;
+  const uint32_t requested = active_voices_code_ + 1u;
+  serviced_voices_ = requested < 3 ? requested + 2 : requested;
+  serviced_mask_ = serviced_voices_ >= kVoiceCount ? ~0u : (1u << serviced_voices_) - 1;
 }
 
 // The card drives a line as a level while a source is pending and its latches
 // are enabled; the 8259 sees the rising edge. MIDI uses channel 2's line
 // unless the two are combined.
-void Device::UpdateIrqLines() {
-  const uint8_t status = IrqStatus();
-  const bool synth_pending = status & ~(kStatusMidiTransmit | kStatusMidiReceive);
-  const bool midi_pending = status & (kStatusMidiTransmit | kStatusMidiReceive);
+void Device::UpdateLineMasks() {
   const bool combined = (mix_control_ & kMixCombineIrqs) || (irq_latch_ & 0x40);
   const bool enabled = mix_control_ & kMixLatchesEnabled;
   const uint8_t synth_line = kIrqLineOfCode[irq_latch_ & 7];
   const uint8_t midi_line = combined ? synth_line : kIrqLineOfCode[(irq_latch_ >> 3) & 7];
+  synth_lines_ = enabled && synth_line != 0 ? 1u << synth_line : 0;
+  midi_lines_ = enabled && midi_line != 0 ? 1u << midi_line : 0;
+}
 
-  uint32_t wanted = 0;
-  if (enabled && synth_pending && synth_line != 0) wanted |= 1u << synth_line;
-  if (enabled && midi_pending && midi_line != 0) wanted |= 1u << midi_line;
+// Lines that go low first, then those that go high, each from line 1 up.
+void Device::ChangeIrqLines(uint32_t wanted) {
   const uint32_t raised = raised_lines_;
-  if (wanted == raised) return;
-
-  // Lines that go low first, then those that go high, each from line 1 up.
-  InterruptControllers& pic = machine_.pic();
+  if (pic_ == nullptr) pic_ = &machine_.pic();
+  InterruptControllers& pic = *pic_;
   for (uint32_t lowered = raised & ~wanted; lowered != 0; lowered &= lowered - 1) {
     pic.LowerIrq(static_cast<uint8_t>(std::countr_zero(lowered)));
   }

@@ -8,8 +8,12 @@
 namespace pc::host {
 
 namespace {
-constexpr auto kSliceSleep = std::chrono::milliseconds(1);
+constexpr auto kSliceSleep = std::chrono::milliseconds(2);
+FrameTrace frame_trace;
 }  // namespace
+
+void SetFrameTrace(const FrameTrace& trace) { frame_trace = trace; }
+const FrameTrace& CurrentFrameTrace() { return frame_trace; }
 
 MachineTime AudioPacedTarget(uint64_t played_frames, uint64_t since_callback_ns,
                              uint32_t callback_frames, uint32_t device_rate_hz, MachineTime lead) {
@@ -30,6 +34,11 @@ void FrameMailbox::Post(VideoSnapshotPtr snapshot) {
 void FrameMailbox::SetDisplayTime(MachineTime time) {
   std::lock_guard<std::mutex> lock(mutex_);
   display_time_ = time;
+}
+
+MachineTime FrameMailbox::display_time() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return display_time_;
 }
 
 VideoSnapshotPtr FrameMailbox::Take() {
@@ -75,7 +84,9 @@ void ClockThread::Run() {
     const MachineTime now = machine_.clock().Now();
     if (target > now) machine_.AdvanceTo(target);
     if (pacing_.frames != nullptr && machine_.clock().Now() >= next_frame) {
-      pacing_.frames->Post(CaptureVideoSnapshot());
+      VideoSnapshotPtr snapshot = CaptureVideoSnapshot();
+      if (frame_trace.captured != nullptr) frame_trace.captured(VideoSnapshotTime(*snapshot));
+      pacing_.frames->Post(std::move(snapshot));
       next_frame = std::max(next_frame + kVideoFrameNs, machine_.clock().Now());
     }
     machine_.ClockThreadRelease();

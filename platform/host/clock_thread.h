@@ -59,6 +59,7 @@ class FrameMailbox {
   // The newest copy taken at or before the display time that was not taken
   // before, or nullptr; older copies are dropped.
   VideoSnapshotPtr Take();
+  MachineTime display_time();
 
  private:
   static constexpr size_t kMaxQueued = 32;
@@ -66,6 +67,18 @@ class FrameMailbox {
   std::deque<VideoSnapshotPtr> queued_;
   MachineTime display_time_ = 0;
 };
+
+// What the window shows when, for measurements (a benchmark's hooks; none by
+// default). captured: on the clock thread with the processor held, a copy of
+// the screen at that machine time was taken. shown: on the window's thread,
+// that copy is what the window shows from steady_ns on (the host's steady
+// clock), while heard_time is the machine time being heard.
+struct FrameTrace {
+  void (*captured)(MachineTime snapshot_time) = nullptr;
+  void (*shown)(MachineTime snapshot_time, MachineTime heard_time, uint64_t steady_ns) = nullptr;
+};
+void SetFrameTrace(const FrameTrace& trace);
+const FrameTrace& CurrentFrameTrace();
 
 struct ClockPacing {
   const AudioPosition* audio = nullptr;  // nullptr: wall-clock pacing

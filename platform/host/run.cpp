@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/audio/audio_stream.h"
 #include "platform/audio/wav_writer.h"
@@ -19,6 +20,7 @@
 #include "platform/dos/multiplex.h"
 #include "platform/host/clock_thread.h"
 #include "platform/host/host.h"
+#include "platform/host/machine_script.h"
 #include "platform/host/sdl_window.h"
 #include "platform/machine/front_end.h"
 #include "platform/machine/machine.h"
@@ -29,6 +31,7 @@ namespace {
 
 struct Session {
   MachineSettings settings;
+  std::vector<ScriptCommand> script;
   SdlWindow* window = nullptr;
   std::unique_ptr<WavWriter> wav;
   std::unique_ptr<TeeSink> tee;
@@ -54,8 +57,8 @@ void StartAudio(Session& state) {
   if (!state.settings.wav_capture_path.empty()) {
     state.wav = std::make_unique<WavWriter>();
     if (!state.wav->Open(state.settings.wav_capture_path)) {
-      std::fprintf(stderr, "Orbandel machine: cannot write the WAV capture %s\n",
-                   state.settings.wav_capture_path.c_str());
+      std::fprintf(stderr, "Orbandel machine: cannot write the WAV capture %s (%s)\n",
+                   state.settings.wav_capture_path.c_str(), state.wav->error().c_str());
       state.wav.reset();
     }
   }
@@ -82,7 +85,10 @@ void ShutDown(uint8_t /*exit_code*/) {
   state.shut_down = true;
   if (state.clock) state.clock->Stop(true);
   SetAudioSink(nullptr);
-  if (state.wav) state.wav->Close();
+  if (state.wav && !state.wav->Close()) {
+    std::fprintf(stderr, "Orbandel machine: the WAV capture %s is incomplete (%s)\n",
+                 state.settings.wav_capture_path.c_str(), state.wav->error().c_str());
+  }
   if (state.window != nullptr) {
     state.window->RequestStop();
     std::unique_lock<std::mutex> lock(state.mutex);
@@ -96,6 +102,11 @@ int RunProgram(Session& state, int (*program_main)()) {
   InstallHostSetTitle(&SetHostTitle);
   SetHostExitNotifier(&ShutDown);
   StartAudio(state);
+  std::unique_ptr<MachineScript> script;
+  if (!state.settings.script_path.empty()) {
+    script = std::make_unique<MachineScript>(machine, state.script);
+    script->Start();
+  }
   StartClock(state, machine);
   const int exit_code = program_main();
   ShutDown(static_cast<uint8_t>(exit_code));
@@ -117,6 +128,7 @@ int RunWindowed(Session& state, std::unique_ptr<SdlWindow> window, int (*program
     std::lock_guard<std::mutex> lock(state.mutex);
     state.window = nullptr;
   }
+  window->ReportDroppedSound();
   window.reset();
   {
     std::lock_guard<std::mutex> lock(state.mutex);
@@ -132,13 +144,33 @@ int RunWindowed(Session& state, std::unique_ptr<SdlWindow> window, int (*program
 }  // namespace pc::host
 
 int RunOnMachine(int argc, char** argv, int (*program_main)()) {
+  pc::MachineSettings settings = pc::MachineSettingsFromEnvironment();
+  if (settings.program_arguments.empty()) {
+    for (int index = 1; index < argc; ++index) settings.program_arguments.emplace_back(argv[index]);
+  }
+  return RunOnMachine(settings, program_main);
+}
+
+int RunOnMachine(const pc::MachineSettings& settings, int (*program_main)()) {
   using namespace pc::host;
   session = new Session;
   Session& state = *session;
-  state.settings = pc::MachineSettingsFromEnvironment();
-  if (state.settings.program_arguments.empty()) {
-    for (int index = 1; index < argc; ++index)
-      state.settings.program_arguments.emplace_back(argv[index]);
+  state.settings = settings;
+  if (!state.settings.script_path.empty()) {
+    std::string error;
+    if (!ReadMachineScript(state.settings.script_path, state.script, error)) {
+      std::fprintf(stderr, "Orbandel machine: script %s\n", error.c_str());
+      return 1;
+    }
+  }
+  if (state.settings.fastest_clock) {
+    if (state.settings.front_end == pc::FrontEnd::kHeadless) {
+      state.settings.stepped_clock = true;
+    } else {
+      std::fprintf(stderr,
+                   "Orbandel machine: ORBANDEL_MACHINE_SPEED=max needs the headless front end; "
+                   "the window runs in real time\n");
+    }
   }
   if (state.settings.front_end == pc::FrontEnd::kWindow && !state.settings.stepped_clock) {
     std::string error;

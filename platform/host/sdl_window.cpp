@@ -3,7 +3,9 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "platform/dos/cp437.h"
 #include "platform/input/host_input.h"
@@ -153,6 +155,26 @@ SDL_Rect FourByThree(int width, int height) {
   return rect;
 }
 
+// Whether the renderer draws with the processor: SDL's own software renderer,
+// or OpenGL through a software rasteriser (Mesa's llvmpipe or softpipe, as on
+// a virtual display without a graphics card). Scaling the whole window there
+// at every frame costs far more than the program it shows.
+bool DrawsWithProcessor(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+  if ((info.flags & SDL_RENDERER_SOFTWARE) != 0) return true;
+  if (std::string_view(info.name).rfind("opengl", 0) != 0) return false;
+  using GetString = const unsigned char* (*)(unsigned int);
+  const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  const unsigned char* name = get_string != nullptr ? get_string(kGlRenderer) : nullptr;
+  if (name == nullptr) return false;
+  const std::string_view renderer_name(reinterpret_cast<const char*>(name));
+  return renderer_name.find("llvmpipe") != std::string_view::npos ||
+         renderer_name.find("softpipe") != std::string_view::npos ||
+         renderer_name.find("Software Rasterizer") != std::string_view::npos;
+}
+
 }  // namespace
 
 std::unique_ptr<SdlWindow> SdlWindow::Open(const MachineSettings& settings, bool want_audio,
@@ -177,6 +199,15 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const MachineSettings& settings, bool
   if (self->renderer_ == nullptr) {
     error = SDL_GetError();
     return nullptr;
+  }
+  // Without a graphics card the window is drawn by the processor, only where
+  // the picture changed, straight into the window's own surface.
+  if (DrawsWithProcessor(self->renderer_) &&
+      SDL_BYTESPERPIXEL(SDL_GetWindowPixelFormat(self->window_)) == 4) {
+    SDL_DestroyRenderer(self->renderer_);
+    self->renderer_ = nullptr;
+    // The window's surface itself, not a texture drawn by the same rasteriser.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   }
   SDL_ShowCursor(SDL_DISABLE);
 
@@ -277,25 +308,24 @@ void SdlWindow::HandleEvent(const void* event_pointer) {
       }
       break;
     }
-    case SDL_MOUSEMOTION:
-      ReportPointer(event.motion.x, event.motion.y);
-      break;
+    case SDL_MOUSEMOTION: ReportPointer(event.motion.x, event.motion.y); break;
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-      ReportPointer(event.button.x, event.button.y);
-      break;
+    case SDL_MOUSEBUTTONUP: ReportPointer(event.button.x, event.button.y); break;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
           event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
         Present();
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
 void SdlWindow::Present() {
+  if (renderer_ == nullptr) {
+    DrawOnSurface(true);
+    return;
+  }
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   if (have_frame_ && texture_ != nullptr) {
@@ -305,6 +335,113 @@ void SdlWindow::Present() {
     SDL_RenderCopy(renderer_, texture_, nullptr, &area);
   }
   SDL_RenderPresent(renderer_);
+}
+
+void SdlWindow::ReportUnshowable(const char* reason) {
+  // Said once a size, however often a screen of that size comes.
+  if (frame_.width == failed_width_ && frame_.height == failed_height_) return;
+  std::fprintf(stderr, "Orbandel machine: cannot show the %dx%d screen (%s)\n", frame_.width,
+               frame_.height, reason);
+  failed_width_ = frame_.width;
+  failed_height_ = frame_.height;
+}
+
+bool SdlWindow::UpdateTexture() {
+  if (texture_ == nullptr || texture_width_ != frame_.width || texture_height_ != frame_.height) {
+    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    texture_ = nullptr;
+    have_frame_ = false;
+    texture_width_ = frame_.width;
+    texture_height_ = frame_.height;
+    // A size that failed once is not tried again on every frame.
+    if (frame_.width == failed_width_ && frame_.height == failed_height_) return false;
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                 frame_.width, frame_.height);
+    if (texture_ == nullptr) {
+      ReportUnshowable(SDL_GetError());
+      Present();
+      return false;
+    }
+    have_frame_ = true;
+    SDL_UpdateTexture(texture_, nullptr, frame_.pixels.data(), frame_.width * 4);
+    return true;
+  }
+  // The rows from the first to the last that changed.
+  int top = 0;
+  int bottom = frame_.height;
+  if (!changes_.resized) {
+    while (top < bottom && changes_.first[top] == changes_.end[top]) ++top;
+    while (bottom > top && changes_.first[bottom - 1] == changes_.end[bottom - 1]) --bottom;
+  }
+  const SDL_Rect rows{0, top, frame_.width, bottom - top};
+  SDL_UpdateTexture(texture_, &rows, frame_.pixels.data() + size_t(top) * frame_.width,
+                    frame_.width * 4);
+  return true;
+}
+
+void SdlWindow::DrawOnSurface(bool everything) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr || frame_.width == 0 || frame_.height == 0) {
+    ReportUnshowable(surface == nullptr ? SDL_GetError() : "no pixels");
+    return;
+  }
+  const SDL_Rect area = FourByThree(surface->w, surface->h);
+  if (area.w <= 0 || area.h <= 0) return;
+  // Four bytes a pixel (checked when the window opened); the usual layout
+  // takes the frame's pixels as they are.
+  const bool direct = surface->format->Rmask == 0xFF0000 && surface->format->Gmask == 0x00FF00 &&
+                      surface->format->Bmask == 0x0000FF;
+  if (everything || surface->w != surface_width_ || surface->h != surface_height_) {
+    everything = true;
+    surface_width_ = surface->w;
+    surface_height_ = surface->h;
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  }
+  // Nearest pixel: window column x of the area shows frame column source_x[x].
+  source_x_.resize(static_cast<size_t>(area.w));
+  for (int x = 0; x < area.w; ++x) source_x_[x] = static_cast<uint16_t>(x * frame_.width / area.w);
+  std::vector<SDL_Rect> rects;
+  SDL_LockSurface(surface);
+  const uint32_t* scaled_row = nullptr;  // the window row last drawn from source_row
+  int scaled_source = -1;
+  for (int y = 0; y < area.h; ++y) {
+    const int source_y = y * frame_.height / area.h;
+    const int first = everything ? 0 : changes_.first[source_y];
+    const int end = everything ? frame_.width : changes_.end[source_y];
+    if (first == end) continue;
+    // The window columns whose source lies in first..end - 1.
+    const int left = (first * area.w + frame_.width - 1) / frame_.width;
+    const int right = (end * area.w + frame_.width - 1) / frame_.width;
+    auto* row = static_cast<uint8_t*>(surface->pixels) + size_t(area.y + y) * surface->pitch;
+    auto* out = reinterpret_cast<uint32_t*>(row) + area.x;
+    if (scaled_source == source_y) {
+      // The rows a frame row is stretched over are alike: copy the first.
+      std::memcpy(out + left, scaled_row + left, size_t(right - left) * 4);
+    } else {
+      const uint32_t* source = frame_.pixels.data() + size_t(source_y) * frame_.width;
+      for (int x = left; x < right; ++x) {
+        const uint32_t pixel = source[source_x_[x]];
+        out[x] = direct ? pixel
+                        : SDL_MapRGB(surface->format, static_cast<uint8_t>(pixel >> 16),
+                                     static_cast<uint8_t>(pixel >> 8), static_cast<uint8_t>(pixel));
+      }
+      scaled_row = out;
+      scaled_source = source_y;
+    }
+    const SDL_Rect rect{area.x + left, area.y + y, right - left, 1};
+    if (!rects.empty() && rects.back().x == rect.x && rects.back().w == rect.w &&
+        rects.back().y + rects.back().h == rect.y) {
+      ++rects.back().h;
+    } else {
+      rects.push_back(rect);
+    }
+  }
+  SDL_UnlockSurface(surface);
+  if (everything) {
+    SDL_UpdateWindowSurface(window_);
+  } else if (!rects.empty()) {
+    SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+  }
 }
 
 bool SdlWindow::Run() {
@@ -326,26 +463,45 @@ bool SdlWindow::Run() {
     }
     VideoSnapshotPtr snapshot = frames_.Take();
     if (!snapshot) continue;
-    RenderVideoSnapshot(*snapshot, frame_);
-    // Most screens stand still between frames: present only what changed.
-    if (have_frame_ && frame_.width == texture_width_ && frame_.height == texture_height_ &&
-        frame_.pixels == shown_pixels_) {
-      continue;
-    }
-    shown_pixels_ = frame_.pixels;
-    if (texture_ == nullptr || texture_width_ != frame_.width || texture_height_ != frame_.height) {
-      if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                   frame_.width, frame_.height);
-      texture_width_ = frame_.width;
-      texture_height_ = frame_.height;
-    }
-    if (texture_ == nullptr) continue;
-    SDL_UpdateTexture(texture_, nullptr, frame_.pixels.data(), frame_.width * 4);
+    UpdateVideoFrame(*snapshot, shown_snapshot_.get(), frame_, changes_);
+    const MachineTime snapshot_time = VideoSnapshotTime(*snapshot);
+    shown_snapshot_ = std::move(snapshot);
+    // Most screens stand still between frames: show only what changed.
+    if (!changes_.Any()) continue;
     have_frame_ = true;
-    Present();
+    if (renderer_ == nullptr) {
+      DrawOnSurface(changes_.resized);
+    } else {
+      if (!UpdateTexture()) continue;
+      Present();
+    }
+    if (const FrameTrace& trace = CurrentFrameTrace(); trace.shown != nullptr) {
+      trace.shown(snapshot_time, frames_.display_time(), AudioPosition::SteadyNs());
+    }
   }
   return true;
+}
+
+void SdlWindow::Show(const VideoFrame& frame) {
+  frame_ = frame;
+  changes_.resized = true;
+  if (renderer_ == nullptr) {
+    have_frame_ = true;
+    DrawOnSurface(true);
+    return;
+  }
+  if (!UpdateTexture()) return;
+  have_frame_ = true;
+  Present();
+}
+
+void SdlWindow::ReportDroppedSound() const {
+  if (!ring_) return;
+  const uint64_t dropped = ring_->dropped_frames();
+  if (dropped == 0) return;
+  std::fprintf(
+      stderr, "Orbandel machine: %.2f s of sound (%llu frames) never reached the audio device\n",
+      static_cast<double>(dropped) / audio_rate_hz_, static_cast<unsigned long long>(dropped));
 }
 
 }  // namespace pc::host

@@ -45,11 +45,25 @@ class SdlWindow {
   // closing (a second close while the program did not end).
   bool Run();
 
+  // Main thread: shows a rendered screen (unless it is the one shown). A
+  // screen whose texture cannot be made is said once on standard error.
+  void Show(const VideoFrame& frame);
+  // Once the clock has stopped: says on standard error how much sound never
+  // reached the audio device, if any did not.
+  void ReportDroppedSound() const;
+
  private:
   SdlWindow() = default;
   static void AudioCallback(void* self, uint8_t* stream, int bytes);
   void HandleEvent(const void* event);
   void Present();
+  // The changed rows of the frame into the texture; false without a texture.
+  bool UpdateTexture();
+  // A frame of this size cannot be shown: said once a size.
+  void ReportUnshowable(const char* reason);
+  // Without a renderer: the changed pixels (or all of them) scaled into the
+  // window's surface, and only those passed on to the display.
+  void DrawOnSurface(bool everything);
   void ReportPointer(int x, int y);
 
   SDL_Window* window_ = nullptr;
@@ -57,8 +71,14 @@ class SdlWindow {
   SDL_Texture* texture_ = nullptr;
   int texture_width_ = 0;
   int texture_height_ = 0;
+  int failed_width_ = -1;  // the size whose texture could not be made
+  int failed_height_ = -1;
   VideoFrame frame_;
-  std::vector<uint32_t> shown_pixels_;
+  FrameChanges changes_;
+  VideoSnapshotPtr shown_snapshot_;
+  int surface_width_ = 0;
+  int surface_height_ = 0;
+  std::vector<uint16_t> source_x_;
   FrameMailbox frames_;
 
   uint32_t audio_device_ = 0;

@@ -38,8 +38,9 @@ void PostEvent(const HostEvent& event) {
   if (Machine::Exists()) Machine::Current().WakeForeground();
 }
 
-// Polls closer together than this count as a polling loop.
-constexpr uint64_t kIdlePollWindowNs = 4'000'000;
+// Polls closer together than this count as a polling loop (longer than an
+// idle wait, so that every poll of a loop that only polls waits).
+constexpr uint64_t kIdlePollWindowNs = 8'000'000;
 
 bool MakesKeystroke(const HostEvent& event) {
   return event.kind == HostEvent::Kind::kKeystroke ||

@@ -57,7 +57,7 @@ void Clock::AdvanceTo(MachineTime target) {
     events_.erase(due);
     // An event scheduled in the past happens now: time never runs backwards.
     const MachineTime when = std::max(event.when, now_);
-    SyncStreams(when);
+    for (ClockStream* stream : streams_) stream->BeforeEvent(when);
     now_ = when;
     event.client->OnClockEvent(event.tag);
     Machine::Current().ServiceInterrupts();

@@ -19,13 +19,17 @@ class ClockClient {
   virtual void OnClockEvent(uint32_t tag) = 0;
 };
 
-// A device that produces output continuously (the sound card). Before each
-// event and at the end of every advance, streams are brought up to that time,
-// so an event happens exactly between the samples it falls between.
+// A device that produces output continuously (the sound card). At the end of
+// every advance, streams are brought up to that time. Before each event they
+// are told its time: by default that brings them up to it, so the event
+// happens exactly between the samples it falls between; a stream that brings
+// itself up to date whenever its state is looked at or changed may leave the
+// work for later and render longer stretches at once.
 class ClockStream {
  public:
   virtual ~ClockStream() = default;
   virtual void AdvanceTo(MachineTime time) = 0;
+  virtual void BeforeEvent(MachineTime time) { AdvanceTo(time); }
 };
 
 enum class ClockMode { kStepped, kRealTime };
@@ -49,6 +53,10 @@ class Clock {
   // Earliest pending event, or target if none is due before it.
   MachineTime NextEventBefore(MachineTime target) const;
 
+  // Brings every stream up to now, for code that looks at their output in
+  // the middle of an advance (an interrupt handler).
+  void FlushStreams() { SyncStreams(now_); }
+
  private:
   struct Event {
     MachineTime when = 0;
@@ -71,8 +79,9 @@ pc::MachineTime MachineNow();
 // Foreground waits. In real time they sleep with the processor given up; when
 // stepped they advance the clock themselves.
 void WaitUntil(pc::MachineTime when);
-// Nothing to do for now (a polling loop found nothing): about a millisecond,
-// cut short by WakeForeground.
+// Nothing to do for now (a polling loop found nothing): a millisecond of
+// machine time when stepped, up to 4 ms in real time, cut short by
+// WakeForeground.
 void WaitIdle();
 // A device has news for a waiting foreground (a key arrived, the window closed).
 void WakeForeground();

@@ -57,15 +57,11 @@ const ModelFacts& Current() { return Facts(Settings().model); }
 bool Has(CpuInstruction instruction) {
   const uint8_t generation = Current().generation;
   switch (instruction) {
-    case CpuInstruction::kSmsw:
-      return generation >= 2;
+    case CpuInstruction::kSmsw: return generation >= 2;
     case CpuInstruction::kMovEaxCr0:
-    case CpuInstruction::kBsf:
-      return generation >= 3;
-    case CpuInstruction::kXadd:
-      return generation >= 4;
-    case CpuInstruction::kCmpxchg8b:
-      return generation >= 5;
+    case CpuInstruction::kBsf: return generation >= 3;
+    case CpuInstruction::kXadd: return generation >= 4;
+    case CpuInstruction::kCmpxchg8b: return generation >= 5;
   }
   return false;
 }
@@ -88,14 +84,10 @@ bool FpuFits(CpuModel model, FpuModel fpu) {
   if (fpu == FpuModel::kNone || fpu == FpuModel::kUnknown) return model != CpuModel::kPentium;
   const uint8_t generation = Facts(model).generation;
   switch (fpu) {
-    case FpuModel::k8087:
-      return generation <= 1;
-    case FpuModel::k80287:
-      return generation == 2 || generation == 3;
-    case FpuModel::k80387:
-      return generation >= 2;
-    default:
-      return false;
+    case FpuModel::k8087: return generation <= 1;
+    case FpuModel::k80287: return generation == 2 || generation == 3;
+    case FpuModel::k80387: return generation >= 2;
+    default: return false;
   }
 }
 
@@ -280,15 +272,11 @@ void CpuRunTimed(CpuTimedInstruction instruction, uint16_t count) {
 uint16_t FpuStoreControlWordAfterInit(uint16_t previous) {
   YieldPoint();
   switch (pc::Settings().fpu) {
-    case FpuModel::kNone:
-      return previous;
-    case FpuModel::k8087:
-      return 0x03FF;
+    case FpuModel::kNone: return previous;
+    case FpuModel::k8087: return 0x03FF;
     case FpuModel::k80287:
-    case FpuModel::k80387:
-      return 0x037F;
-    case FpuModel::kUnknown:
-      return 0x0360;
+    case FpuModel::k80387: return 0x037F;
+    case FpuModel::kUnknown: return 0x0360;
   }
   return previous;
 }

@@ -10,12 +10,15 @@ namespace pc {
 
 namespace {
 constexpr MachineTime kIdleSlice = kNanosecondsPerMillisecond;
+// In real time an idle foreground sleeps this long unless it is woken: long
+// enough that a polling loop costs little, short beside the screen's 70 Hz.
+constexpr auto kRealTimeIdle = std::chrono::milliseconds(4);
 }  // namespace
 
 Machine::Machine(const MachineSettings& settings)
     : settings_(settings),
       clock_mode_(settings.stepped_clock ? ClockMode::kStepped : ClockMode::kRealTime),
-      memory_(kAddressSpaceBytes, 0) {
+      memory_(kAddressSpaceBytes) {
   assert(current_ == nullptr && "one machine at a time");
   current_ = this;
   // The thread that builds the machine is its foreground and holds the processor.
@@ -135,8 +138,10 @@ void Machine::WaitIdle() {
   }
   ReleaseProcessor();
   {
+    // Only a wake ends the wait early: the clock thread's slices notify the
+    // same condition for the time waiters.
     std::unique_lock<std::mutex> lock(wake_mutex_);
-    if (!wake_pending_) wake_.wait_for(lock, std::chrono::milliseconds(1));
+    wake_.wait_for(lock, kRealTimeIdle, [&] { return wake_pending_; });
     wake_pending_ = false;
   }
   AcquireProcessor();

@@ -16,6 +16,7 @@
 #include "platform/machine/machine_settings.h"
 #include "platform/machine/memory.h"
 #include "platform/machine/ports.h"
+#include "platform/machine/zeroed_bytes.h"
 
 namespace pc {
 
@@ -105,7 +106,7 @@ class Machine {
 
   MachineSettings settings_;
   ClockMode clock_mode_ = ClockMode::kStepped;
-  std::vector<uint8_t> memory_;
+  ZeroedBytes memory_;
   uint8_t* video_window_ = nullptr;
   std::array<PortDevice*, 0x10000> port_map_{};
   std::array<InterruptHandler, 256> vectors_{};

@@ -100,6 +100,24 @@ bool ParseWav(std::string_view value, char, MachineSettings& settings) {
   return true;
 }
 
+bool ParseSpeed(std::string_view value, char, MachineSettings& settings) {
+  const std::string lower = Lower(value);
+  if (lower == "real") {
+    settings.fastest_clock = false;
+  } else if (lower == "max") {
+    settings.fastest_clock = true;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool ParseScript(std::string_view value, char, MachineSettings& settings) {
+  if (value.empty()) return false;
+  settings.script_path = value;
+  return true;
+}
+
 bool ParseAudio(std::string_view value, char, MachineSettings& settings) {
   const auto on = OnOff(value);
   if (!on) return false;
@@ -220,6 +238,14 @@ constexpr Variable kVariables[] = {
     {"WAV", "host path: the card's output is also written there as WAV", "none", "", ParseWav},
     {"AUDIO", "`on` or `off` (off: no audio device; output discarded or only captured)", "`on`",
      "on or off", ParseAudio},
+    {"SPEED",
+     "`real`, or `max` with the headless front end: machine time runs as fast as the processor "
+     "allows",
+     "`real`", "real or max", ParseSpeed},
+    {"SCRIPT",
+     "host path of a machine script that types keys, waits and saves screens, then quits "
+     "(below)",
+     "none", "a host path", ParseScript},
     {"DRIVE_<letter>",
      "host folder shown as that DOS drive, e.g. `ORBANDEL_MACHINE_DRIVE_D=/home/me/music`",
      "C: is the host root", "a host folder", ParseDrive},

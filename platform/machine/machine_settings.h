@@ -20,6 +20,12 @@ struct MachineSettings {
   int window_scale = 2;
   std::string wav_capture_path{};  // empty: no capture
   bool audio_enabled = true;       // false: output is discarded (or only captured)
+  // Headless only: machine time runs as fast as the processor allows, moved
+  // on by the program's own waits as in a stepped machine.
+  bool fastest_clock = false;
+  // A machine script that feeds the program keys and takes its screens
+  // (host/machine_script.h); empty: none.
+  std::string script_path{};
 
   // Host folders behind DOS drive letters; C: is the host root unless mapped.
   std::map<char, std::string> drives{};

@@ -8,7 +8,7 @@
 #include "platform/machine/devices.h"
 #include "platform/machine/front_end.h"
 #include "platform/machine/memory.h"
-#include "platform/testing/png_file.h"
+#include "platform/video/png_file.h"
 #include "platform/video/video.h"
 #include "platform/video/video_card.h"
 
@@ -32,22 +32,6 @@ void CollectConsole(std::string_view text, void* context) {
   static_cast<std::string*>(context)->append(text);
 }
 
-// The US keyboard key and Shift state that type an ASCII character. The
-// keypad comes last in HostKey, so the main keys are found first.
-bool KeyForCharacter(char c, HostKey& key, uint8_t& modifiers) {
-  for (int candidate = 1; candidate < static_cast<int>(HostKey::kNumLock); ++candidate) {
-    for (const uint8_t shift : {uint8_t{0}, uint8_t{kHostShift}}) {
-      const uint16_t code = TranslateHostKey(static_cast<HostKey>(candidate), shift);
-      if (code != 0 && (code & 0xFF) == static_cast<uint8_t>(c)) {
-        key = static_cast<HostKey>(candidate);
-        modifiers = shift;
-        return true;
-      }
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 Harness::Harness(const MachineSettings& settings) {
@@ -61,25 +45,11 @@ Harness::~Harness() {
   machine_.reset();
 }
 
-void Harness::TypeKey(HostKey key, uint8_t modifiers) {
-  typed_.push_back({false, key, modifiers, 0});
-}
+void Harness::TypeKey(HostKey key, uint8_t modifiers) { typed_.Key(key, modifiers); }
 
-void Harness::TypeKeystroke(uint16_t keystroke) {
-  typed_.push_back({true, HostKey::kNone, 0, keystroke});
-}
+void Harness::TypeKeystroke(uint16_t keystroke) { typed_.Keystroke(keystroke); }
 
-void Harness::TypeText(std::string_view text) {
-  for (const char c : text) {
-    HostKey key = HostKey::kNone;
-    uint8_t modifiers = 0;
-    if (KeyForCharacter(c, key, modifiers)) {
-      TypeKey(key, modifiers);
-    } else {
-      TypeKeystroke(static_cast<uint8_t>(c));  // no key makes it: ASCII with scan code 0
-    }
-  }
-}
+void Harness::TypeText(std::string_view text) { typed_.Text(text); }
 
 void Harness::TypeKeyAt(MachineTime when, HostKey key, uint8_t modifiers) {
   auto at = timed_.begin();
@@ -93,18 +63,7 @@ void Harness::DeliverKeys() {
     KeyboardPressKey(timed_.front().key, timed_.front().modifiers);
     timed_.pop_front();
   }
-  KeyboardDevice& keyboard = *machine_->devices().keyboard;
-  keyboard.Drain();
-  if (typed_.empty() || !keyboard.QueueEmpty()) return;
-  const TypedKey next = typed_.front();
-  typed_.pop_front();
-  if (next.is_keystroke) {
-    KeyboardTypeKeystroke(next.keystroke);
-  } else {
-    KeyboardPressKey(next.key, next.modifiers);
-    KeyboardReleaseKey(next.key, next.modifiers);
-  }
-  keyboard.Drain();
+  typed_.Deliver(*machine_->devices().keyboard);
 }
 
 void Harness::OnClockEvent(uint32_t tag) {

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/input/host_input.h"
+#include "platform/input/typed_keys.h"
 #include "platform/machine/clock.h"
 #include "platform/machine/machine.h"
 #include "platform/testing/stepped_settings.h"
@@ -78,17 +79,11 @@ class Harness : private ClockClient {
     HostKey key = HostKey::kNone;
     uint8_t modifiers = 0;
   };
-  struct TypedKey {
-    bool is_keystroke = false;
-    HostKey key = HostKey::kNone;
-    uint8_t modifiers = 0;
-    uint16_t keystroke = 0;
-  };
   void OnClockEvent(uint32_t tag) override;
   void DeliverKeys();
 
   std::unique_ptr<Machine> machine_;
-  std::deque<TypedKey> typed_;
+  TypedKeys typed_;
   std::deque<TimedKey> timed_;
   MachineTime time_limit_ = 600 * kNanosecondsPerSecond;
   MachineTime deadline_ = 0;

@@ -294,17 +294,10 @@ bool VideoSelectScanLines(uint16_t scan_lines) {
   uint8_t& flags = pc::Bda8(Machine::Current(), pc::kBdaVgaFlags);
   flags &= static_cast<uint8_t>(~(pc::kVgaFlag400Lines | pc::kVgaFlag200Lines));
   switch (scan_lines) {
-    case 200:
-      flags |= pc::kVgaFlag200Lines;
-      return true;
-    case 350:
-      return true;
-    case 400:
-      flags |= pc::kVgaFlag400Lines;
-      return true;
-    default:
-      flags |= pc::kVgaFlag400Lines;
-      return false;
+    case 200: flags |= pc::kVgaFlag200Lines; return true;
+    case 350: return true;
+    case 400: flags |= pc::kVgaFlag400Lines; return true;
+    default: flags |= pc::kVgaFlag400Lines; return false;
   }
 }
 
@@ -331,11 +324,8 @@ void VideoLoadRomFont8x16(uint8_t block) {
 
 VideoFarPointer VideoRomFont(uint8_t bytes_per_glyph) {
   switch (bytes_per_glyph) {
-    case 8:
-      return {pc::kVideoRomSegment, pc::kRomFont8x8Offset};
-    case 16:
-      return {pc::kVideoRomSegment, pc::kRomFont8x16Offset};
-    default:
-      return {};
+    case 8: return {pc::kVideoRomSegment, pc::kRomFont8x8Offset};
+    case 16: return {pc::kVideoRomSegment, pc::kRomFont8x16Offset};
+    default: return {};
   }
 }

@@ -10,6 +10,10 @@ namespace pc {
 
 namespace {
 
+// How late a waiting status poller may be woken and still step on from the
+// change it last saw.
+constexpr MachineTime kLateWakeNs = 2 * kNanosecondsPerMillisecond;
+
 constexpr uint16_t kAttributePort = 0x3C0;
 constexpr uint16_t kAttributeReadPort = 0x3C1;
 constexpr uint16_t kMiscOutputWritePort = 0x3C2;
@@ -33,8 +37,8 @@ constexpr uint8_t kStatusRetrace = 0x08;
 
 VideoCard::VideoCard(Machine& machine)
     : machine_(machine),
-      video_memory_(kVideoMemoryBytes, 0),
-      font_memory_(kFontMemoryBytes, 0),
+      video_memory_(kVideoMemoryBytes),
+      font_memory_(kFontMemoryBytes),
       ports_(0x3C0, 0x3DF, *this) {
   VideoBiosPowerOn(machine_, *this);
 }
@@ -79,12 +83,21 @@ MachineTime VideoCard::NextStatusChangeAfter(MachineTime time) {
 uint8_t VideoCard::ReadInputStatus() {
   // Reading the status also sends the attribute controller back to its index state.
   attribute_expects_data_ = false;
-  MachineTime time = std::max(machine_.clock().Now(), observed_time_);
+  // A poller that waited for a change is woken a little late in real time
+  // (about a millisecond); its next read steps on from the change it saw
+  // rather than from now, so it meets every edge in turn, the two-line
+  // retrace included, as a poll of the real register would.
+  const MachineTime now = machine_.clock().Now();
+  const bool steps_on =
+      last_read_waited_ && now >= observed_time_ && now - observed_time_ <= kLateWakeNs;
+  MachineTime time = steps_on ? observed_time_ : std::max(now, observed_time_);
   uint8_t status = InputStatusAt(time);
+  last_read_waited_ = false;
   if (status_read_before_ && status == last_status_ && !machine_.in_interrupt()) {
     time = NextStatusChangeAfter(time);
     machine_.WaitUntil(time);
     status = InputStatusAt(time);
+    last_read_waited_ = true;
   }
   status_read_before_ = true;
   last_status_ = status;
@@ -103,62 +116,42 @@ void VideoCard::WriteAttribute(uint8_t value) {
 
 uint8_t VideoCard::ReadPort8(uint16_t port) {
   switch (port) {
-    case kAttributePort:
-      return attribute_index_;
+    case kAttributePort: return attribute_index_;
     case kAttributeReadPort:
       return (attribute_index_ & 0x1F) < attribute_.size() ? attribute_[attribute_index_ & 0x1F]
                                                            : 0;
-    case kMiscOutputWritePort:
-      return 0x10;  // input status 0: switch sense
-    case kSequencerIndexPort:
-      return sequencer_index_;
+    case kMiscOutputWritePort: return 0x10;  // input status 0: switch sense
+    case kSequencerIndexPort: return sequencer_index_;
     case kSequencerDataPort:
       return sequencer_index_ < sequencer_.size() ? sequencer_[sequencer_index_] : 0;
-    case kPelMaskPort:
-      return pel_mask_;
-    case kDacReadIndexPort:
-      return dac_reading_ ? 0x03 : 0x00;
-    case kDacWriteIndexPort:
-      return static_cast<uint8_t>(dac_write_position_ / 3);
+    case kPelMaskPort: return pel_mask_;
+    case kDacReadIndexPort: return dac_reading_ ? 0x03 : 0x00;
+    case kDacWriteIndexPort: return static_cast<uint8_t>(dac_write_position_ / 3);
     case kDacDataPort: {
       const uint8_t value = dac_[dac_read_position_];
       dac_read_position_ = static_cast<uint16_t>((dac_read_position_ + 1) % dac_.size());
       return value;
     }
-    case kMiscOutputReadPort:
-      return misc_output_;
-    case kGraphicsIndexPort:
-      return graphics_index_;
+    case kMiscOutputReadPort: return misc_output_;
+    case kGraphicsIndexPort: return graphics_index_;
     case kGraphicsDataPort:
       return graphics_index_ < graphics_.size() ? graphics_[graphics_index_] : 0;
-    case kCrtcIndexPort:
-      return crtc_index_;
-    case kCrtcDataPort:
-      return crtc_index_ < crtc_.size() ? crtc_[crtc_index_] : 0;
-    case kInputStatusPort:
-      return ReadInputStatus();
-    default:
-      return 0xFF;
+    case kCrtcIndexPort: return crtc_index_;
+    case kCrtcDataPort: return crtc_index_ < crtc_.size() ? crtc_[crtc_index_] : 0;
+    case kInputStatusPort: return ReadInputStatus();
+    default: return 0xFF;
   }
 }
 
 void VideoCard::WritePort8(uint16_t port, uint8_t value) {
   switch (port) {
-    case kAttributePort:
-      WriteAttribute(value);
-      break;
-    case kMiscOutputWritePort:
-      misc_output_ = value;
-      break;
-    case kSequencerIndexPort:
-      sequencer_index_ = value & 0x07;
-      break;
+    case kAttributePort: WriteAttribute(value); break;
+    case kMiscOutputWritePort: misc_output_ = value; break;
+    case kSequencerIndexPort: sequencer_index_ = value & 0x07; break;
     case kSequencerDataPort:
       if (sequencer_index_ < sequencer_.size()) sequencer_[sequencer_index_] = value;
       break;
-    case kPelMaskPort:
-      pel_mask_ = value;
-      break;
+    case kPelMaskPort: pel_mask_ = value; break;
     case kDacReadIndexPort:
       dac_read_position_ = static_cast<uint16_t>(value * 3);
       dac_reading_ = true;
@@ -172,20 +165,15 @@ void VideoCard::WritePort8(uint16_t port, uint8_t value) {
       dac_[dac_write_position_] = value & 0x3F;
       dac_write_position_ = static_cast<uint16_t>((dac_write_position_ + 1) % dac_.size());
       break;
-    case kGraphicsIndexPort:
-      graphics_index_ = value & 0x0F;
-      break;
+    case kGraphicsIndexPort: graphics_index_ = value & 0x0F; break;
     case kGraphicsDataPort:
       if (graphics_index_ < graphics_.size()) graphics_[graphics_index_] = value;
       break;
-    case kCrtcIndexPort:
-      crtc_index_ = value & 0x1F;
-      break;
+    case kCrtcIndexPort: crtc_index_ = value & 0x1F; break;
     case kCrtcDataPort:
       if (crtc_index_ < crtc_.size()) crtc_[crtc_index_] = value;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

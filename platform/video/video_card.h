@@ -14,6 +14,7 @@
 
 #include "platform/machine/clock.h"
 #include "platform/machine/ports.h"
+#include "platform/machine/zeroed_bytes.h"
 
 namespace pc {
 
@@ -98,8 +99,8 @@ class VideoCard : public PortDevice {
   void WriteAttribute(uint8_t value);
 
   Machine& machine_;
-  std::vector<uint8_t> video_memory_;
-  std::vector<uint8_t> font_memory_;
+  ZeroedBytes video_memory_;
+  ZeroedBytes font_memory_;
   DisplayLayout layout_;
   uint16_t mapped_bank_ = 0;
   uint16_t vesa_mode_ = 0;
@@ -130,6 +131,7 @@ class VideoCard : public PortDevice {
   bool status_read_before_ = false;
   uint8_t last_status_ = 0;
   MachineTime observed_time_ = 0;
+  bool last_read_waited_ = false;  // the last status read waited for a change
 
   PortRange ports_;
 };

@@ -35,4 +35,23 @@ void RenderVideoSnapshot(const VideoSnapshot& snapshot, VideoFrame& frame);
 // Both at once (tests, the harness, screenshots).
 void RenderVideoFrame(VideoFrame& frame);
 
+// Which pixels an update changed: for each pixel row, the columns first to
+// end - 1 (first == end: none); resized: the frame's size changed (or nothing
+// was known before), so all of it is new.
+struct FrameChanges {
+  std::vector<uint16_t> first;
+  std::vector<uint16_t> end;
+  bool resized = false;
+  bool Any() const;
+};
+
+// Renders snapshot into frame, which holds the rendering of previous (null:
+// nothing known yet), and says what changed. A text screen drawn with the
+// same fonts, colours, registers and blink phases as previous is redrawn
+// only in the cells whose character or attribute differ, so that a screen
+// where a few fields change costs little; anything else is drawn whole and
+// compared row by row with what frame held.
+void UpdateVideoFrame(const VideoSnapshot& snapshot, const VideoSnapshot* previous,
+                      VideoFrame& frame, FrameChanges& changes);
+
 }  // namespace pc

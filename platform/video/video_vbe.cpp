@@ -29,17 +29,10 @@ void FillColourFields(const pc::VesaMode& mode, VbeModeInfo& info) {
   };
   Fields fields{};
   switch (mode.format) {
-    case pc::DisplayFormat::kDirect15:
-      fields = {5, 10, 5, 5, 5, 0, 1, 15};
-      break;
-    case pc::DisplayFormat::kDirect16:
-      fields = {5, 11, 6, 5, 5, 0, 0, 0};
-      break;
-    case pc::DisplayFormat::kDirect24:
-      fields = {8, 16, 8, 8, 8, 0, 0, 0};
-      break;
-    default:
-      return;
+    case pc::DisplayFormat::kDirect15: fields = {5, 10, 5, 5, 5, 0, 1, 15}; break;
+    case pc::DisplayFormat::kDirect16: fields = {5, 11, 6, 5, 5, 0, 0, 0}; break;
+    case pc::DisplayFormat::kDirect24: fields = {8, 16, 8, 8, 8, 0, 0, 0}; break;
+    default: return;
   }
   info.red_mask_size = fields.red_size;
   info.red_field_position = fields.red_position;

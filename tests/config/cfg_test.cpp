@@ -27,7 +27,9 @@ TEST_F(CfgTest, ValuesOfTheItemLoop) {
       {"[Section]\r\n;loop=OFF\r\n  loop=OFF\r\nloop=ON", "ON"},  // last line without CR LF
       {"x=1\nloop=LF\nloop=2\n", "LF"},
       {"loop=" + std::string(300, 'x') + "\r\n", std::string(250, 'x')},
-      {"loop=ON\x1A" "loop=2", "ON"},
+      {"loop=ON\x1A"
+       "loop=2",
+       "ON"},
   };
   for (const Case& c : cases) {
     WriteFile("TEST.INI", c.file);
@@ -45,9 +47,7 @@ TEST_F(CfgTest, StoresNameAndProgramDirectory) {
 }
 
 TEST_F(CfgTest, CreateFlagMakesAnEmptyFile) {
-  {
-    TCfg cfg("NEW.INI", true);
-  }
+  { TCfg cfg("NEW.INI", true); }
   EXPECT_TRUE(std::filesystem::exists(folder_ / "NEW.INI"));
   EXPECT_EQ(std::filesystem::file_size(folder_ / "NEW.INI"), 0u);
 }
@@ -55,7 +55,8 @@ TEST_F(CfgTest, CreateFlagMakesAnEmptyFile) {
 TEST_F(CfgTest, FailuresStopTheProgram) {
   WriteFile("TEST.INI", "  loop=ON\r\n;loop=OFF\r\nother=1\r\n");
   const std::string missing = "TCfg.Error: Cannot open config file (C:\\NONE.INI)!";
-  EXPECT_EXIT((StdoutToStderr(), TCfg("NONE.INI", false)), ::testing::ExitedWithCode(0), Literal(missing));
+  EXPECT_EXIT((StdoutToStderr(), TCfg("NONE.INI", false)), ::testing::ExitedWithCode(0),
+              Literal(missing));
   EXPECT_EXIT((StdoutToStderr(), TCfg("NODIR\\NEW.INI", true)), ::testing::ExitedWithCode(0),
               Literal("TCfg.Error: Cannot create config file (C:\\NODIR\\NEW.INI)!"));
   EXPECT_EXIT(
@@ -81,6 +82,28 @@ TEST_F(CfgTest, FailuresStopTheProgram) {
         cfg.GetItem("other");
       },
       ::testing::ExitedWithCode(0), "(^|[\r\n])" + Literal("Cannot open config file (TEST.INI)!"));
+}
+
+// /proc/self/mem opens as a file, but reading its start fails: nothing is
+// mapped at address 0. The program's directory is C:\PROC\<its pid>\ with
+// drive C: on the host root. Ends the process.
+[[noreturn]] void ReadItemFromProcessMemory() {
+  StdoutToStderr();
+  pc::MachineSettings settings = pc::SteppedSettings();
+  settings.drives['C'] = "/";
+  settings.program_path = "/proc/self/ORBANDEL.EXE";
+  pc::Machine machine(settings);
+  TCfg cfg("MEM", false);
+  cfg.GetItem("loop");
+  std::exit(1);
+}
+
+// A read error is not taken for the end of the file.
+TEST_F(CfgTest, AFileThatCannotBeReadStopsWithItsOwnMessage) {
+  machine_.reset();
+  EXPECT_EXIT(
+      ReadItemFromProcessMemory(), ::testing::ExitedWithCode(0),
+      Literal("TCfg.Error: Cannot read config file (C:\\PROC\\") + "[0-9]+" + Literal("\\MEM)!"));
 }
 
 }  // namespace

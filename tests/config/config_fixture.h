@@ -59,7 +59,8 @@ class ConfigFolderTest : public ::testing::Test {
 inline std::string Literal(std::string_view text) {
   std::string pattern;
   for (const char character : text) {
-    if (std::string_view("\\^$.|?*+()[]{}").find(character) != std::string_view::npos) pattern += '\\';
+    if (std::string_view("\\^$.|?*+()[]{}").find(character) != std::string_view::npos)
+      pattern += '\\';
     pattern += character;
   }
   return pattern;

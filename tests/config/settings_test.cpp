@@ -9,18 +9,30 @@ namespace {
 
 // A valid ORBANDEL.INI, item by item, in the order the loader reads them.
 const std::vector<std::pair<std::string, std::string>> kValidItems = {
-    {"messagebackground", "ON"}, {"loop", "OFF"},      {"barsmode", "GRAY"},     {"sort", "NONE"},
-    {"header", "RED"},           {"load", "DMA"},      {"irq", "GUS"},           {"staff", "NORMAL"},
-    {"insthighlight", "BLUE"},   {"default", "PATTERN"}, {"hddcheck", "ON"},     {"pianocolors", "0,0,0"},
-    {"fscolor", "CYAN"},         {"plasma", "ON"},
+    {"messagebackground", "ON"},
+    {"loop", "OFF"},
+    {"barsmode", "GRAY"},
+    {"sort", "NONE"},
+    {"header", "RED"},
+    {"load", "DMA"},
+    {"irq", "GUS"},
+    {"staff", "NORMAL"},
+    {"insthighlight", "BLUE"},
+    {"default", "PATTERN"},
+    {"hddcheck", "ON"},
+    {"pianocolors", "0,0,0"},
+    {"fscolor", "CYAN"},
+    {"plasma", "ON"},
 };
 
 class SettingsTest : public ConfigFolderTest {
  protected:
   // Writes ORBANDEL.INI with the valid items, some of them changed; an empty
-  // value in changes drops the item.
-  void WriteIni(const std::map<std::string, std::string>& changes, const std::string& line_end = "\r\n") {
-    std::string text = "; settings\r\n[Orbandel]\r\n";
+  // value in changes drops the item. A mono line is there for the loader to
+  // ignore: mono is not read from the file.
+  void WriteIni(const std::map<std::string, std::string>& changes,
+                const std::string& line_end = "\r\n") {
+    std::string text = "; settings\r\n[Orbandel]\r\nmono=ON" + line_end;
     for (const auto& [item, value] : kValidItems) {
       const auto changed = changes.find(item);
       if (changed == changes.end()) {
@@ -31,10 +43,12 @@ class SettingsTest : public ConfigFolderTest {
     }
     WriteFile("ORBANDEL.INI", text);
   }
-  Settings Load(const std::map<std::string, std::string>& changes, const std::vector<std::string>& words = {}) {
+  Settings Load(const std::map<std::string, std::string>& changes,
+                const std::vector<std::string>& words = {}) {
     WriteIni(changes);
     FillCommandWords(words);
     settings = Settings{};
+    settings.mono = true;  // as Alt+M may leave it: the file is not asked, the loader clears it
     LoadSettings();
     return settings;
   }
@@ -62,29 +76,51 @@ TEST_F(SettingsTest, EveryAllowedValue) {
   const Field colour = [](const Settings& s) { return int{s.file_selector_colour}; };
   const Field plasma = [](const Settings& s) { return int{s.plasma}; };
   const std::vector<Case> cases = {
-      {"messagebackground", "ON", message_background, 1}, {"messagebackground", "off", message_background, 0},
-      {"loop", "On", loop, 1},                            {"loop", "OFF", loop, 0},
-      {"barsmode", "GRAY", bars, 1},                      {"barsmode", "pattern", bars, 2},
-      {"barsmode", "FADING", bars, 3},                    {"sort", "NONE", sort, 0},
-      {"sort", "NAME", sort, 1},                          {"sort", "TITLE", sort, 2},
-      {"sort", "AUTHOR", sort, 3},                        {"sort", "CHANNELS", sort, 4},
-      {"sort", "size", sort, 5},                          {"sort", "TIME", sort, 6},
-      {"header", "RED", header, 1},                       {"header", "LIGHT", header, 0},
-      {"load", "DMA", dma, 1},                            {"load", "NONDMA", dma, 0},
+      {"messagebackground", "ON", message_background, 1},
+      {"messagebackground", "off", message_background, 0},
+      {"loop", "On", loop, 1},
+      {"loop", "OFF", loop, 0},
+      {"barsmode", "GRAY", bars, 1},
+      {"barsmode", "pattern", bars, 2},
+      {"barsmode", "FADING", bars, 3},
+      {"sort", "NONE", sort, 0},
+      {"sort", "NAME", sort, 1},
+      {"sort", "TITLE", sort, 2},
+      {"sort", "AUTHOR", sort, 3},
+      {"sort", "CHANNELS", sort, 4},
+      {"sort", "size", sort, 5},
+      {"sort", "TIME", sort, 6},
+      {"header", "RED", header, 1},
+      {"header", "LIGHT", header, 0},
+      {"load", "DMA", dma, 1},
+      {"load", "NONDMA", dma, 0},
       {"load", "AUTO", dma, 1},  // plain DOS: no Windows
-      {"irq", "GUS", gus, 1},                             {"irq", "SYSTEM", gus, 0},
-      {"staff", "NORMAL", staff, 0},                      {"staff", "HURRY", staff, 1},
-      {"staff", "MAD", staff, 2},                         {"insthighlight", "BLUE", highlight, 9},
-      {"insthighlight", "RED", highlight, 12},            {"insthighlight", "WHITE", highlight, 83},
-      {"default", "PATTERN", mode, 1},                    {"default", "NOTES", mode, 2},
-      {"default", "BARS", mode, 3},                       {"default", "LINES", mode, 4},
-      {"default", "3DBARS", mode, 5},                     {"default", "FREQCURVE", mode, 6},
-      {"default", "VOLCURVE", mode, 7},                   {"default", "HIGHLINE", mode, 8},
-      {"default", "PIANO", mode, 9},                      {"default", "SCOPE", mode, 10},
-      {"default", "DECK", mode, 11},                      {"hddcheck", "ON", hdd, 1},
-      {"hddcheck", "OFF", hdd, 0},                        {"fscolor", "CYAN", colour, 1},
-      {"fscolor", "BLUE", colour, 2},                     {"fscolor", "GREEN", colour, 3},
-      {"fscolor", "PINK", colour, 4},                     {"plasma", "ON", plasma, 1},
+      {"irq", "GUS", gus, 1},
+      {"irq", "SYSTEM", gus, 0},
+      {"staff", "NORMAL", staff, 0},
+      {"staff", "HURRY", staff, 1},
+      {"staff", "MAD", staff, 2},
+      {"insthighlight", "BLUE", highlight, 9},
+      {"insthighlight", "RED", highlight, 12},
+      {"insthighlight", "WHITE", highlight, 83},
+      {"default", "PATTERN", mode, 1},
+      {"default", "NOTES", mode, 2},
+      {"default", "BARS", mode, 3},
+      {"default", "LINES", mode, 4},
+      {"default", "3DBARS", mode, 5},
+      {"default", "FREQCURVE", mode, 6},
+      {"default", "VOLCURVE", mode, 7},
+      {"default", "HIGHLINE", mode, 8},
+      {"default", "PIANO", mode, 9},
+      {"default", "SCOPE", mode, 10},
+      {"default", "DECK", mode, 11},
+      {"hddcheck", "ON", hdd, 1},
+      {"hddcheck", "OFF", hdd, 0},
+      {"fscolor", "CYAN", colour, 1},
+      {"fscolor", "BLUE", colour, 2},
+      {"fscolor", "GREEN", colour, 3},
+      {"fscolor", "PINK", colour, 4},
+      {"plasma", "ON", plasma, 1},
       {"plasma", "OFF", plasma, 0},
   };
   for (const Case& c : cases) {
@@ -114,8 +150,8 @@ TEST_F(SettingsTest, InvalidValuesStopWithTheItemsMessage) {
   for (const auto& [item, message] : messages) {
     // A blank after the "=" is part of the value.
     WriteIni({{item, " " + kValidItems[0].second}});
-    EXPECT_EXIT((StdoutToStderr(), FillCommandWords({}), LoadSettings()), ::testing::ExitedWithCode(0),
-                Literal(message))
+    EXPECT_EXIT((StdoutToStderr(), FillCommandWords({}), LoadSettings()),
+                ::testing::ExitedWithCode(0), Literal(message))
         << item;
   }
   WriteIni({{"plasma", ""}});
@@ -132,8 +168,8 @@ TEST_F(SettingsTest, LongerItemNameAboveLoopIsTakenForLoop) {
   std::string text = "loopmode=1\r\n";
   for (const auto& [item, value] : kValidItems) text += item + "=" + value + "\r\n";
   WriteFile("ORBANDEL.INI", text);
-  EXPECT_EXIT((StdoutToStderr(), FillCommandWords({}), LoadSettings()), ::testing::ExitedWithCode(0),
-              Literal("Invalid loop mode defined!"));
+  EXPECT_EXIT((StdoutToStderr(), FillCommandWords({}), LoadSettings()),
+              ::testing::ExitedWithCode(0), Literal("Invalid loop mode defined!"));
 }
 
 TEST_F(SettingsTest, TrailingBlanksAfterTheValueAreTrimmed) {
@@ -168,9 +204,11 @@ TEST_F(SettingsTest, PianoColours) {
       EXPECT_EQ(offsets, c.offsets) << c.value;
     }
   }
-  EXPECT_EQ(Load({{"pianocolors", "-3,-4,-5"}}).piano_colour_offsets, (std::array<int32_t, 3>{-3, -4, -5}));
+  EXPECT_EQ(Load({{"pianocolors", "-3,-4,-5"}}).piano_colour_offsets,
+            (std::array<int32_t, 3>{-3, -4, -5}));
   WriteIni({{"pianocolors", "0,A,0"}});
-  EXPECT_EXIT((StdoutToStderr(), LoadSettings()), ::testing::ExitedWithCode(0), Literal("Invalid green value!"));
+  EXPECT_EXIT((StdoutToStderr(), LoadSettings()), ::testing::ExitedWithCode(0),
+              Literal("Invalid green value!"));
 }
 
 TEST_F(SettingsTest, CommandLineWordsOverride) {
@@ -196,8 +234,9 @@ TEST_F(SettingsTest, RandomSelectorColourIsNeverPink) {
 }
 
 TEST_F(SettingsTest, ShippedIniIsValid) {
-  std::filesystem::copy_file(std::filesystem::path(ORBANDEL_SOURCE_DIR) / "resources" / "ORBANDEL.INI",
-                             folder_ / "ORBANDEL.INI");
+  std::filesystem::copy_file(
+      std::filesystem::path(ORBANDEL_SOURCE_DIR) / "resources" / "ORBANDEL.INI",
+      folder_ / "ORBANDEL.INI");
   FillCommandWords({});
   LoadSettings();
   EXPECT_GE(settings.start_display_mode, 1);

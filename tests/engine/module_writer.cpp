@@ -10,7 +10,8 @@ namespace module_writer {
 namespace {
 
 void PutText(Bytes& out, size_t offset, std::string_view text, size_t field) {
-  for (size_t i = 0; i < field && i < text.size(); ++i) out[offset + i] = static_cast<uint8_t>(text[i]);
+  for (size_t i = 0; i < field && i < text.size(); ++i)
+    out[offset + i] = static_cast<uint8_t>(text[i]);
 }
 void PutLe16(Bytes& out, size_t offset, uint16_t value) {
   out[offset] = static_cast<uint8_t>(value);
@@ -33,7 +34,8 @@ void AppendLe32(Bytes& out, uint32_t value) {
   AppendLe16(out, static_cast<uint16_t>(value >> 16));
 }
 void AppendText(Bytes& out, std::string_view text, size_t field) {
-  for (size_t i = 0; i < field; ++i) out.push_back(i < text.size() ? static_cast<uint8_t>(text[i]) : 0);
+  for (size_t i = 0; i < field; ++i)
+    out.push_back(i < text.size() ? static_cast<uint8_t>(text[i]) : 0);
 }
 void PadTo16(Bytes& out) {
   while (out.size() % 16 != 0) out.push_back(0);
@@ -57,7 +59,8 @@ Bytes WriteMod(const ModSong& song) {
     const ModSample& sample = song.samples[index];
     const size_t field = 20 + index * 30;
     PutText(out, field, sample.name, 22);
-    PutBe16(out, field + 22, sample.length_words.value_or(static_cast<uint16_t>(sample.data.size() / 2)));
+    PutBe16(out, field + 22,
+            sample.length_words.value_or(static_cast<uint16_t>(sample.data.size() / 2)));
     out[field + 24] = sample.finetune;
     out[field + 25] = sample.volume;
     PutBe16(out, field + 26, sample.loop_start_words);
@@ -176,7 +179,8 @@ Bytes WriteS3m(const S3mSong& song) {
     const size_t header = instrument_at[index];
     const uint32_t paragraph = static_cast<uint32_t>(out.size() / 16);
     const bool wide = sample.flags & 0x04;
-    const uint32_t length = sample.length.value_or(static_cast<uint32_t>(sample.data.size() / (wide ? 2 : 1)));
+    const uint32_t length =
+        sample.length.value_or(static_cast<uint32_t>(sample.data.size() / (wide ? 2 : 1)));
     out[header] = sample.type;
     out[header + 13] = static_cast<uint8_t>(paragraph >> 16);
     PutLe16(out, header + 14, static_cast<uint16_t>(paragraph));
@@ -206,8 +210,10 @@ void AppendXmPattern(Bytes& out, const XmPattern& pattern, int channels) {
   Bytes packed;
   if (!pattern.write_empty) {
     for (int index = 0; index < pattern.rows * channels; ++index) {
-      const XmCell cell = index < static_cast<int>(pattern.cells.size()) ? pattern.cells[index] : XmCell{};
-      const uint8_t fields[5] = {cell.note, cell.instrument, cell.volume, cell.effect, cell.parameter};
+      const XmCell cell =
+          index < static_cast<int>(pattern.cells.size()) ? pattern.cells[index] : XmCell{};
+      const uint8_t fields[5] = {cell.note, cell.instrument, cell.volume, cell.effect,
+                                 cell.parameter};
       if (!pattern.compress) {
         packed.insert(packed.end(), fields, fields + 5);
         continue;
@@ -231,7 +237,8 @@ void AppendXmPattern(Bytes& out, const XmPattern& pattern, int channels) {
 
 void AppendEnvelopePoints(Bytes& out, const XmEnvelope& envelope) {
   for (size_t point = 0; point < 12; ++point) {
-    const auto value = point < envelope.points.size() ? envelope.points[point] : std::pair<uint16_t, uint16_t>{};
+    const auto value =
+        point < envelope.points.size() ? envelope.points[point] : std::pair<uint16_t, uint16_t>{};
     AppendLe16(out, value.first);
     AppendLe16(out, value.second);
   }
@@ -265,7 +272,8 @@ void AppendXmInstrument(Bytes& out, const XmInstrument& instrument) {
   out.resize(out.size() + 22, 0);
 
   for (const XmSample& sample : instrument.samples) {
-    const uint32_t bytes = static_cast<uint32_t>(sample.values.size() * (sample.sixteen_bit ? 2 : 1));
+    const uint32_t bytes =
+        static_cast<uint32_t>(sample.values.size() * (sample.sixteen_bit ? 2 : 1));
     AppendLe32(out, sample.length_bytes.value_or(bytes));
     AppendLe32(out, sample.loop_start);
     AppendLe32(out, sample.loop_length);
@@ -309,7 +317,8 @@ Bytes WriteXm(const XmSong& song) {
   PutLe16(out, 74, song.linear_frequencies ? 1 : 0);
   PutLe16(out, 76, song.speed);
   PutLe16(out, 78, song.tempo);
-  for (size_t index = 0; index < song.orders.size() && index < 256; ++index) out[80 + index] = song.orders[index];
+  for (size_t index = 0; index < song.orders.size() && index < 256; ++index)
+    out[80 + index] = song.orders[index];
   for (const XmPattern& pattern : song.patterns) AppendXmPattern(out, pattern, song.channels);
   for (const XmInstrument& instrument : song.instruments) AppendXmInstrument(out, instrument);
   return out;
@@ -333,7 +342,8 @@ std::vector<std::filesystem::path> CorpusModules(const std::filesystem::path& fo
 }
 
 TempFolder::TempFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "orbandel-modules-XXXXXX").string();
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "orbandel-modules-XXXXXX").string();
   if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
 }
 
@@ -345,7 +355,8 @@ TempFolder::~TempFolder() {
 std::filesystem::path TempFolder::Write(std::string_view name, const Bytes& bytes) const {
   const std::filesystem::path file = path_ / std::string(name);
   std::ofstream stream(file, std::ios::binary | std::ios::trunc);
-  stream.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  stream.write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
   return file;
 }
 

@@ -19,29 +19,29 @@ using Bytes = std::vector<uint8_t>;
 
 struct ModSample {
   std::string name{};
-  std::vector<int8_t> data{};                  // signed 8-bit; the length is data.size() / 2 words
-  std::optional<uint16_t> length_words{};      // overrides the length field (data still written whole)
-  uint8_t finetune = 0;                      // low nibble, signed 4-bit
+  std::vector<int8_t> data{};              // signed 8-bit; the length is data.size() / 2 words
+  std::optional<uint16_t> length_words{};  // overrides the length field (data still written whole)
+  uint8_t finetune = 0;                    // low nibble, signed 4-bit
   uint8_t volume = 64;
   uint16_t loop_start_words = 0;
-  uint16_t loop_length_words = 1;            // 1 = no loop
+  uint16_t loop_length_words = 1;  // 1 = no loop
 };
 
 struct ModCell {
-  uint16_t period = 0;                       // 0 = no note
-  uint8_t instrument = 0;                    // 1-based, 0 = none
+  uint16_t period = 0;     // 0 = no note
+  uint8_t instrument = 0;  // 1-based, 0 = none
   uint8_t effect = 0;
   uint8_t parameter = 0;
 };
 
 struct ModSong {
   std::string title = "test mod";
-  std::string signature = "M.K.";           // 4 bytes at 1080
-  int channels = 4;                          // cells per row as written
+  std::string signature = "M.K.";  // 4 bytes at 1080
+  int channels = 4;                // cells per row as written
   uint8_t song_length = 1;
   uint8_t restart = 127;
   std::array<uint8_t, 128> orders{};
-  std::vector<ModSample> samples{};            // up to 31; the rest are empty
+  std::vector<ModSample> samples{};  // up to 31; the rest are empty
   // Patterns by number, each 64 x channels cells; patterns the order list
   // counts but this does not hold are written empty.
   std::vector<std::vector<ModCell>> patterns{};
@@ -55,29 +55,29 @@ Bytes WriteMod(const ModSong& song);
 
 struct S3mSample {
   std::string name{};
-  uint8_t type = 1;                          // 1 = sample; anything else: no sample
-  std::vector<uint8_t> data{};                 // file bytes (unsigned; 16-bit: little-endian pairs)
-  std::optional<uint32_t> length{};            // overrides the length field (in values)
-  uint32_t loop_start = 0;                   // values
+  uint8_t type = 1;                  // 1 = sample; anything else: no sample
+  std::vector<uint8_t> data{};       // file bytes (unsigned; 16-bit: little-endian pairs)
+  std::optional<uint32_t> length{};  // overrides the length field (in values)
+  uint32_t loop_start = 0;           // values
   uint32_t loop_end = 0;
   uint8_t volume = 64;
-  uint8_t flags = 0;                         // bit 0 loop, bit 2 16-bit
+  uint8_t flags = 0;  // bit 0 loop, bit 2 16-bit
   uint32_t c2_speed = 8363;
 };
 
 struct S3mCell {
-  uint8_t note = 255;                        // written with the instrument when either is set
-  uint8_t instrument = 0;                    // 1-based
-  uint8_t volume = 255;                      // 255 = no volume byte
-  uint8_t command = 0;                       // letter index, A = 1; 0 = none
+  uint8_t note = 255;      // written with the instrument when either is set
+  uint8_t instrument = 0;  // 1-based
+  uint8_t volume = 255;    // 255 = no volume byte
+  uint8_t command = 0;     // letter index, A = 1; 0 = none
   uint8_t info = 0;
 };
 
 struct S3mPattern {
   std::array<std::array<S3mCell, 32>, 64> cells{};  // [row][S3M channel]
-  bool absent = false;                       // parapointer 0
-  std::optional<uint16_t> length_field{};      // overrides the packed length word
-  bool length_counts_itself = true;          // whether the length word includes its own 2 bytes
+  bool absent = false;                              // parapointer 0
+  std::optional<uint16_t> length_field{};           // overrides the packed length word
+  bool length_counts_itself = true;  // whether the length word includes its own 2 bytes
 };
 
 struct S3mSong {
@@ -89,7 +89,7 @@ struct S3mSong {
   uint8_t global_volume = 64;
   uint8_t speed = 6;
   uint8_t tempo = 125;
-  uint8_t master_volume = 0xB0;              // bit 7 stereo
+  uint8_t master_volume = 0xB0;  // bit 7 stereo
   bool pan_table = false;
   std::array<uint8_t, 32> pans{};
   std::vector<S3mSample> samples{};
@@ -105,11 +105,11 @@ Bytes WriteS3m(const S3mSong& song);
 struct XmSample {
   std::string name{};
   bool sixteen_bit = false;
-  std::vector<int16_t> values{};               // plain values; written delta-coded (8-bit: low byte)
-  std::optional<uint32_t> length_bytes{};      // overrides the length field
-  uint32_t loop_start = 0;                   // bytes, as in the file
+  std::vector<int16_t> values{};           // plain values; written delta-coded (8-bit: low byte)
+  std::optional<uint32_t> length_bytes{};  // overrides the length field
+  uint32_t loop_start = 0;                 // bytes, as in the file
   uint32_t loop_length = 0;
-  uint8_t loop_type = 0;                     // 0 none, 1 forward, 2 ping-pong
+  uint8_t loop_type = 0;  // 0 none, 1 forward, 2 ping-pong
   uint8_t volume = 64;
   int8_t finetune = 0;
   uint8_t panning = 128;
@@ -121,7 +121,7 @@ struct XmEnvelope {
   uint8_t sustain = 0;
   uint8_t loop_start = 0;
   uint8_t loop_end = 0;
-  uint8_t type = 0;                          // bit 0 on, bit 1 sustain, bit 2 loop
+  uint8_t type = 0;  // bit 0 on, bit 1 sustain, bit 2 loop
 };
 
 struct XmInstrument {
@@ -138,18 +138,18 @@ struct XmInstrument {
 };
 
 struct XmCell {
-  uint8_t note = 0;                          // 1..96, 97 key off, 0 none
-  uint8_t instrument = 0;                    // 1-based
-  uint8_t volume = 0;                        // volume column byte, 0 none
+  uint8_t note = 0;        // 1..96, 97 key off, 0 none
+  uint8_t instrument = 0;  // 1-based
+  uint8_t volume = 0;      // volume column byte, 0 none
   uint8_t effect = 0;
   uint8_t parameter = 0;
 };
 
 struct XmPattern {
   int rows = 64;
-  std::vector<XmCell> cells{};                 // rows x channels, row by row; may be shorter
-  bool write_empty = false;                  // packed size 0, no data
-  bool compress = true;                      // 0x80 flag bytes, else every byte written
+  std::vector<XmCell> cells{};  // rows x channels, row by row; may be shorter
+  bool write_empty = false;     // packed size 0, no data
+  bool compress = true;         // 0x80 flag bytes, else every byte written
 
   XmCell& At(int row, int channel, int channels);
 };

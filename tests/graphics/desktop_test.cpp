@@ -115,6 +115,28 @@ TEST_F(Desktop, APixelPastTheRowsBankLandsInTheNextBank) {
   EXPECT_EQ(machine_.LitPixels(), (graphics_test::Points{{255, 102}, {300, 102}}));
 }
 
+TEST_F(Desktop, RowRunsCrossBanksAndStopAtTheScreenEdge) {
+  desktop_.Init(kSelector640x480, true);
+  // Row 102 runs from 65280 in bank 0 into bank 1 at x = 256.
+  FillRow(250, 102, 10, 5);
+  const std::array<uint8_t, 4> written = {1, 2, 3, 4};
+  WriteRow(638, 101, written);
+  std::array<uint8_t, 12> read{};
+  ReadRow(250, 102, read);
+  EXPECT_EQ(read, (std::array<uint8_t, 12>{5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 0, 0}));
+  const auto memory = machine_.harness().VideoMemory();
+  EXPECT_EQ(memory[102 * 640 + 255], 5);
+  EXPECT_EQ(memory[102 * 640 + 256], 5);
+  EXPECT_EQ(memory[102 * 640 + 260], 0);
+  // The two pixels past x = 639 are dropped, as PutPixel drops them.
+  EXPECT_EQ(memory[101 * 640 + 638], 1);
+  EXPECT_EQ(memory[101 * 640 + 639], 2);
+  EXPECT_EQ(memory[102 * 640 + 0], 0);
+  std::array<uint8_t, 3> edge{9, 9, 9};
+  ReadRow(639, 101, edge);
+  EXPECT_EQ(edge, (std::array<uint8_t, 3>{2, 0, 0}));
+}
+
 TEST_F(Desktop, PointsOffTheScreenChangeNothing) {
   for (const uint16_t selector : {kSelector640x480, kSelector1024x768}) {
     desktop_.Init(selector, true);

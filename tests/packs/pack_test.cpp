@@ -26,7 +26,8 @@ namespace {
 std::string Literal(std::string_view text) {
   std::string pattern;
   for (const char character : text) {
-    if (std::string_view("\\^$.|?*+()[]{}").find(character) != std::string_view::npos) pattern += '\\';
+    if (std::string_view("\\^$.|?*+()[]{}").find(character) != std::string_view::npos)
+      pattern += '\\';
     pattern += character;
   }
   return pattern;
@@ -90,7 +91,8 @@ class PackTest : public ::testing::Test {
 
   void WriteBytes(const std::string& name, const std::vector<uint8_t>& bytes) {
     std::ofstream file(folder_ / name, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    file.write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
   }
   // Builds a pack of the items as C:\TEST.PAK and returns its bytes.
   std::vector<uint8_t> WritePack(const std::vector<PackItemBytes>& items) {
@@ -106,7 +108,8 @@ class PackTest : public ::testing::Test {
 };
 
 TEST_F(PackTest, RoundTripThroughTheBuilder) {
-  const std::vector<PackItemBytes> items = {Pattern(5000, 1), {}, Pattern(3, 9), Pattern(4096, 200)};
+  const std::vector<PackItemBytes> items = {
+      Pattern(5000, 1), {}, Pattern(3, 9), Pattern(4096, 200)};
   WritePack(items);
   ::testing::internal::CaptureStdout();
   pack_.Done();  // never opened: nothing happens
@@ -118,11 +121,14 @@ TEST_F(PackTest, RoundTripThroughTheBuilder) {
   EXPECT_EQ(pack_.ItemOffset[1], 12 + 8 * 4);
   for (int32_t item = 1; item <= pack_.ItemCount; ++item) {
     const PackItemBytes& expected = items[static_cast<std::size_t>(item - 1)];
-    ASSERT_EQ(pack_.ItemSize[static_cast<std::size_t>(item)], static_cast<int32_t>(expected.size()));
+    ASSERT_EQ(pack_.ItemSize[static_cast<std::size_t>(item)],
+              static_cast<int32_t>(expected.size()));
     pack_.Seekto(item);
     std::vector<uint8_t> bytes(expected.size() + 1);
     uint32_t bytes_read = 0;
-    ASSERT_EQ(DosRead(pack_.PackFile, bytes.data(), static_cast<uint32_t>(expected.size()), bytes_read), kDosOk);
+    ASSERT_EQ(
+        DosRead(pack_.PackFile, bytes.data(), static_cast<uint32_t>(expected.size()), bytes_read),
+        kDosOk);
     bytes.resize(bytes_read);
     EXPECT_EQ(bytes, expected) << "item " << item;
   }
@@ -144,8 +150,8 @@ TEST_F(PackTest, ProgressCallsPerBlock) {
     std::size_t blocks;
   };
   const std::vector<Case> cases = {
-      {{{}}, 1},                                          // empty data region: one read of 0 bytes
-      {{Pattern(8192, 3)}, 2},                            // whole blocks: no trailing empty read
+      {{{}}, 1},                // empty data region: one read of 0 bytes
+      {{Pattern(8192, 3)}, 2},  // whole blocks: no trailing empty read
       {{Pattern(4097, 3), Pattern(100, 4)}, 2},
   };
   for (const Case& c : cases) {
@@ -156,8 +162,8 @@ TEST_F(PackTest, ProgressCallsPerBlock) {
     pack_.ProgressY = 7;
     pack_.ProgressHeight = 40000;
     pack_.ProgressScale = 1.5;
-    pack_.ProgressProc = [](int16_t x, int16_t y, int32_t& last, int32_t position, int32_t size, int32_t height,
-                            double scale) {
+    pack_.ProgressProc = [](int16_t x, int16_t y, int32_t& last, int32_t position, int32_t size,
+                            int32_t height, double scale) {
       calls.push_back({x, y, last, position, size, height, scale});
       last = position;
     };
@@ -200,7 +206,8 @@ TEST_F(PackTest, AnyChangeFailsTheCheck) {
     std::size_t offset;
   };
   const std::vector<Case> cases = {
-      {"stored CRC", 4}, {"offsets table", 12}, {"sizes table", 20}, {"item count", 8}, {"data byte", 12 + 16 + 310},
+      {"stored CRC", 4}, {"offsets table", 12},        {"sizes table", 20},
+      {"item count", 8}, {"data byte", 12 + 16 + 310},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> bad = good;
@@ -243,10 +250,13 @@ TEST_F(PackTest, ModifiedPackWarnsOnAFreshTextScreen) {
   }
   EXPECT_EQ(written, expected);
   // On the screen, from the top left, in the current text colour.
-  const auto cell = [](int row, int column) { return FarPtr(0xB800, static_cast<uint16_t>((row * 80 + column) * 2)); };
+  const auto cell = [](int row, int column) {
+    return FarPtr(0xB800, static_cast<uint16_t>((row * 80 + column) * 2));
+  };
   const std::string first_line = "Warning! C:\\TEST.PAK";
   for (std::size_t column = 0; column < first_line.size(); ++column) {
-    EXPECT_EQ(cell(0, static_cast<int>(column))[0], static_cast<uint8_t>(first_line[column])) << column;
+    EXPECT_EQ(cell(0, static_cast<int>(column))[0], static_cast<uint8_t>(first_line[column]))
+        << column;
     EXPECT_EQ(cell(0, static_cast<int>(column))[1], 0x1E) << column;
   }
   EXPECT_EQ(cell(5, 0)[0], 'N');
@@ -269,6 +279,20 @@ TEST_F(PackTest, RefusedFilesAndItems) {
   pack_.Seekto(2);
   pack_.Done();
 
+  // An item offset before the file's start: its seek fails.
+  std::vector<uint8_t> before_start = WritePack({Pattern(10, 1), Pattern(10, 2)});
+  before_start[16 + 3] = 0xFF;  // item 2 at a negative offset
+  WriteBytes("TEST.PAK", before_start);
+  pack_.Init("C:\\TEST.PAK");
+  pack_.Seekto(1);
+  EXPECT_EXIT(
+      {
+        StdoutToStderr();
+        pack_.Seekto(2);
+      },
+      ::testing::ExitedWithCode(0), Literal("TPack.Seekto: Pack file is corrupt!"));
+  pack_.Done();
+
   std::vector<uint8_t> not_a_pack = WritePack({Pattern(10, 1)});
   not_a_pack[3] = 0x00;
   WriteBytes("NOTPAK.PAK", not_a_pack);
@@ -277,10 +301,19 @@ TEST_F(PackTest, RefusedFilesAndItems) {
   too_many[9] = 1;  // 257 items
   WriteBytes("MANY.PAK", too_many);
   WriteBytes("SHORT.PAK", {'P', 'A'});
+  // A file that ends inside the header or a table is no pack either.
+  const std::vector<uint8_t> two_items = WritePack({Pattern(10, 1), Pattern(10, 2)});
+  WriteBytes("NOCRC.PAK", std::vector<uint8_t>(two_items.begin(), two_items.begin() + 6));
+  WriteBytes("NOCOUNT.PAK", std::vector<uint8_t>(two_items.begin(), two_items.begin() + 10));
+  WriteBytes("NOSIZES.PAK",
+             std::vector<uint8_t>(two_items.begin(), two_items.begin() + 12 + 8 + 6));
   const std::vector<std::pair<std::string, std::string>> files = {
       {"C:\\NOTPAK.PAK", "TPack.Init: Pack file is corrupt!"},
       {"C:\\MANY.PAK", "TPack.Init: Pack file is corrupt!"},
       {"C:\\SHORT.PAK", "TPack.Init: Pack file is corrupt!"},
+      {"C:\\NOCRC.PAK", "TPack.Init: Pack file is corrupt!"},
+      {"C:\\NOCOUNT.PAK", "TPack.Init: Pack file is corrupt!"},
+      {"C:\\NOSIZES.PAK", "TPack.Init: Pack file is corrupt!"},
       {"C:\\NONE.PAK", "TPack.Init: Cannot open pack file (C:\\NONE.PAK)!"},
   };
   for (const auto& [path, message] : files) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "graphics/title.h"
 #include "platform/dos/dos.h"
 #include "platform/input/keyboard.h"
 #include "tests/selector/selector_fixture.h"
@@ -12,15 +13,18 @@ namespace {
 
 using namespace std::string_literals;
 
-std::vector<std::string>& calls = GraphicsCalls();
-
 class BatchAddTest : public SelectorTest {
  protected:
-  void SetUp() override {
-    SelectorTest::SetUp();
-    calls.clear();
-    InstallSelectorGraphics(RecordingGraphics());
+  // The title screen with a strip, drawn afresh, as the batch add should show it.
+  ScreenPixels TitleWithStrip(uint8_t strip_item) {
+    harness().Run([&] {
+      TitleScreen(true, strip_item);
+      return 0;
+    });
+    return CaptureScreen(harness());
   }
+  // Back on the selector's 50-row text screen.
+  bool OnTextScreen() const { return harness_->Frame().width != 640 && harness_->TextRows() == 50; }
   BatchAddResult RunBatch(std::string_view directory) {
     BatchAddResult result;
     harness().Run([&] {
@@ -35,21 +39,40 @@ TEST_F(BatchAddTest, ASecondRunFindsEveryModuleKnown) {
   WriteFile("SONGS/ONE.MOD", SmallMod("One"));
   WriteFile("SONGS/TWO.MOD", SmallMod("Two"));
   WriteText("SONGS/README.TXT", "not a module");
-  const BatchAddResult first = RunBatch("C:\\SONGS\\");
-  EXPECT_EQ(first.total, 2);
-  EXPECT_EQ(first.done, 2);
-  EXPECT_EQ(first.log_path, "C:\\PROG\\LOAD.TXT");
+  // Each new module plays for 100 ms: the screen halfway through each.
+  const pc::MachineTime start = harness().machine().clock().Now();
+  std::vector<ScreenPixels> during;
+  {
+    ScreensAt screens(
+        harness(),
+        {start + 50 * pc::kNanosecondsPerMillisecond, start + 150 * pc::kNanosecondsPerMillisecond},
+        {"batch-add-first-module", "batch-add-second-module"});
+    const BatchAddResult first = RunBatch("C:\\SONGS\\");
+    EXPECT_EQ(first.total, 2);
+    EXPECT_EQ(first.done, 2);
+    EXPECT_EQ(first.log_path, "C:\\PROG\\LOAD.TXT");
+    during = screens.screens;
+  }
   EXPECT_EQ(ReadHostFile("PROG/LOAD.TXT"),
             "Loading ONE.MOD...Done.\r\nLoading TWO.MOD...Done.\r\n");
-  EXPECT_EQ(calls, (std::vector<std::string>{"title 6", "bar 1/2", "bar 2/2", "text"}));
   EXPECT_EQ(RecordCount(), 2u);
+  EXPECT_TRUE(OnTextScreen());
+  EXPECT_EQ(TitleProgressShown(), 100.0);
+  // The title with the batch strip and an empty bar, then the bar at 1 of 2.
+  ASSERT_FALSE(during[0].empty());
+  ASSERT_FALSE(during[1].empty());
+  EXPECT_EQ(during[0], TitleWithStrip(kTitleStripBatchAdd));
+  EXPECT_NE(during[0], TitleWithStrip(kTitleStripReading));
+  EXPECT_EQ(InvertedStripColumns(during[0], during[1]), 320);
 
-  calls.clear();
+  // Known modules still count, and the bar fills again (from the 0 of the
+  // title screens drawn above) without playing anything.
   const BatchAddResult second = RunBatch("C:\\SONGS\\");
   EXPECT_EQ(second.done, 2);
   EXPECT_EQ(ReadHostFile("PROG/LOAD.TXT"),
             "Loading ONE.MOD...Done.\r\nLoading TWO.MOD...Done.\r\n\r\n");
-  EXPECT_EQ(calls, (std::vector<std::string>{"title 6", "bar 1/2", "bar 2/2", "text"}));
+  EXPECT_EQ(TitleProgressShown(), 100.0);
+  EXPECT_TRUE(OnTextScreen());
   EXPECT_EQ(RecordCount(), 2u);
   ReadRecord(2);
   EXPECT_EQ(RecordBuffer.title, "Two");
@@ -70,10 +93,17 @@ TEST_F(BatchAddTest, AFileThatDoesNotLoadIsLoggedAndNotAdded) {
 TEST_F(BatchAddTest, AFolderWithoutModulesOnlyStartsTheLogsRun) {
   WriteText("PROG/LOAD.TXT", "earlier\r\n");
   MakeFolder("EMPTY");
+  // A full bar from before: the title screen starts it again at 0.
+  harness().Run([] {
+    TitleScreen(true, kTitleStripReading);
+    TitleProgress(1, 1);
+    return 0;
+  });
   const BatchAddResult result = RunBatch("C:\\EMPTY\\");
   EXPECT_EQ(result.total, 0);
   EXPECT_EQ(ReadHostFile("PROG/LOAD.TXT"), "earlier\r\n\r\n");
-  EXPECT_EQ(calls, (std::vector<std::string>{"title 6", "text"}));
+  EXPECT_EQ(TitleProgressShown(), 0.0);
+  EXPECT_TRUE(OnTextScreen());
 }
 
 TEST_F(BatchAddTest, AReadOnlyProgramFolderSendsTheLogToTemp) {
@@ -101,7 +131,7 @@ TEST_F(BatchAddTest, AKeyStopsItAfterTheCurrentFileAndIsDropped) {
   EXPECT_EQ(result.total, 3);
   EXPECT_EQ(result.done, 2);
   EXPECT_EQ(ReadHostFile("PROG/LOAD.TXT"), "Loading A.MOD...Done.\r\nLoading B.MOD...Done.\r\n");
-  EXPECT_EQ(calls.back(), "text");
+  EXPECT_TRUE(OnTextScreen());
   bool waiting = true;
   harness().Run([&] {
     waiting = KeyAvailable();

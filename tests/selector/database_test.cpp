@@ -81,6 +81,32 @@ TEST_F(DatabaseTest, AnAddWritesTheRecordAndThenItsIndexEntry) {
   EXPECT_EQ(index.substr(6), "\x00\x00\x00T"s);
 }
 
+// Row 0 sets speed 3, rows 1 and 2 loop twice more, row 10 jumps to order 1,
+// which plays its 64 rows. At 50 ticks a second the first row is read on
+// tick 6 and every further one 3 ticks later; the wrap is the 80th read (11
+// rows, 4 repeated, 64), on tick 6 + 79 x 3 = 243: 4.86 s. Rows over the
+// speed at the start would say 128 / (50 / 6) = 15 s.
+TEST_F(DatabaseTest, TheRecordHoldsTheSongsRealPlayingTime) {
+  module_writer::ModSong song;
+  song.title = "Winding";
+  song.song_length = 2;
+  song.orders[1] = 1;
+  module_writer::ModSample sample;
+  sample.data.assign(64, 20);
+  song.samples.push_back(sample);
+  song.patterns.assign(2, std::vector<module_writer::ModCell>(64 * 4));
+  song.At(0, 0, 0) = {428, 1, 0xF, 0x03};
+  song.At(0, 1, 1) = {0, 0, 0xE, 0x60};
+  song.At(0, 2, 1) = {0, 0, 0xE, 0x62};
+  song.At(0, 10, 1) = {0, 0, 0xB, 0x01};
+  WriteFile("WINDING.MOD", module_writer::WriteMod(song));
+  EXPECT_EQ(LoadAndAdd("WINDING.MOD"), 0);
+  ASSERT_TRUE(FindRecord("WINDING.MOD"));
+  EXPECT_EQ(RecordBuffer.info.playing_time, 5u);
+  EXPECT_EQ(RecordBuffer.info.total_rows, 128u);
+  EXPECT_TRUE(RecordDisplayLine().ends_with("  0:05")) << RecordDisplayLine();
+}
+
 TEST_F(DatabaseTest, AModuleWithoutInstrumentNamesHasNone) {
   WriteFile("PLAIN.MOD", SmallMod("Plain", {"", ""}));
   EXPECT_EQ(LoadAndAdd("PLAIN.MOD"), 0);

@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include "graphics/title.h"
+#include "selector/probe.h"
 #include "tests/selector/selector_fixture.h"
 
 namespace {
-
-std::vector<std::string>& calls = GraphicsCalls();
 
 class ModuleSelectorTest : public SelectorTest {
  protected:
@@ -42,8 +42,15 @@ TEST_F(ModuleSelectorTest, KnownModulesShowTheirFactsAndOthersTheirHeaders) {
   WriteFile("MUSIC/NEW.MOD", SmallMod("New In Header"));
   WriteText("MUSIC/OTHER.TXT", "x");
   SelectorStartDirectory = "C:\\MUSIC";
+  harness().Run([] {
+    TitleScreen(true, kTitleStripReading);
+    return 0;
+  });
   EXPECT_EQ(Choose(true), "..");
   EXPECT_EQ(ModuleSelector()->last_key(), kKeyEscape);
+  // The read went through the title screen's bar, and the list is on text.
+  EXPECT_EQ(TitleProgressShown(), 100.0);
+  EXPECT_EQ(harness().TextRows(), 50);
   const std::string new_size =
       PadLeft(std::to_string(SmallMod("New In Header").size() / 1024), 4) + "k";
   EXPECT_EQ(Lines(), (std::vector<std::string>{
@@ -61,18 +68,47 @@ TEST_F(ModuleSelectorTest, KnownModulesShowTheirFactsAndOthersTheirHeaders) {
 }
 
 TEST_F(ModuleSelectorTest, TheTitleScreenShowsOnlyWhileTheFirstReadRuns) {
-  InstallSelectorGraphics(RecordingGraphics());
   WriteFile("A.MOD", SmallMod("a"));
   MakeFolder("SUB");
-  calls.clear();
-  // Read the root, into SUB, back out.
-  Choose(true, "s\r\r\x1b");
-  ASSERT_FALSE(calls.empty());
-  EXPECT_EQ(calls.front(), "title 5");
-  EXPECT_EQ(calls.back(), "text");
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "title 5"), 1);
-  // After each name of the root: A.MOD, PROG and SUB.
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "bar 1/1"), 3);
+  // The reading hooks, each followed by a look at the screen.
+  std::vector<std::string> calls;
+  std::vector<ScreenPixels> screens;
+  ScreenPixels reference;
+  harness().TypeText("s\r\r\x1b");  // read the root, into SUB, back out
+  harness().Run([&] {
+    TitleScreen(true, kTitleStripReading);
+    reference = CaptureScreen(harness());
+    TLoadFile files("C:\\");
+    files.SetFilter(ModuleFilter);
+    files.SetDescriber(DescribeModule);
+    InstallTitleScreenHooks(files);
+    auto look = [&](const std::string& call) {
+      calls.push_back(call);
+      screens.push_back(CaptureScreen(harness()));
+    };
+    files.before_read = [&, hook = files.before_read] {
+      hook();
+      look("title");
+    };
+    files.progress = [&, hook = files.progress](double added, double matched) {
+      hook(added, matched);
+      look("bar " + std::to_string(int(added)) + "/" + std::to_string(int(matched)));
+    };
+    files.after_read = [&, hook = files.after_read] {
+      hook();
+      look("text");
+    };
+    files.Choose(true, kModuleSelectorExitKeys);
+    return 0;
+  });
+  // After each name of the root: A.MOD, PROG and SUB; nothing for SUB.
+  EXPECT_EQ(calls, (std::vector<std::string>{"title", "bar 1/1", "bar 1/1", "bar 1/1", "text"}));
+  ASSERT_EQ(screens.size(), 5u);
+  EXPECT_EQ(screens[0], reference);
+  EXPECT_EQ(InvertedStripColumns(screens[0], screens[1]), 640);
+  EXPECT_EQ(screens[2], screens[1]);
+  EXPECT_TRUE(screens[4].empty());
+  EXPECT_EQ(harness().TextRows(), 50);
 }
 
 TEST_F(ModuleSelectorTest, TheSelectorIsKeptUntilItIsClosed) {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "platform/dos/dos_services.h"
 #include "tests/selector/selector_fixture.h"
 
 namespace {
@@ -69,16 +72,33 @@ TEST(ProbeRules, TitleRules) {
   for (const Case& c : cases) EXPECT_EQ(MakeDisplayTitle(c.lines, c.file_name), c.title) << c.what;
 }
 
-TEST(ProbeRules, PlayingTimeFromRowsSpeedAndTempo) {
-  EXPECT_EQ(PlayingTimeFromRows(64, 6, 125), 8);  // 50 ticks/s: 384 ticks
-  EXPECT_EQ(PlayingTimeFromRows(1000, 6, 125), 120);
-  EXPECT_EQ(PlayingTimeFromRows(10, 3, 125), 1);  // 0.6 s rounds up
-  EXPECT_EQ(PlayingTimeFromRows(5, 3, 125), 0);   // 0.3 s rounds down
-  EXPECT_EQ(PlayingTimeFromRows(64, 0, 125), 0);
-  EXPECT_EQ(PlayingTimeFromRows(64, 6, 0), 0);
-}
-
 using DescribeTest = SelectorTest;
+
+// Real modules of the corpus on drive D: the whole song, as orbandel-render
+// --playing-time measured it (112.579, 188.746, 351.435 and 215.800 s).
+TEST_F(DescribeTest, PlayingTimeOfRealModulesIsTheWholeSong) {
+  if (!std::filesystem::is_directory(ORBANDEL_MODULES_DIR)) {
+    GTEST_SKIP() << "no module corpus at " << ORBANDEL_MODULES_DIR;
+  }
+  settings_.drives['D'] = ORBANDEL_MODULES_DIR;
+  StartMachine();
+  const std::pair<const char*, int32_t> cases[] = {
+      {"bb/bb2.s3m", 113},
+      {"heroes-sound-tracks/heroes02.xm", 189},
+      {"ironseed-data/CHARGEN.MOD", 351},
+      {"bomberclone-data/cinderella_clown.mod", 216},
+  };
+  for (const auto& [module, seconds] : cases) {
+    const std::string host = std::string(ORBANDEL_MODULES_DIR) + "/" + module;
+    harness().Run([&, seconds = seconds] {
+      const std::string path = pc::DosServices::Current().HostToDosPath(host).value_or("");
+      EXPECT_EQ(LoadModuleTitled(path, 0, 0), kLoadOk) << host;
+      EXPECT_EQ(PlayingTime(), seconds) << host;
+      UnloadModule();
+      return 0;
+    });
+  }
+}
 
 TEST_F(DescribeTest, HeaderTitlesAndSizes) {
   module_writer::Bytes mod(2048, 'x');

@@ -1,20 +1,25 @@
 #pragma once
 // A headless, stepped machine over a fresh host folder shown as drive C:,
-// the program's directory C:\PROG\ inside it, the card at its default port,
-// and the selector's shared state set back to its start.
+// the program's directory C:\PROG\ inside it with the built packs, the card
+// at its default port, the graphics desktop and ORBANDEL.PAK open, and the
+// selector's shared state set back to its start.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/engine.h"
+#include "graphics/desktop.h"
+#include "graphics/pictures.h"
+#include "platform/machine/clock.h"
 #include "platform/testing/harness.h"
 #include "platform/testing/stepped_settings.h"
 #include "selector/database.h"
-#include "selector/graphics_seam.h"
 #include "selector/load_file.h"
 #include "selector/module_selector.h"
 #include "selector/viewer.h"
@@ -28,12 +33,17 @@ class SelectorTest : public ::testing::Test {
     const std::filesystem::path program = folder_.path() / "PROG";
     std::filesystem::create_directories(program);
     std::ofstream(program / "ORBANDEL.EXE") << "program";
+    for (const char* pack : {"ORBANDEL.PAK", "DESIGN.PAK", "OLDSTYLE.PAK", "NEWSTYLE.PAK"}) {
+      std::filesystem::copy_file(std::filesystem::path(ORBANDEL_PROGRAM_DIR) / pack,
+                                 program / pack);
+    }
     settings_ = pc::SteppedSettings();
     settings_.drives['C'] = folder_.path().string();
     settings_.program_path = (program / "ORBANDEL.EXE").string();
     settings_.country_from_host = false;
   }
   ~SelectorTest() override {
+    OrbandelPack.Done();
     CloseLookupFiles();
     CloseModuleSelector();
     UnloadModule();
@@ -60,7 +70,11 @@ class SelectorTest : public ::testing::Test {
     SetGusDma(0);
     StartXmsMemory();
     UseCountryInfo(DefaultCountryInfo());
-    InstallSelectorGraphics(SelectorGraphics{});
+    harness_->Run([] {
+      StartGraphicsDesktop();
+      OrbandelPack.Init(ProgramDir() + "ORBANDEL.PAK");
+      return 0;
+    });
     SortKey = 1;
     ViewerSortKey = 1;
     SelectorStartDirectory = ".\\";
@@ -116,23 +130,71 @@ class SelectorTest : public ::testing::Test {
   std::unique_ptr<pc::Harness> harness_;
 };
 
-// Graphics routines that only note their calls ("title 5", "bar 1/2", "text").
-inline std::vector<std::string>& GraphicsCalls() {
-  static std::vector<std::string> calls;
-  return calls;
+// The 640x480 screen as palette indices, row by row; empty in a text mode.
+using ScreenPixels = std::vector<uint8_t>;
+inline ScreenPixels CaptureScreen(const pc::Harness& harness) {
+  const pc::VideoFrame frame = harness.Frame();
+  if (frame.width != 640 || frame.height != 480) return {};
+  const auto memory = harness.VideoMemory();
+  ScreenPixels pixels;
+  for (int y = 0; y < 480; ++y) {
+    const auto row = memory.begin() + static_cast<std::ptrdiff_t>(y) * ModeInfo.bytes_per_scan_line;
+    pixels.insert(pixels.end(), row, row + 640);
+  }
+  return pixels;
 }
-inline SelectorGraphics RecordingGraphics() {
-  SelectorGraphics graphics;
-  graphics.show_title_screen = [](uint8_t strip) {
-    GraphicsCalls().push_back("title " + std::to_string(strip));
-  };
-  graphics.title_progress = [](double done, double total) {
-    GraphicsCalls().push_back("bar " + std::to_string(int(done)) + "/" +
-                              std::to_string(int(total)));
-  };
-  graphics.selector_text_screen = [] { GraphicsCalls().push_back("text"); };
-  return graphics;
+inline uint8_t PixelAt(const ScreenPixels& pixels, int x, int y) {
+  return pixels[static_cast<size_t>(y) * 640 + static_cast<size_t>(x)];
 }
+// How many columns of the title screen's progress strip (rows 455 to 479),
+// from the left, are inverted against the screen before; -1 when a column
+// after them changed too.
+inline int InvertedStripColumns(const ScreenPixels& before, const ScreenPixels& now) {
+  auto column_is = [&](int x, bool inverted) {
+    for (int y = 455; y < 480; ++y) {
+      const uint8_t was = PixelAt(before, x, y);
+      if (PixelAt(now, x, y) != (inverted ? 255 - was : was)) return false;
+    }
+    return true;
+  };
+  int count = 0;
+  while (count < 640 && column_is(count, true)) ++count;
+  for (int x = count; x < 640; ++x) {
+    if (!column_is(x, false)) return -1;
+  }
+  return count;
+}
+
+// Copies of the screen taken at machine times while the program runs (and
+// saved as PNG files when ORBANDEL_SCREENSHOTS names a folder).
+class ScreensAt : public pc::ClockClient {
+ public:
+  ScreensAt(pc::Harness& harness, const std::vector<pc::MachineTime>& times,
+            std::vector<std::string> names = {})
+      : screens(times.size()), harness_(harness), names_(std::move(names)) {
+    for (size_t i = 0; i < times.size(); ++i)
+      harness_.machine().clock().Schedule(times[i], *this, static_cast<uint32_t>(i));
+  }
+  ~ScreensAt() override {
+    for (size_t i = 0; i < screens.size(); ++i)
+      harness_.machine().clock().Cancel(*this, static_cast<uint32_t>(i));
+  }
+  ScreensAt(const ScreensAt&) = delete;
+  ScreensAt& operator=(const ScreensAt&) = delete;
+
+  void OnClockEvent(uint32_t tag) override {
+    screens[tag] = CaptureScreen(harness_);
+    const char* folder = std::getenv("ORBANDEL_SCREENSHOTS");
+    if (folder != nullptr && tag < names_.size())
+      harness_.SaveScreenshot(std::string(folder) + "/" + names_[tag] + ".png");
+  }
+
+  std::vector<ScreenPixels> screens;
+
+ private:
+  pc::Harness& harness_;
+  std::vector<std::string> names_;
+};
 
 inline ModuleRecord Record(std::string name, std::string title, std::string author = "",
                            uint32_t seconds = 0) {

@@ -4,16 +4,24 @@
 
 #include <gtest/gtest.h>
 
+#include "config/settings.h"
+#include "graphics/lettering.h"
 #include "tests/selector/selector_fixture.h"
 
 namespace {
 
 using namespace std::string_literals;
 
-// Pages "shown" through the graphics seam, kept for the test to read.
-std::vector<MessagePage> shown_pages;
-void KeepPage(const MessagePage& page) { shown_pages.push_back(page); }
-void ClosePage() {}
+// Whether any pixel of columns x0 .. x1 - 1 and rows y0 .. y1 - 1 is lit
+// (the pages here have a black background).
+bool LitIn(const ScreenPixels& screen, int x0, int x1, int y0, int y1) {
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) {
+      if (PixelAt(screen, x, y) != 0) return true;
+    }
+  }
+  return false;
+}
 
 std::vector<std::string> Texts(const MessagePage& page) {
   std::vector<std::string> texts;
@@ -32,14 +40,9 @@ class ViewerTest : public SelectorTest {
  protected:
   void SetUp() override {
     SelectorTest::SetUp();
-    shown_pages.clear();
+    settings.message_background = false;
   }
-  void ShowPages() {
-    SelectorGraphics graphics;
-    graphics.show_message_page = KeepPage;
-    graphics.close_message_page = ClosePage;
-    InstallSelectorGraphics(graphics);
-  }
+  void TearDown() override { settings = Settings{}; }
   uint8_t RunViewer(std::string_view keys) {
     harness().TypeText(keys);
     uint8_t key = 0;
@@ -98,17 +101,59 @@ TEST_F(ViewerTest, EnterShowsTheModuleAndStaysAndTheExitKeysLeave) {
   record.info.date_time =
       (uint32_t{(1997 - 1980) << 9 | 3 << 5 | 5} << 16) | (14 << 11 | 30 << 5 | 10);
   WriteDatabase({Full("A.MOD", "other", 1, 1), record});
-  ShowPages();
+  // Enter, a key for each of the two pages half a second apart, then Alt+I;
+  // the screen in between.
+  const pc::MachineTime start = harness().machine().clock().Now();
+  const pc::MachineTime half_second = 500 * pc::kNanosecondsPerMillisecond;
   harness().TypeKey(pc::HostKey::kDown);
-  harness().TypeText("\r12");  // Enter, then a key for each of the two pages
-  harness().TypeKey(pc::HostKey::kI, pc::kHostAlt);
-  EXPECT_EQ(RunViewer(""), kScanAltI);
-  ASSERT_EQ(shown_pages.size(), 2u);
-  const MessagePage& facts = shown_pages[0];
-  EXPECT_EQ(facts.style, PageStyle::kOldStyle);
-  EXPECT_EQ(facts.top, 30);
-  EXPECT_EQ(facts.line_height, 30);
-  const std::vector<std::string> texts = Texts(facts);
+  harness().TypeText("\r");
+  harness().TypeKeyAt(start + half_second, pc::HostKey::k1);
+  harness().TypeKeyAt(start + 2 * half_second, pc::HostKey::k2);
+  harness().TypeKeyAt(start + 3 * half_second, pc::HostKey::kI, pc::kHostAlt);
+  std::vector<ScreenPixels> screens;
+  {
+    ScreensAt at(
+        harness(),
+        {start + half_second / 2, start + 3 * half_second / 2, start + 5 * half_second / 2},
+        {"viewer-module-facts", "viewer-instrument-names"});
+    EXPECT_EQ(RunViewer(""), kScanAltI);
+    screens = at.screens;
+  }
+  // The facts in the old style, 30 pixels a line from y = 30, lines 0 to 2
+  // centred, line 3 empty, lines 4 to 9 from x = 20.
+  const ScreenPixels& facts = screens[0];
+  ASSERT_FALSE(facts.empty());
+  EXPECT_TRUE(LitIn(facts, 0, 640, 30, 60));
+  EXPECT_FALSE(LitIn(facts, 0, 640, 120, 150));
+  EXPECT_TRUE(LitIn(facts, 20, 30, 150, 180));
+  EXPECT_FALSE(LitIn(facts, 0, 20, 0, 330));
+  EXPECT_TRUE(LitIn(facts, 300, 340, 30, 60));
+  EXPECT_FALSE(LitIn(facts, 0, 200, 30, 60));
+  // The names in the new style at their places: "kick" at (20, 15), no
+  // names 1 to 29 below it, name 95 off the screen.
+  const ScreenPixels& names_shown = screens[1];
+  ASSERT_FALSE(names_shown.empty());
+  EXPECT_TRUE(LitIn(names_shown, 20, 60, 15, 30));
+  EXPECT_FALSE(LitIn(names_shown, 0, 640, 0, 15));
+  EXPECT_FALSE(LitIn(names_shown, 0, 640, 30, 480));
+  EXPECT_TRUE(LowerText(StylePack.PackName).ends_with("newstyle.pak")) << StylePack.PackName;
+  // Back in the list, redrawn.
+  EXPECT_TRUE(screens[2].empty());
+  EXPECT_TRUE(Row(1).starts_with("  Orbandel Player Database"));
+  EXPECT_TRUE(Row(4).starts_with("  SONG     MOD   Song Title"));
+
+  MessagePage facts_page;
+  MessagePage names;
+  harness().Run([&] {
+    ReadRecord(2);
+    facts_page = ModuleInfoPage();
+    names = InstrumentNamesPage();
+    return 0;
+  });
+  EXPECT_EQ(facts_page.style, PageStyle::kOldStyle);
+  EXPECT_EQ(facts_page.top, 30);
+  EXPECT_EQ(facts_page.line_height, 30);
+  const std::vector<std::string> texts = Texts(facts_page);
   ASSERT_EQ(texts.size(), 14u);
   EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + 12),
             (std::vector<std::string>{
@@ -117,9 +162,8 @@ TEST_F(ViewerTest, EnterShowsTheModuleAndStaysAndTheExitKeysLeave) {
                 "Could be played on a GUS with 512k memory",
                 "Speed is 6 ticks/line and tempo is 50 ticks/sec",
                 "Created on 03/05/1997 at 14:30:20", "", ""}));
-  EXPECT_EQ(facts.lines[4].place, MessagePageLine::Place::kLeft);
-  EXPECT_EQ(facts.lines[0].place, MessagePageLine::Place::kCentred);
-  const MessagePage& names = shown_pages[1];
+  EXPECT_EQ(facts_page.lines[4].place, MessagePageLine::Place::kLeft);
+  EXPECT_EQ(facts_page.lines[0].place, MessagePageLine::Place::kCentred);
   EXPECT_EQ(names.style, PageStyle::kNewStyle);
   EXPECT_TRUE(names.revealed_first);
   ASSERT_EQ(names.lines.size(), 128u);
@@ -129,9 +173,6 @@ TEST_F(ViewerTest, EnterShowsTheModuleAndStaysAndTheExitKeysLeave) {
   EXPECT_EQ(names.lines[95].text, "far right");
   EXPECT_EQ(names.lines[95].x, 680);
   EXPECT_EQ(names.lines[95].y, 90);
-  // Back in the list, redrawn.
-  EXPECT_TRUE(Row(1).starts_with("  Orbandel Player Database"));
-  EXPECT_TRUE(Row(4).starts_with("  SONG     MOD   Song Title"));
 }
 
 TEST(ViewerPages, CardMemoryRoundsUpToWholeBanks) {
@@ -178,11 +219,25 @@ TEST_F(ViewerTest, TheDatabaseTotals) {
 
 TEST_F(ViewerTest, AltDShowsTheTotalsAndStays) {
   WriteDatabase({Full("A.MOD", "x", 1, 1)});
-  ShowPages();
+  const pc::MachineTime start = harness().machine().clock().Now();
+  const pc::MachineTime half_second = 500 * pc::kNanosecondsPerMillisecond;
   harness().TypeKey(pc::HostKey::kD, pc::kHostAlt);
-  EXPECT_EQ(RunViewer(" \x1b"), kKeyEscape);
-  ASSERT_EQ(shown_pages.size(), 1u);
-  EXPECT_EQ(Texts(shown_pages[0])[3], "Database Information");
+  harness().TypeKeyAt(start + half_second, pc::HostKey::kSpace);
+  harness().TypeKeyAt(start + 2 * half_second, pc::HostKey::kEscape);
+  std::vector<ScreenPixels> screens;
+  {
+    ScreensAt at(harness(), {start + half_second / 2}, {"viewer-database-info"});
+    EXPECT_EQ(RunViewer(""), kKeyEscape);
+    screens = at.screens;
+  }
+  // Nine centred lines from y = 30, 30 pixels apart; lines 2 and 4 empty.
+  ASSERT_FALSE(screens[0].empty());
+  for (int line = 0; line < 9; ++line) {
+    const int top = 30 + 30 * line;
+    EXPECT_EQ(LitIn(screens[0], 0, 640, top, top + 30), line != 2 && line != 4) << line;
+  }
+  EXPECT_FALSE(LitIn(screens[0], 0, 640, 300, 480));
+  EXPECT_TRUE(Row(1).starts_with("  Orbandel Player Database"));
 }
 
 TEST_F(ViewerTest, WithoutTheDatabaseTheViewerReturnsAtOnce) {

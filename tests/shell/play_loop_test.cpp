@@ -147,14 +147,13 @@ TEST_F(PlayLoopTest, AModeKeyDisarmsWithoutThePalette) {
   EXPECT_EQ(blue, 42);
 }
 
-TEST_F(PlayLoopTest, AModeNotBuiltYetStartsNormWithANotice) {
+TEST_F(PlayLoopTest, AModeKeyStartsItsModeAndNoModuleFallsBackToNorm) {
   StartNoteMod();
-  PressKey(HostKey::kS);
+  PressKey(HostKey::kB);
   PlayLoopPass();
-  EXPECT_EQ(shell.DisplayMode, NORM);
-  EXPECT_EQ(shell.PreviousMode, NORM);
-  EXPECT_EQ(harness().TextRow(49).substr(0, 20), "The SCORE display is");
-  EXPECT_EQ(harness().TextRow(0).find("Orbandel Player"), 12u);
+  EXPECT_EQ(shell.DisplayMode, BARS);
+  EXPECT_EQ(shell.PreviousMode, BARS);
+  EXPECT_NE(VideoGetMode(), 0x03);
   // With no module loaded any mode start gives NORM.
   UnloadModule();
   shell.DisplayMode = DECK;

@@ -54,7 +54,7 @@ class SurveyLinesTest : public ::testing::Test {
   }
 
   // The start-up detections the survey relies on, then its lines.
-  static std::vector<SurveyLine> Lines(pc::Harness& harness, const RunningTotals& totals) {
+  static std::vector<SurveyLine> Lines(pc::Harness& harness, const StatisticsRecord& totals) {
     std::vector<SurveyLine> lines;
     harness.Run([&] {
       DetectWindows();

@@ -258,7 +258,7 @@ void AddAuthorsItems(Artwork& art, Fonts& fonts) {
   IndexedImage screen(800, 600);
   screen.palette = medallion.palette;
   ShowGfx(screen, GfxRaw(medallion, true), -1, -1);
-  DrawStyleTextCentred(screen, art, "OLDSTYLE", 600 / 2 + 100, "the Orbandel team", 1.0);
+  DrawStyleTextCentred(screen, art, "OLDSTYLE", 600 / 2 + 100, "Brightfold Sound Lab", 1.0);
   art.AddPreview("design-06-emblem-screen", ToRgb(screen));
 }
 

@@ -301,7 +301,7 @@ void AddBackgroundItems(Artwork& art) {
   }
   IndexedImage old_page = page;
   const char* lines[] = {"Orbandel Player 3.57",
-                         "the Orbandel team",
+                         "Brightfold Sound Lab",
                          "",
                          "Video Card: Orbandel VESA BIOS",
                          "Video Memory: 2048k, VESA version is 2.0",

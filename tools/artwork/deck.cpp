@@ -85,17 +85,13 @@ std::vector<Polygon> Symbol(int k, double cx, double cy) {
     case 0:
       return {Rect(cx - 10, cy - h / 2, cx - 7.5, cy + h / 2), Triangle(cx - 7.5, cy, 9, h, false),
               Triangle(cx + 1.5, cy, 9, h, false)};
-    case 1:
-      return {Triangle(cx - 9, cy, 9, h, false), Triangle(cx, cy, 9, h, false)};
-    case 2:
-      return {Rect(cx - 6, cy - 6, cx + 6, cy + 6)};
+    case 1: return {Triangle(cx - 9, cy, 9, h, false), Triangle(cx, cy, 9, h, false)};
+    case 2: return {Rect(cx - 6, cy - 6, cx + 6, cy + 6)};
     case 3:
       return {Rect(cx - 6.5, cy - 6.5, cx - 2, cy + 6.5),
               Rect(cx + 2, cy - 6.5, cx + 6.5, cy + 6.5)};
-    case 4:
-      return {Triangle(cx - 5, cy, 12, 15, true)};
-    case 5:
-      return {Triangle(cx - 9, cy, 9, h, true), Triangle(cx, cy, 9, h, true)};
+    case 4: return {Triangle(cx - 5, cy, 12, 15, true)};
+    case 5: return {Triangle(cx - 9, cy, 9, h, true), Triangle(cx, cy, 9, h, true)};
     default:
       return {Triangle(cx - 10.5, cy, 9, h, true), Triangle(cx - 1.5, cy, 9, h, true),
               Rect(cx + 7.5, cy - h / 2, cx + 10, cy + h / 2)};
@@ -214,7 +210,7 @@ void AddDeckItems(Artwork& art) {
   screen.palette = deck.palette;
   const int deck_x = (800 - 280) / 2, deck_y = (600 - 41) / 2;
   ShowGfx(screen, GfxRaw(deck, true), deck_x, deck_y);
-  DrawStyleTextCentred(screen, art, "OLDSTYLE", 10, "the Orbandel team", 1.0);
+  DrawStyleTextCentred(screen, art, "OLDSTYLE", 10, "Brightfold Sound Lab", 1.0);
   DrawStyleTextCentred(screen, art, "OLDSTYLE", 50, "Orbandel Player", 1.0);
   DrawStyleTextCentred(screen, art, "OLDSTYLE", 140, "Jester: Elysium", 1.0);
   DrawStyleTextCentred(screen, art, "OLDSTYLE", 180, "42 orders, 36 patterns, 2688 rows (04:31)",

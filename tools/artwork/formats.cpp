@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/testing/png_file.h"
+#include "platform/video/png_file.h"
 #include "platform/video/video_frame.h"
 
 namespace artwork {

@@ -226,7 +226,7 @@ void SecondAuthors() {
   pictures.ShowGfx(ProgramDir() + "AUTHORS.GFX", kCentred, kCentred, true);
   UseOwnFiles();
   OpenStylePack("oldstyle", 1.0);
-  DrawStyleTextCentred(static_cast<uint16_t>(YRes() / 2 + 100), "the Orbandel team");
+  DrawStyleTextCentred(static_cast<uint16_t>(YRes() / 2 + 100), "Brightfold Sound Lab");
 }
 
 // The cursor as the deck shows it (its 255s as 250, its 146s transparent),

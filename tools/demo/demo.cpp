@@ -69,31 +69,39 @@ void TextScreen() {
     text += "  \\";
     text += digits[colour];
     text += "\xDB\xDB\xDB\xDB";
-    WriteMarkupAt(static_cast<uint8_t>(3 + (colour % 4) * 19), static_cast<uint8_t>(5 + colour / 4), text);
+    WriteMarkupAt(static_cast<uint8_t>(3 + (colour % 4) * 19), static_cast<uint8_t>(5 + colour / 4),
+                  text);
   }
 
   WriteMarkupAt(3, 10, "\\7Backgrounds with blinking off (attribute bit 7 gives bright ones):");
   for (int background = 0; background < 16; ++background) {
     SetTextAttribute(static_cast<uint8_t>(background << 4 | (background == 15 ? 0 : 15)));
-    FastWriteAt(static_cast<uint16_t>(3 + background * 4), 11, " " + std::string(1, digits[background]) + "  ");
+    FastWriteAt(static_cast<uint16_t>(3 + background * 4), 11,
+                " " + std::string(1, digits[background]) + "  ");
   }
 
   WriteMarkupAt(3, 13, "\\7The 256 characters of code page 437 (ROM 8x8 font, 9-pixel cells):");
   for (int character = 0; character < 256; ++character) {
     SetTextAttribute(character % 16 == 0 ? 0x0B : 0x0F);
     const char cell = static_cast<char>(character);
-    FastWriteAt(static_cast<uint16_t>(8 + (character % 32) * 2), static_cast<uint16_t>(15 + character / 32),
-                std::string_view(&cell, 1));
+    FastWriteAt(static_cast<uint16_t>(8 + (character % 32) * 2),
+                static_cast<uint16_t>(15 + character / 32), std::string_view(&cell, 1));
   }
 
   WriteMarkupAt(3, 25, "\\7Line graphics join across the ninth pixel column:");
   SetTextAttribute(0x0E);
-  FastWriteAt(8, 27, "\xC9\xCD\xCD\xCD\xCD\xCB\xCD\xCD\xCD\xCD\xBB  \xDA\xC4\xC4\xC4\xC2\xC4\xC4\xC4\xBF  \xB0\xB0\xB1\xB1\xB2\xB2\xDB\xDB");
+  FastWriteAt(8, 27,
+              "\xC9\xCD\xCD\xCD\xCD\xCB\xCD\xCD\xCD\xCD\xBB  \xDA\xC4\xC4\xC4\xC2\xC4\xC4\xC4\xBF  "
+              "\xB0\xB0\xB1\xB1\xB2\xB2\xDB\xDB");
   FastWriteAt(8, 28, "\xBA    \xBA    \xBA  \xB3   \xB3   \xB3  \xB0\xB0\xB1\xB1\xB2\xB2\xDB\xDB");
-  FastWriteAt(8, 29, "\xC8\xCD\xCD\xCD\xCD\xCA\xCD\xCD\xCD\xCD\xBC  \xC0\xC4\xC4\xC4\xC1\xC4\xC4\xC4\xD9  \xB0\xB0\xB1\xB1\xB2\xB2\xDB\xDB");
+  FastWriteAt(8, 29,
+              "\xC8\xCD\xCD\xCD\xCD\xCA\xCD\xCD\xCD\xCD\xBC  \xC0\xC4\xC4\xC4\xC1\xC4\xC4\xC4\xD9  "
+              "\xB0\xB0\xB1\xB1\xB2\xB2\xDB\xDB");
 
   WriteMarkupAt(3, 32, "\\7Messages as the player writes them:");
-  WriteMarkupAt(5, 34, "\\7Module \\Fspace_debris.mod\\7 loaded: \\B4 channels\\7, \\E128 kB\\7 of card memory.");
+  WriteMarkupAt(
+      5, 34,
+      "\\7Module \\Fspace_debris.mod\\7 loaded: \\B4 channels\\7, \\E128 kB\\7 of card memory.");
   WriteMarkupAt(5, 35, "\\CError:\\7 the file \\Fbroken.xm\\7 is not a module.");
   WriteMarkupAt(5, 36, "\\8Dark grey for what matters least.");
 
@@ -146,12 +154,30 @@ void LoadTestPalette() {
     const auto fall = static_cast<uint8_t>(63 - rise);
     uint8_t rgb[3] = {0, 0, 0};
     switch (sector) {
-      case 0: rgb[0] = 63; rgb[1] = rise; break;
-      case 1: rgb[0] = fall; rgb[1] = 63; break;
-      case 2: rgb[1] = 63; rgb[2] = rise; break;
-      case 3: rgb[1] = fall; rgb[2] = 63; break;
-      case 4: rgb[0] = rise; rgb[2] = 63; break;
-      default: rgb[0] = 63; rgb[2] = fall; break;
+      case 0:
+        rgb[0] = 63;
+        rgb[1] = rise;
+        break;
+      case 1:
+        rgb[0] = fall;
+        rgb[1] = 63;
+        break;
+      case 2:
+        rgb[1] = 63;
+        rgb[2] = rise;
+        break;
+      case 3:
+        rgb[1] = fall;
+        rgb[2] = 63;
+        break;
+      case 4:
+        rgb[0] = rise;
+        rgb[2] = 63;
+        break;
+      default:
+        rgb[0] = 63;
+        rgb[2] = fall;
+        break;
     }
     for (uint8_t component : rgb) PortOut8(0x3C9, component);
   }
@@ -164,7 +190,8 @@ void DrawText(BankedScreen& screen, uint32_t x, uint32_t y, std::string_view tex
     const uint8_t* glyph = glyphs + static_cast<uint8_t>(text[index]) * 16;
     for (uint32_t row = 0; row < 16; ++row) {
       for (uint32_t bit = 0; bit < 8; ++bit) {
-        if (glyph[row] & (0x80 >> bit)) screen.Put(x + static_cast<uint32_t>(index) * 9 + bit, y + row, colour);
+        if (glyph[row] & (0x80 >> bit))
+          screen.Put(x + static_cast<uint32_t>(index) * 9 + bit, y + row, colour);
       }
     }
   }
@@ -179,11 +206,11 @@ void TestPicture() {
   for (uint32_t y = 0; y < kHeight; ++y) {
     for (uint32_t x = 0; x < kWidth; ++x) {
       uint8_t colour = static_cast<uint8_t>(144 + x * 96 / kWidth);
-      if (y >= 300) colour = static_cast<uint8_t>(16 + (x * 32 / kWidth));           // grey ramp
-      if (y >= 380) colour = static_cast<uint8_t>(48 + (x * 32 / kWidth));           // red
-      if (y >= 460) colour = static_cast<uint8_t>(80 + (x * 32 / kWidth));           // green
-      if (y >= 540) colour = static_cast<uint8_t>(112 + (x * 32 / kWidth));          // blue
-      if (y >= 200 && y < 300) colour = static_cast<uint8_t>((x / 50) % 16);         // the 16 text colours
+      if (y >= 300) colour = static_cast<uint8_t>(16 + (x * 32 / kWidth));    // grey ramp
+      if (y >= 380) colour = static_cast<uint8_t>(48 + (x * 32 / kWidth));    // red
+      if (y >= 460) colour = static_cast<uint8_t>(80 + (x * 32 / kWidth));    // green
+      if (y >= 540) colour = static_cast<uint8_t>(112 + (x * 32 / kWidth));   // blue
+      if (y >= 200 && y < 300) colour = static_cast<uint8_t>((x / 50) % 16);  // the 16 text colours
       screen.Put(x, y, colour);
     }
   }

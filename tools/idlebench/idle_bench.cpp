@@ -51,8 +51,10 @@ int BenchMain() {
   uint64_t passes = 0;
   while (MachineNow() < end) {
     // The display hook: one line of text, as the text mode's header does.
-    const std::string line = "pass " + std::to_string(passes) + "  ticks " + std::to_string(timer_interrupts);
-    for (size_t column = 0; column < line.size(); ++column) *FarPtr(0xB800, uint16_t(column * 2)) = uint8_t(line[column]);
+    const std::string line =
+        "pass " + std::to_string(passes) + "  ticks " + std::to_string(timer_interrupts);
+    for (size_t column = 0; column < line.size(); ++column)
+      *FarPtr(0xB800, uint16_t(column * 2)) = uint8_t(line[column]);
     ++passes;
     if (KeyAvailable() && (ReadKey() & 0xFF) == 27) break;
   }
@@ -63,10 +65,12 @@ int BenchMain() {
     PortOut8(0x40, 0);
     SetVector(0x08, old_timer);
   }
-  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
+  const double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
   const double cpu = ProcessSeconds() - cpu_start;
-  std::printf("passes %llu, timer interrupts %u, wall %.2f s, processor %.3f s, %.2f%% of one core\n",
-              static_cast<unsigned long long>(passes), timer_interrupts, wall, cpu, 100.0 * cpu / wall);
+  std::printf(
+      "passes %llu, timer interrupts %u, wall %.2f s, processor %.3f s, %.2f%% of one core\n",
+      static_cast<unsigned long long>(passes), timer_interrupts, wall, cpu, 100.0 * cpu / wall);
   return 0;
 }
 

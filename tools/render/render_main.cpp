@@ -4,11 +4,15 @@
 // module is loaded through LoadModule, started with StartPlaying (automatic
 // amplification, full separation) and the card's output is written to a WAV
 // file, as fast as the processor allows. With --playing-time the module is
-// only loaded and the engine's measure of its playing time is printed.
+// only loaded and the engine's measure of its playing time is printed. The
+// exit code is 1 when the module does not load or the WAV file or the trace
+// cannot be written whole (the reason goes to standard error).
 #include <algorithm>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -22,6 +26,7 @@
 #include "platform/machine/devices.h"
 #include "platform/machine/machine.h"
 #include "platform/testing/stepped_settings.h"
+#include "shell/selector_cycle.h"
 
 namespace {
 
@@ -101,18 +106,6 @@ void ConfigureCard(const pc::MachineSettings& settings) {
 
 // --- load ----------------------------------------------------------------------
 
-const char* LoadReason(uint8_t result) {
-  switch (result) {
-    case 1: return "file not found";
-    case 2: return "file read error";
-    case 3: return "out of memory";
-    case 4: return "unknown module format";
-    case 5: return "unknown module version";
-    case 6: return "corrupted module";
-    default: return "unknown error (please report to MDW)";
-  }
-}
-
 std::optional<std::string> DosPathOf(const std::string& host_path) {
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::canonical(host_path, error);
@@ -127,7 +120,7 @@ uint8_t Load(const Options& options) {
       dos_path ? LoadModule(*dos_path, 0, options.port_upload ? 0 : 1) : uint8_t{kLoadCannotOpen};
   if (result != kLoadOk) {
     std::fprintf(stderr, "orbandel-render: %s: %s\n", options.module_path.c_str(),
-                 LoadReason(result));
+                 LoadErrorReason(result));
   }
   return result;
 }
@@ -138,15 +131,19 @@ uint8_t Load(const Options& options) {
 struct RenderState {
   pc::WavWriter* wav = nullptr;
   std::FILE* trace = nullptr;
+  int trace_error = 0;  // errno of the first failed trace write
   pc::MachineTime start = 0;
   uint64_t ticks = 0;
   bool stop_at_song_end = true;
   bool song_ended = false;
   double end_seconds = 0;
+  uint8_t end_loops = 0;
 };
 RenderState state;
 
+// Ticks after the song's end (the last step runs on past it) are not counted.
 void OnTick() {
+  if (state.song_ended) return;
   ++state.ticks;
   const double seconds =
       static_cast<double>(MachineNow() - state.start) / pc::kNanosecondsPerSecond;
@@ -154,33 +151,40 @@ void OnTick() {
     const unsigned used = GetUsedChannelCount();
     for (unsigned ch = 0; ch < used; ++ch) {
       const ChannelTraceValues values = GetChannelTraceValues(static_cast<uint16_t>(ch));
-      std::fprintf(state.trace,
-                   "%" PRIu64 "\t%.6f\t%u\t%u\t%u\t%u\t%u\t%u\t%u\t%u\t%u\t%u\t%u\t%u\t%u\t%u\n",
-                   state.ticks, seconds, GetOrder(), GetRow(), GetSpeed(), GetTempo(),
-                   GetGlobalVolume(), ch, GetChannelOctave(ch) * 16u + GetChannelSemitone(ch),
-                   GetChannelInstrument(ch), GetChannelVolume(ch), values.final_index,
-                   GetChannelPanning(ch), values.frequency, GetChannelEffect(ch),
-                   GetChannelEffectParam(ch));
+      const int written = std::fprintf(
+          state.trace,
+          "%" PRIu64 "\t%.6f\t%u\t%u\t%u\t%u\t%u\t%u\t%u\t%u\t%u\t%u\t%u\t%u\t%u\t%u\n",
+          state.ticks, seconds, GetOrder(), GetRow(), GetSpeed(), GetTempo(), GetGlobalVolume(), ch,
+          GetChannelOctave(ch) * 16u + GetChannelSemitone(ch), GetChannelInstrument(ch),
+          GetChannelVolume(ch), values.final_index, GetChannelPanning(ch), values.frequency,
+          GetChannelEffect(ch), GetChannelEffectParam(ch));
+      if (written < 0 && state.trace_error == 0) state.trace_error = errno;
     }
   }
   if (state.stop_at_song_end && !state.song_ended && GetLoopCount() != 0) {
-    // The card has been brought up to this interrupt: nothing after it is kept.
+    // The card's output up to this interrupt is kept, nothing after it.
+    pc::Machine::Current().clock().FlushStreams();
     state.song_ended = true;
     state.end_seconds = seconds;
+    state.end_loops = GetLoopCount();
     state.wav->SetFrameLimit(state.wav->frames());
   }
+}
+
+void CannotWrite(const std::string& path, const char* reason) {
+  std::fprintf(stderr, "orbandel-render: cannot write %s: %s\n", path.c_str(), reason);
 }
 
 // Opens the WAV file and the trace; a failure is said on standard error.
 bool OpenOutputs(const Options& options, pc::WavWriter& wav) {
   if (!wav.Open(options.wav_path)) {
-    std::fprintf(stderr, "orbandel-render: cannot write %s\n", options.wav_path.c_str());
+    CannotWrite(options.wav_path, wav.error().c_str());
     return false;
   }
   if (options.trace_path.empty()) return true;
   state.trace = std::fopen(options.trace_path.c_str(), "w");
   if (state.trace == nullptr) {
-    std::fprintf(stderr, "orbandel-render: cannot write %s\n", options.trace_path.c_str());
+    CannotWrite(options.trace_path, std::strerror(errno));
     return false;
   }
   std::fprintf(state.trace,
@@ -211,17 +215,17 @@ uint8_t Play(pc::Machine& machine, const Options& options, pc::WavWriter& wav) {
   StartPlaying(0xFF, 127, options.pc_timer ? 0 : 1);
 
   const auto limit = static_cast<pc::MachineTime>(limit_seconds * pc::kNanosecondsPerSecond);
-  // Each step ends at the next event (the card renders in one piece up to
-  // it) or after a millisecond, whichever comes first.
-  constexpr pc::MachineTime kSlice = pc::kNanosecondsPerMillisecond;
+  // Steps of a few engine ticks: the card renders the stretches between its
+  // register writes in one piece, and the loop looks for the song's end
+  // after each step.
+  constexpr pc::MachineTime kSlice = 50 * pc::kNanosecondsPerMillisecond;
   while (!state.song_ended && MachineNow() - state.start < limit) {
     const pc::MachineTime now = MachineNow();
-    const pc::MachineTime slice_end = now + std::min(kSlice, limit - (now - state.start));
-    machine.AdvanceTo(std::max(now, machine.clock().NextEventBefore(slice_end)));
+    machine.AdvanceTo(now + std::min(kSlice, limit - (now - state.start)));
   }
 
   SetTickTraceHook(nullptr);
-  const uint8_t loops = GetLoopCount();
+  const uint8_t loops = state.song_ended ? state.end_loops : GetLoopCount();
   StopPlaying();
   pc::SetAudioSink(nullptr);
   return loops;
@@ -229,17 +233,30 @@ uint8_t Play(pc::Machine& machine, const Options& options, pc::WavWriter& wav) {
 
 // --- report ----------------------------------------------------------------------
 
-// Closes the outputs and prints the summary line; the exit code.
-int Report(pc::WavWriter& wav, uint32_t rate_hz, uint8_t loops) {
-  if (state.trace != nullptr) std::fclose(state.trace);
+// Closes the trace; false (said on standard error) when any of it was not written.
+bool CloseTrace(const Options& options) {
+  if (state.trace == nullptr) return true;
+  if (std::fflush(state.trace) != 0 && state.trace_error == 0) state.trace_error = errno;
+  if (std::fclose(state.trace) != 0 && state.trace_error == 0) state.trace_error = errno;
+  state.trace = nullptr;
+  if (state.trace_error == 0) return true;
+  CannotWrite(options.trace_path, std::strerror(state.trace_error));
+  return false;
+}
+
+// Closes the outputs and prints the summary line; the exit code: 1 when an
+// output could not be written whole.
+int Report(const Options& options, pc::WavWriter& wav, uint32_t rate_hz, uint8_t loops) {
+  const bool traced = CloseTrace(options);
   const bool written = wav.Close();
+  if (!written) CannotWrite(options.wav_path, wav.error().c_str());
   const uint32_t frame_rate_hz = wav.rate_hz() != 0 ? wav.rate_hz() : rate_hz;
   const double seconds = state.song_ended     ? state.end_seconds
                          : frame_rate_hz != 0 ? static_cast<double>(wav.frames()) / frame_rate_hz
                                               : 0;
   std::printf("seconds=%.3f ticks=%" PRIu64 " loops=%u result=%u\n", seconds, state.ticks, loops,
               kLoadOk);
-  return written ? 0 : 1;
+  return written && traced ? 0 : 1;
 }
 
 }  // namespace
@@ -272,5 +289,5 @@ int main(int argc, char** argv) {
   const uint32_t rate_hz = CardOutputRateHz(machine);
   const uint8_t loops = Play(machine, options, wav);
   UnloadModule();
-  return Report(wav, rate_hz, loops);
+  return Report(options, wav, rate_hz, loops);
 }

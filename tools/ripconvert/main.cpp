@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/testing/png_file.h"
+#include "platform/video/png_file.h"
 #include "tools/ripconvert/ripconvert.h"
 
 namespace {

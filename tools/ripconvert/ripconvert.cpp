@@ -5,10 +5,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/dos/cp437.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/memory.h"
 #include "platform/testing/stepped_settings.h"
+#include "platform/video/text_screen.h"
 #include "platform/video/video.h"
 #include "support/textout.h"
 
@@ -32,18 +32,7 @@ bool ReadRipFile(const std::string& path, std::vector<uint8_t>& cells, std::stri
 }
 
 std::vector<std::string> RipTextLines(std::span<const uint8_t> cells) {
-  std::vector<std::string> lines;
-  for (int row = 0; row < kRipRows; ++row) {
-    std::string characters;
-    for (int column = 0; column < kRipColumns; ++column) {
-      const std::size_t index = (static_cast<std::size_t>(row) * kRipColumns + column) * 2;
-      const uint8_t character = index < cells.size() ? cells[index] : 0;
-      characters.push_back(static_cast<char>(character == 0 ? ' ' : character));
-    }
-    characters.erase(characters.find_last_not_of(' ') + 1);
-    lines.push_back(pc::Cp437ToUtf8(characters, pc::Cp437Controls::kSymbols));
-  }
-  return lines;
+  return pc::TextCellLines(cells, kRipColumns, kRipRows);
 }
 
 pc::VideoFrame RenderRip(std::span<const uint8_t> cells) {

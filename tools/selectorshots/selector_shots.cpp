@@ -4,8 +4,10 @@
 // and saves each screen as a PNG in OUTDIR: the modules folder itself, a
 // folder holding links to every module of it sorted by each of the six
 // keys, the same after a batch add (titles, authors, channels and times
-// from the database), and the viewer. The database and LOAD.TXT go into a
-// fresh temporary folder; the modules are only read.
+// from the database), the viewer and its three information pages, and the
+// title screen halfway through a directory read. The database, LOAD.TXT and
+// a copy of the built packs go into a fresh temporary folder; the modules
+// are only read.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,12 +15,16 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "graphics/desktop.h"
+#include "graphics/pictures.h"
 #include "platform/dos/dos_services.h"
 #include "platform/testing/harness.h"
 #include "platform/testing/stepped_settings.h"
 #include "selector/batch_add.h"
 #include "selector/database.h"
 #include "selector/module_selector.h"
+#include "selector/pages.h"
+#include "selector/probe.h"
 #include "selector/viewer.h"
 #include "support/format.h"
 #include "support/xmsmem.h"
@@ -82,6 +88,47 @@ class Shots {
     });
     Save(shot);
   }
+  // The title screen while the directory is read, once the bar is half full.
+  void TitleDuringRead(const std::string& shot, const std::string& directory) {
+    harness_.TypeText("\x1b");
+    harness_.Run([&] {
+      TLoadFile files(directory);
+      files.SetFilter(ModuleFilter);
+      files.SetDescriber(DescribeModule);
+      InstallTitleScreenHooks(files);
+      bool saved = false;
+      files.progress = [&, bar = files.progress](double added, double matched) {
+        bar(added, matched);
+        if (!saved && added * 2 >= matched) {
+          Save(shot);
+          saved = true;
+        }
+      };
+      files.Choose(true, kModuleSelectorExitKeys);
+      return 0;
+    });
+  }
+  // The viewer's pages as it shows them: the first record's two pages and
+  // the totals.
+  void ViewerPages(const std::string& prefix) {
+    const std::pair<const char*, MessagePage (*)()> record_pages[] = {
+        {"-module-facts", ModuleInfoPage}, {"-instrument-names", InstrumentNamesPage}};
+    for (const auto& [suffix, page] : record_pages) {
+      harness_.Run([&] {
+        ReadRecord(1);
+        ShowMessagePage(page());
+        return 0;
+      });
+      Save(prefix + suffix);
+    }
+    harness_.Run([] {
+      TShowData viewer;
+      viewer.ReadDatabase();
+      ShowMessagePage(viewer.DatabaseInfoPage());
+      return 0;
+    });
+    Save(prefix + "-database-info");
+  }
   BatchAddResult Batch(const std::string& directory) {
     BatchAddResult result;
     harness_.Run([&] {
@@ -118,6 +165,14 @@ int main(int argc, char** argv) {
   fs::create_directories(work / "ALL");
   fs::create_directories(work / "PROG");
   std::ofstream(work / "PROG" / "ORBANDEL.EXE") << "program";
+  for (const char* pack : {"ORBANDEL.PAK", "DESIGN.PAK", "OLDSTYLE.PAK", "NEWSTYLE.PAK"}) {
+    std::error_code copy_error;
+    fs::copy_file(fs::path(ORBANDEL_PROGRAM_DIR) / pack, work / "PROG" / pack, copy_error);
+    if (copy_error) {
+      std::fprintf(stderr, "cannot copy %s from %s\n", pack, ORBANDEL_PROGRAM_DIR);
+      return 1;
+    }
+  }
   const int linked = LinkModules(modules, work / "ALL");
 
   pc::MachineSettings settings = pc::SteppedSettings();
@@ -131,6 +186,11 @@ int main(int argc, char** argv) {
     SetGusIrq(EnvGusIrq());
     SetGusDma(EnvGusDma());
     StartXmsMemory();
+    harness.Run([] {
+      StartGraphicsDesktop();
+      OrbandelPack.Init(ProgramDir() + "ORBANDEL.PAK");
+      return 0;
+    });
     StartFileSelector();
     StartDatabase();
     auto& dos = pc::DosServices::Current();
@@ -155,10 +215,13 @@ int main(int argc, char** argv) {
     shots.Viewer("06-viewer-by-filename", pc::HostKey::kN);
     shots.Viewer("07-viewer-by-author", pc::HostKey::kA);
     shots.Viewer("08-viewer-by-time", pc::HostKey::kM);
+    shots.ViewerPages("09-viewer");
+    shots.TitleDuringRead("10-title-during-read", all_dos);
     if (added.done != added.total || added.total != linked) status = 1;
     CloseLookupFiles();
     CloseModuleSelector();
     UnloadModule();
+    OrbandelPack.Done();
   }
   std::error_code error;
   fs::remove_all(work, error);

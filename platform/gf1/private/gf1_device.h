@@ -6,21 +6,28 @@
 // Timing: the GF1 services one voice slot every 16 clocks of its 9.8784 MHz
 // clock (617400 slots a second) and outputs one stereo frame per pass over
 // the active voices. The device keeps the slot count it has rendered up to, so
-// frame times stay exact whatever the voice count, and renders up to "now"
-// before every port access, so polled registers are current.
+// frame times stay exact whatever the voice count. It renders up to "now"
+// before any port access that changes what the voices play or reads what
+// they did, and at the end of every clock advance; accesses that only select
+// a register or look at IRQ state leave the frames for later unless a voice
+// may raise an IRQ meanwhile. Longer stretches render in fewer, larger runs.
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/gf1/private/gf1_voice.h"
 #include "platform/machine/clock.h"
 #include "platform/machine/machine_settings.h"
 #include "platform/machine/ports.h"
+#include "platform/machine/zeroed_bytes.h"
 
 namespace pc {
+class InterruptControllers;
 class Machine;
-}
+}  // namespace pc
 
 namespace pc::gf1 {
 
@@ -98,6 +105,8 @@ constexpr uint8_t kStatusTimer2 = 0x08;
 constexpr uint8_t kStatusWave = 0x20;
 constexpr uint8_t kStatusRamp = 0x40;
 constexpr uint8_t kStatusDma = 0x80;
+constexpr uint8_t kMidiSources = kStatusMidiTransmit | kStatusMidiReceive;
+constexpr uint8_t kSynthSources = static_cast<uint8_t>(~kMidiSources);
 
 struct Timer {
   MachineTime tick_ns = 0;
@@ -121,20 +130,18 @@ class Device final : public PortDevice, public ClockClient, public ClockStream {
   uint8_t ReadPort8(uint16_t port) override;
   void WritePort8(uint16_t port, uint8_t value) override;
   uint16_t ReadPort16(uint16_t port) override;
+  void WritePort16(uint16_t port, uint16_t value) override;
   void OnClockEvent(uint32_t tag) override;
   void AdvanceTo(MachineTime time) override;
+  void BeforeEvent(MachineTime time) override;
 
   uint16_t base_port() const { return base_port_; }
-  // Register 0x0E takes 1..32 voices. Below 14 a GF1 runs its frames faster
-  // still, except that one or two voices take the time of three or four.
-  uint32_t ServicedVoices() const {
-    const uint32_t requested = active_voices_code_ + 1u;
-    return requested < 3 ? requested + 2 : requested;
-  }
+  uint32_t ServicedVoices() const { return serviced_voices_; }
   double OutputRateHz() const { return static_cast<double>(kSlotsPerSecond) / ServicedVoices(); }
 
  private:
   // Board ports and the register protocol (gf1_ports.cpp).
+  void WriteOtherPort(uint16_t offset, uint8_t value, bool latch_armed);
   void WriteBoard(uint16_t offset, uint8_t value);
   uint8_t ReadBoard(uint16_t offset);
   void WriteLatch(uint8_t value);
@@ -155,23 +162,44 @@ class Device final : public PortDevice, public ClockClient, public ClockStream {
   uint8_t DramAt(uint32_t address) const { return dram_[address & kDramAddressMask]; }
   void StoreDram(uint32_t address, uint8_t value);
 
-  // IRQ lines and timers (gf1_timers.cpp).
-  uint8_t IrqStatus() const;
-  void UpdateIrqLines();
+  // Register 0x0E bits 4-0: voices - 1.
+  void SetActiveVoices(uint8_t code);
   // Voices (bit n for voice n) serviced at the current voice count.
-  uint32_t ServicedVoiceMask() const {
-    const uint32_t serviced = std::min(ServicedVoices(), kVoiceCount);
-    return serviced >= 32 ? ~0u : (1u << serviced) - 1;
+  uint32_t ServicedVoiceMask() const { return serviced_mask_; }
+
+  // IRQ lines and timers (gf1_timers.cpp). The status is put together from
+  // its sources' flags each time it is asked for; the lines follow it, and
+  // only a change of the lines wanted goes to the interrupt controllers.
+  uint8_t IrqStatus() const {
+    static_assert(kTimer1IrqEnable == kStatusTimer1 && kTimer2IrqEnable == kStatusTimer2);
+    const uint8_t timers = static_cast<uint8_t>(timers_[0].irq_pending * kStatusTimer1 |
+                                                timers_[1].irq_pending * kStatusTimer2) &
+                           timer_control_;
+    return static_cast<uint8_t>(
+        ((midi_control_ & 0x60) == 0x20) * kStatusMidiTransmit |
+        ((midi_control_ & 0x80) && midi_receive_full_) * kStatusMidiReceive | timers |
+        ((reset_ & kResetMasterIrqEnable) ? VoiceIrqs() : 0) |
+        (dma_terminal_count_ && (dma_control_ & kDmaIrqEnable)) * kStatusDma);
   }
-  // Takes voice `number`'s pending flags into the masks below; called
-  // wherever they change outside the mixer.
+  void UpdateIrqLines() {
+    const uint8_t status = IrqStatus();
+    const uint32_t wanted =
+        (status & kSynthSources ? synth_lines_ : 0) | (status & kMidiSources ? midi_lines_ : 0);
+    if (wanted != raised_lines_) ChangeIrqLines(wanted);
+  }
+  void ChangeIrqLines(uint32_t wanted);
+  // The lines each group of sources drives, from the IRQ latch and mix control.
+  void UpdateLineMasks();
+  // Takes voice `number`'s pending flags and IRQ enables into the masks
+  // below; called wherever they change outside the mixer.
   void NoteVoiceIrqs(uint32_t number);
+  // Whether mixing may change the IRQ state: a serviced voice has an IRQ enabled.
+  bool VoiceIrqsMayRise() const { return (irq_enabled_voices_ & ServicedVoiceMask()) != 0; }
   // kStatusWave and kStatusRamp as the serviced voices' flags stand (before
   // the master IRQ enable).
   uint8_t VoiceIrqs() const {
-    const uint32_t serviced = ServicedVoiceMask();
-    return static_cast<uint8_t>(((wave_irq_voices_ & serviced) ? kStatusWave : 0) |
-                                ((ramp_irq_voices_ & serviced) ? kStatusRamp : 0));
+    return static_cast<uint8_t>(((wave_irq_voices_ & serviced_mask_) != 0) * kStatusWave |
+                                ((ramp_irq_voices_ & serviced_mask_) != 0) * kStatusRamp);
   }
   void SetTimerRunning(int index, bool run);
   void StopTimers();
@@ -183,14 +211,27 @@ class Device final : public PortDevice, public ClockClient, public ClockStream {
   uint8_t ReadDmaControl(bool acknowledge);
   void ServiceDma();
   void FinishDma();
-  uint8_t DmaTransform(uint8_t value, uint32_t address) const;
-  void AdvanceDmaPointer(int channel);
+  std::array<uint8_t, 2> DmaFlips() const;
+  static uint32_t DmaPointerAfter(int channel, uint32_t pointer, size_t bytes);
+  static size_t DmaRunBytes(int channel, uint32_t pointer);
+  void StoreDmaChunk(int channel, std::span<const uint8_t> bytes);
+  void LoadDmaChunk(int channel);
 
-  // Output (gf1_output.cpp).
+  // Output (gf1_output.cpp). CatchUp renders up to now; CatchUpIrqs only
+  // when the IRQ state may depend on it (or a DMA transfer runs, whose
+  // stores go before the frames up to now, as on every access).
   void CatchUp();
+  void CatchUpIrqs() {
+    if (dma_active_ || VoiceIrqsMayRise()) CatchUp();
+  }
   void RenderChunk(size_t frames);
+  void SortVoices();
+  void AddHeldVoices(uint32_t serviced, int32_t* held);
 
   Machine& machine_;
+  // The machine's 8259s, looked up at the first change of a line (the card
+  // is built before the machine's device set is complete).
+  InterruptControllers* pic_ = nullptr;
   uint16_t base_port_ = 0x220;
 
   // Board.
@@ -208,6 +249,8 @@ class Device final : public PortDevice, public ClockClient, public ClockStream {
   uint8_t midi_received_ = 0;
   bool midi_receive_full_ = false;
   uint32_t raised_lines_ = 0;  // bit n: the card drives IRQ line n now
+  uint32_t synth_lines_ = 0;   // the line of the GF1's sources, if the latches drive it
+  uint32_t midi_lines_ = 0;    // the MIDI UART's
 
   // GF1 register access.
   uint8_t voice_select_ = 0;
@@ -217,6 +260,8 @@ class Device final : public PortDevice, public ClockClient, public ClockStream {
 
   // GF1 globals.
   uint8_t active_voices_code_ = 13;  // register 0x0E bits 4-0: voices - 1
+  uint32_t serviced_voices_ = 14;
+  uint32_t serviced_mask_ = (1u << 14) - 1;
   uint8_t reset_ = 0;
   uint8_t dma_control_ = 0;
   bool dma_sixteen_bit_data_ = false;
@@ -232,11 +277,24 @@ class Device final : public PortDevice, public ClockClient, public ClockStream {
   uint8_t joystick_trim_ = 0x1D;
 
   std::array<Voice, kVoiceCount> voices_{};
+  // The mixer's view of the voices, kept as they change rather than looked
+  // over every run: bit n of changed_voices_ says voice n was written to (or
+  // stopped moving) since it was last sorted into moving_voices_ (a run mixes
+  // them) or holding_voices_ (still, not silent: one value each, summed in
+  // held_sum_ for the voices of held_sum_voices_ at held_sum_dram_stores_).
+  uint32_t changed_voices_ = ~0u;
+  uint32_t moving_voices_ = 0;
+  uint32_t holding_voices_ = 0;
+  bool held_sum_stale_ = true;
+  uint32_t held_sum_voices_ = 0;
+  uint64_t held_sum_dram_stores_ = 0;
+  std::array<int32_t, 2> held_sum_{};
   // Bit n: voice n's wavetable or ramp IRQ is pending. Kept with the
   // voices' flags, so that IRQ status reads need not look at every voice.
   uint32_t wave_irq_voices_ = 0;
   uint32_t ramp_irq_voices_ = 0;
-  std::vector<uint8_t> dram_;
+  uint32_t irq_enabled_voices_ = 0;  // bit n: voice n has its wavetable or ramp IRQ enabled
+  ZeroedBytes dram_;
   uint32_t dram_installed_bytes_ = kDramBytes;
   // Faults from the machine settings (settings.h).
   MachineSettings::CardFault fault_ = MachineSettings::CardFault::kNone;

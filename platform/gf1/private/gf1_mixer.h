@@ -44,8 +44,11 @@ extern const bool has_avx2;
 
 // Shorter runs cost less one frame at a time.
 constexpr size_t kMinBlockRun = 4;
-// Eight frames of a step below two samples span at most 15 bytes.
+// Eight frames of a step below two samples span at most 15 bytes; of a
+// 16-bit voice's step below 439/512 of a sample, at most 7 words (16 bytes
+// with the next sample).
 constexpr uint32_t kNarrowStep = 1024;
+constexpr uint32_t kNarrowSixteenBitStep = 439;
 
 // Whether eight-frame blocks may fetch a sample and the one after it with a
 // single 32-bit load for every position of a run between the lowest and
@@ -67,14 +70,20 @@ inline bool BlocksFit(uint32_t lowest_20_9, uint32_t highest_20_9) {
 // going down) into its accumulator pairs, at fixed levels, or (kRamping) at
 // the gains of ramp. The last block may reach past the run: its extra lanes
 // fetch samples (at positions BlocksFit was asked about) but add nothing, and
-// the accumulator has room for the block. kNarrow: an 8-bit voice under two
-// samples a frame (a step below kNarrowStep). Made for every 8-bit and 16-bit
-// voice, narrow only for 8-bit ones.
+// the accumulator has room for the block. kNarrow: a step below kNarrowStep
+// (8-bit) or kNarrowSixteenBitStep (16-bit), whose blocks fit in 16 bytes.
+// Made for every 8-bit and 16-bit voice, narrow or not.
 template <bool kSixteenBit, bool kNarrow, bool kRamping>
 __attribute__((target("avx2"))) void MixBlocks(const uint8_t* dram, uint32_t position_20_9,
                                                int32_t step, int32_t left_level,
                                                int32_t right_level, const RampView* ramp,
                                                int32_t* accumulator, size_t frames);
+
+// The output of the whole eight-frame blocks of frames: each left/right sum
+// plus held, saturated to 16 bits, and zero left in its place. Returns the
+// frames done.
+__attribute__((target("avx2"))) size_t TakeSumsAvx2(int32_t* sums, const int32_t* held,
+                                                    int16_t* output, size_t frames);
 
 // The amplitudes of frames (a multiple of eight) of a volume moving by move
 // each frame, for both sides.

@@ -108,11 +108,12 @@ struct Voice {
 
   bool AddressRunning() const { return !stopped && !stop_requested; }
   bool RampRunning() const { return !ramp_stopped && !ramp_stop_requested; }
-  // Both engines stopped at volume 0 without a wavetable IRQ to raise again:
-  // mixing it adds nothing and changes nothing.
-  bool Idle() const {
-    return !AddressRunning() && !RampRunning() && volume_12 == 0 && !wave_irq_enabled;
-  }
+  // Whether mixing may change the voice: an engine runs, or a stopped voice
+  // may raise its wavetable IRQ again. A voice that does not move sounds one
+  // value, its sample at its position at its volume, until it is written to.
+  bool Moves() const { return AddressRunning() || RampRunning() || wave_irq_enabled; }
+  // Mixing may set one of its pending IRQs.
+  bool MayRaiseIrq() const { return wave_irq_enabled || ramp_irq_enabled; }
 
   uint8_t ControlByte() const;
   void SetControlByte(uint8_t value);
@@ -147,6 +148,9 @@ struct Voice {
   // dram_stores counts the stores to DRAM so far.
   void Mix(const uint8_t* dram, uint64_t dram_stores, int32_t* accumulator, int32_t* held,
            size_t frames);
+  // Brings held_left and held_right up to date for a voice with both engines
+  // stopped.
+  void RefreshHeld(const uint8_t* dram, uint64_t dram_stores);
 
   // A held voice's value (left, right) and what it was worked out from:
   // position, volume, pan and width packed into held_key, and the DRAM

@@ -48,14 +48,10 @@ constexpr uint32_t kCp437[256] = {
 // Second choice where a font lacks the first code point.
 uint32_t Fallback(uint32_t code_point) {
   switch (code_point) {
-    case 0x0278:
-      return 0x03A6;
-    case 0x2205:
-      return 0x03C6;
-    case 0x2208:
-      return 0x03B5;
-    default:
-      return 0;
+    case 0x0278: return 0x03A6;
+    case 0x2205: return 0x03C6;
+    case 0x2208: return 0x03B5;
+    default: return 0;
   }
 }
 

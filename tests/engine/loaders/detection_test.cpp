@@ -4,8 +4,8 @@
 #include <fstream>
 #include <random>
 
-#include "platform/machine/cpu.h"
 #include "platform/dos/dos.h"
+#include "platform/machine/cpu.h"
 #include "tests/engine/loaders/loader_fixture.h"
 
 namespace {
@@ -47,7 +47,8 @@ TEST_F(LoaderTest, DetectionAndResults) {
       {"6CHN", SmallMod("6CHN", 6), kLoadOk, engine::ModuleKind::kMod, 6},
       {"16CH", SmallMod("16CH", 16), kLoadOk, engine::ModuleKind::kMod, 16},
       {"unknown signature", unknown, kLoadUnknownFormat, engine::ModuleKind::kNone, 0},
-      {"short and unknown", module_writer::Bytes(500, 0x41), kLoadUnknownFormat, engine::ModuleKind::kNone, 0},
+      {"short and unknown", module_writer::Bytes(500, 0x41), kLoadUnknownFormat,
+       engine::ModuleKind::kNone, 0},
       {"empty file", {}, kLoadUnknownFormat, engine::ModuleKind::kNone, 0},
       {"sample data cut", truncated, kLoadCorrupted, engine::ModuleKind::kNone, 0},
       {"patterns cut", truncated_patterns, kLoadCorrupted, engine::ModuleKind::kNone, 0},
@@ -129,17 +130,19 @@ TEST_F(LoaderTest, CorpusModulesLoad) {
 // never read or write out of bounds (run under the sanitizers).
 TEST_F(LoaderTest, BrokenCopiesFailCleanly) {
   auto files = module_writer::CorpusModules(ORBANDEL_MODULES_DIR);
-  files.erase(std::remove_if(files.begin(), files.end(),
-                             [](const auto& file) { return std::filesystem::file_size(file) > 60000; }),
-              files.end());
+  files.erase(
+      std::remove_if(files.begin(), files.end(),
+                     [](const auto& file) { return std::filesystem::file_size(file) > 60000; }),
+      files.end());
   if (files.empty()) GTEST_SKIP() << "no module corpus at " << ORBANDEL_MODULES_DIR;
   std::mt19937 random(1234);
   for (const auto& file : files) {
     const module_writer::Bytes original = ReadHostFile(file);
     std::vector<module_writer::Bytes> copies;
-    for (size_t cut : {size_t{17}, size_t{60}, size_t{96}, size_t{337}, size_t{1083}, size_t{1100}, original.size() / 2,
-                       original.size() - 1}) {
-      if (cut < original.size()) copies.emplace_back(original.begin(), original.begin() + static_cast<std::ptrdiff_t>(cut));
+    for (size_t cut : {size_t{17}, size_t{60}, size_t{96}, size_t{337}, size_t{1083}, size_t{1100},
+                       original.size() / 2, original.size() - 1}) {
+      if (cut < original.size())
+        copies.emplace_back(original.begin(), original.begin() + static_cast<std::ptrdiff_t>(cut));
     }
     for (int round = 0; round < 8; ++round) {
       module_writer::Bytes damaged = original;

@@ -64,19 +64,48 @@ TEST_F(LoaderTest, ModSampleHeaders) {
     uint32_t end;
     uint8_t loop_type;
     uint16_t c4_speed;
+    uint32_t period_factor;  // 0x20AB000 div the C4 speed
     uint8_t volume;
   };
   const Case cases[] = {
-      {"plain", {.data = Ramp(100)}, true, 100, 0, 8363, 64},
-      {"one word: no sample", {.data = Ramp(2)}, false, 0, 0, 0, 0},
-      {"two words: no sample", {.data = Ramp(4)}, false, 0, 0, 0, 0},
-      {"one-word loop: no loop", {.data = Ramp(100), .loop_start_words = 0, .loop_length_words = 1}, true, 100, 0, 8363, 64},
-      {"loop", {.data = Ramp(100), .loop_start_words = 10, .loop_length_words = 20}, true, 60, 1, 8363, 64},
-      {"loop past the end", {.data = Ramp(100), .loop_start_words = 40, .loop_length_words = 20}, true, 100, 1, 8363, 64},
-      {"loop starting past the end: no loop", {.data = Ramp(100), .loop_start_words = 60, .loop_length_words = 4}, true, 100, 0, 8363, 64},
-      {"finetune +7", {.data = Ramp(100), .finetune = 7}, true, 100, 0, 8797, 64},
-      {"finetune -8", {.data = Ramp(100), .finetune = 8}, true, 100, 0, 7894, 64},
-      {"loud", {.data = Ramp(100), .volume = 80}, true, 100, 0, 8363, 64},
+      {"plain", {.data = Ramp(100)}, true, 100, 0, 8363, 4096, 64},
+      {"one word: no sample", {.data = Ramp(2)}, false, 0, 0, 0, 0, 0},
+      {"two words: no sample", {.data = Ramp(4)}, false, 0, 0, 0, 0, 0},
+      {"one-word loop: no loop",
+       {.data = Ramp(100), .loop_start_words = 0, .loop_length_words = 1},
+       true,
+       100,
+       0,
+       8363,
+       4096,
+       64},
+      {"loop",
+       {.data = Ramp(100), .loop_start_words = 10, .loop_length_words = 20},
+       true,
+       60,
+       1,
+       8363,
+       4096,
+       64},
+      {"loop past the end",
+       {.data = Ramp(100), .loop_start_words = 40, .loop_length_words = 20},
+       true,
+       100,
+       1,
+       8363,
+       4096,
+       64},
+      {"loop starting past the end: no loop",
+       {.data = Ramp(100), .loop_start_words = 60, .loop_length_words = 4},
+       true,
+       100,
+       0,
+       8363,
+       4096,
+       64},
+      {"finetune +7", {.data = Ramp(100), .finetune = 7}, true, 100, 0, 8797, 3893, 64},
+      {"finetune -8", {.data = Ramp(100), .finetune = 8}, true, 100, 0, 7894, 4339, 64},
+      {"loud", {.data = Ramp(100), .volume = 80}, true, 100, 0, 8363, 4096, 64},
   };
   for (const Case& c : cases) {
     ModSong mod;
@@ -91,9 +120,10 @@ TEST_F(LoaderTest, ModSampleHeaders) {
       EXPECT_EQ(sample.loop_type, c.loop_type) << c.what;
       EXPECT_EQ(sample.loop_start, c.sample.loop_start_words * 2u) << c.what;
       EXPECT_EQ(sample.c4_speed, c.c4_speed) << c.what;
-      EXPECT_EQ(sample.period_factor, 0x20AB000u / c.c4_speed) << c.what;
+      EXPECT_EQ(sample.period_factor, c.period_factor) << c.what;
       EXPECT_EQ(sample.volume, c.volume) << c.what;
-      EXPECT_EQ(Dram(sample.card_address, sample.end), AsBytes(c.sample.data, sample.end)) << c.what;
+      EXPECT_EQ(Dram(sample.card_address, sample.end), AsBytes(c.sample.data, sample.end))
+          << c.what;
     }
     // The next sample's data follows this one's, whether or not it made a sample.
     EXPECT_EQ(Dram(SampleOf(1).card_address, 40), AsBytes(Ramp(40, 50), 40)) << c.what;
@@ -110,7 +140,8 @@ TEST_F(LoaderTest, ModSongLengthAndRestart) {
     uint16_t order_count;
     uint16_t restart_order;
   };
-  const Case cases[] = {{3, 2, 3, 2}, {3, 119, 3, 0}, {3, 120, 3, 0}, {3, 3, 3, 0}, {0, 0, 1, 0}, {200, 5, 128, 5}};
+  const Case cases[] = {{3, 2, 3, 2}, {3, 119, 3, 0}, {3, 120, 3, 0},
+                        {3, 3, 3, 0}, {0, 0, 1, 0},   {200, 5, 128, 5}};
   for (const Case& c : cases) {
     ModSong mod;
     mod.song_length = c.song_length;
@@ -164,8 +195,10 @@ TEST_F(LoaderTest, ModSampleOver64KiB) {
   ASSERT_EQ(Load(module_writer::WriteMod(mod)), kLoadOk);
   const engine::SampleRecord& big = SampleOf(0);
   EXPECT_EQ(big.length, 100000u);
-  EXPECT_EQ(Dram(big.card_address + 65530, 20), AsBytes(std::vector<int8_t>(data.begin() + 65530, data.end()), 20));
-  EXPECT_EQ(Dram(big.card_address + 99990, 10), AsBytes(std::vector<int8_t>(data.begin() + 99990, data.end()), 10));
+  EXPECT_EQ(Dram(big.card_address + 65530, 20),
+            AsBytes(std::vector<int8_t>(data.begin() + 65530, data.end()), 20));
+  EXPECT_EQ(Dram(big.card_address + 99990, 10),
+            AsBytes(std::vector<int8_t>(data.begin() + 99990, data.end()), 10));
   EXPECT_EQ(Dram(SampleOf(1).card_address, 10), AsBytes(Ramp(10), 10));
 }
 

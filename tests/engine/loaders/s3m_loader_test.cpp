@@ -44,8 +44,8 @@ TEST_F(LoaderTest, S3mHeaderFields) {
     uint8_t fast_slides;
   };
   const Case cases[] = {
-      {0x20, 0x00, 0x1320, 127, 4, 27392, 0},   {0x21, 0x00, 0x1320, 33, 4, 27392, 0},
-      {125, 0x10, 0x1320, 125, 453, 3424, 0},  {125, 0x40, 0x1320, 125, 4, 27392, 1},
+      {0x20, 0x00, 0x1320, 127, 4, 27392, 0}, {0x21, 0x00, 0x1320, 33, 4, 27392, 0},
+      {125, 0x10, 0x1320, 125, 453, 3424, 0}, {125, 0x40, 0x1320, 125, 4, 27392, 1},
       {125, 0x00, 0x1300, 125, 4, 27392, 1},
   };
   for (const Case& c : cases) {
@@ -100,7 +100,8 @@ TEST_F(LoaderTest, S3mPatterns) {
   s3m.orders = {0, 1, 2, 3, 4};
   s3m.patterns.resize(5);
   for (auto& pattern : s3m.patterns) {
-    pattern.cells[0][0] = {.note = 0x32, .instrument = 2, .volume = 70, .command = 'A' - 'A' + 1, .info = 4};
+    pattern.cells[0][0] = {
+        .note = 0x32, .instrument = 2, .volume = 70, .command = 'A' - 'A' + 1, .info = 4};
     pattern.cells[63][1] = {.note = 254, .command = 'C' - 'A' + 1, .info = 0x10};
     pattern.cells[5][0] = {.note = 0x4C, .instrument = 1};  // semitone 12: no note
     pattern.cells[5][1] = {.note = 0xA0, .volume = 0xFF};   // octave 10: no note
@@ -126,7 +127,13 @@ TEST_F(LoaderTest, S3mSamples) {
   std::vector<uint8_t> unsigned8 = {0x80, 0x81, 0x7F, 0x00, 0xFF, 0x90};
   std::vector<uint8_t> unsigned16 = {0x00, 0x80, 0x34, 0x92, 0xFF, 0x7F, 0x00, 0x00};
   s3m.samples = {
-      {.name = "eight", .data = unsigned8, .loop_start = 2, .loop_end = 4, .volume = 99, .flags = 1, .c2_speed = 16726},
+      {.name = "eight",
+       .data = unsigned8,
+       .loop_start = 2,
+       .loop_end = 4,
+       .volume = 99,
+       .flags = 1,
+       .c2_speed = 16726},
       {.name = "adlib", .type = 2},
       {.name = "sixteen", .data = unsigned16, .flags = 4, .c2_speed = 8363},
       {.name = "late loop", .data = unsigned8, .loop_start = 2, .loop_end = 60, .flags = 1},
@@ -153,7 +160,8 @@ TEST_F(LoaderTest, S3mSamples) {
   EXPECT_EQ(sixteen.length, 8u);
   EXPECT_EQ(sixteen.end, 8u);
   EXPECT_EQ(sixteen.card_address % 2, 0u);
-  EXPECT_EQ(Dram(sixteen.card_address, 8), (std::vector<uint8_t>{0x00, 0x00, 0x34, 0x12, 0xFF, 0xFF, 0x00, 0x80}));
+  EXPECT_EQ(Dram(sixteen.card_address, 8),
+            (std::vector<uint8_t>{0x00, 0x00, 0x34, 0x12, 0xFF, 0xFF, 0x00, 0x80}));
 
   const engine::SampleRecord& late = SampleOf(3);
   EXPECT_EQ(late.end, 6u);

@@ -59,7 +59,8 @@ TEST_F(LoaderTest, XmPatterns) {
   xm.orders = {0, 1, 2, 3};
   xm.patterns.resize(4);
   xm.patterns[0].At(1, 1, 2) = {.note = 49};  // packs as 0x81 0x31
-  xm.patterns[0].At(2, 0, 2) = {.note = 97, .instrument = 3, .volume = 0x40, .effect = 0xC, .parameter = 0x10};
+  xm.patterns[0].At(2, 0, 2) = {
+      .note = 97, .instrument = 3, .volume = 0x40, .effect = 0xC, .parameter = 0x10};
   xm.patterns[1].write_empty = true;
   xm.patterns[2].rows = 256;
   xm.patterns[2].At(255, 1, 2) = {.note = 1, .effect = 0x1, .parameter = 0x20};
@@ -102,7 +103,11 @@ TEST_F(LoaderTest, XmInstrumentExtension) {
   instrument.key_map.fill(1);
   instrument.key_map[0] = 2;
   instrument.key_map[95] = 7;  // no such sample
-  instrument.volume_envelope = {.points = {{0, 64}, {10, 32}, {5, 80}}, .sustain = 1, .loop_start = 0, .loop_end = 2, .type = 7};
+  instrument.volume_envelope = {.points = {{0, 64}, {10, 32}, {5, 80}},
+                                .sustain = 1,
+                                .loop_start = 0,
+                                .loop_end = 2,
+                                .type = 7};
   instrument.panning_envelope = {.points = {}, .type = 1};
   instrument.vibrato_type = 6;
   instrument.vibrato_sweep = 4;
@@ -150,9 +155,21 @@ TEST_F(LoaderTest, XmSampleHeaders) {
   const std::vector<int16_t> values(64, 5);
   const Case cases[] = {
       {"plain", {.values = values}, 64, 0, 0x00},
-      {"forward loop", {.values = values, .loop_start = 8, .loop_length = 16, .loop_type = 1}, 24, 1, 0x00},
-      {"loop type 3 is ping-pong", {.values = values, .loop_start = 8, .loop_length = 80, .loop_type = 3}, 64, 2, 0x00},
-      {"16-bit loop of length 0", {.sixteen_bit = true, .values = values, .loop_start = 8, .loop_length = 0, .loop_type = 1}, 128, 0, 0x00},
+      {"forward loop",
+       {.values = values, .loop_start = 8, .loop_length = 16, .loop_type = 1},
+       24,
+       1,
+       0x00},
+      {"loop type 3 is ping-pong",
+       {.values = values, .loop_start = 8, .loop_length = 80, .loop_type = 3},
+       64,
+       2,
+       0x00},
+      {"16-bit loop of length 0",
+       {.sixteen_bit = true, .values = values, .loop_start = 8, .loop_length = 0, .loop_type = 1},
+       128,
+       0,
+       0x00},
       {"relative -13", {.values = values, .relative_note = -13}, 64, 0, 0xEB},
       {"relative -1", {.values = values, .relative_note = -1}, 64, 0, 0xFB},
       {"relative +13", {.values = values, .relative_note = 13}, 64, 0, 0x11},
@@ -200,7 +217,9 @@ TEST_F(LoaderTest, Xm16BitSampleWithoutRoomIsKeptAs8Bit) {
   EXPECT_EQ(sample.sample_bits, 2);
   EXPECT_EQ(sample.length, values.size());
   for (size_t i : {size_t{0}, size_t{1}, size_t{40000}, values.size() - 1}) {
-    EXPECT_EQ(Dram(sample.card_address + static_cast<uint32_t>(i), 1)[0], static_cast<uint8_t>(values[i] >> 8)) << i;
+    EXPECT_EQ(Dram(sample.card_address + static_cast<uint32_t>(i), 1)[0],
+              static_cast<uint8_t>(values[i] >> 8))
+        << i;
   }
 }
 
@@ -225,7 +244,8 @@ TEST_F(LoaderTest, XmInstrumentWithMoreThan16Samples) {
 // still takes the odd length in the file, so the next instrument is read in step.
 TEST_F(LoaderTest, XmOddLength16BitSample) {
   XmSong xm;
-  xm.instruments = {OneSample({.sixteen_bit = true, .values = {0x1234, 0x0056}, .length_bytes = 3})};
+  xm.instruments = {
+      OneSample({.sixteen_bit = true, .values = {0x1234, 0x0056}, .length_bytes = 3})};
   const auto first_only = module_writer::WriteXm(xm);
   xm.instruments.push_back(OneSample({.values = {42, 43}}));
   auto bytes = module_writer::WriteXm(xm);
@@ -266,13 +286,15 @@ TEST_F(LoaderTest, DmaUploadsPlaceOn32ByteSteps) {
   XmInstrument instrument;
   std::vector<int16_t> wide(70000);
   for (size_t i = 0; i < wide.size(); ++i) wide[i] = static_cast<int16_t>(i * 131);
-  instrument.samples = {XmSample{.values = {1, 2, 3}}, XmSample{.sixteen_bit = true, .values = wide},
+  instrument.samples = {XmSample{.values = {1, 2, 3}},
+                        XmSample{.sixteen_bit = true, .values = wide},
                         XmSample{.values = {9, 8, 7, 6, 5}}};
   xm.instruments = {instrument};
   folder_.Write("DMA.XM", module_writer::WriteXm(xm));
   SetGusDma(1);
   ASSERT_EQ(LoadModule("C:\\DMA.XM", 0, 1), kLoadOk);
-  for (int index = 0; index < 3; ++index) EXPECT_EQ(SampleOf(0, index).card_address % 32, 0u) << index;
+  for (int index = 0; index < 3; ++index)
+    EXPECT_EQ(SampleOf(0, index).card_address % 32, 0u) << index;
   EXPECT_EQ(Dram(SampleOf(0, 0).card_address, 3), (std::vector<uint8_t>{1, 2, 3}));
   const engine::SampleRecord& sixteen = SampleOf(0, 1);
   for (size_t i : {size_t{0}, size_t{32767}, size_t{32768}, wide.size() - 1}) {

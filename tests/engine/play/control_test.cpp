@@ -63,16 +63,17 @@ TEST_P(TickRateTest, TicksAndSecondsFollowTheTempo) {
   EXPECT_EQ(GetPlayingSeconds(), 10);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, TickRateTest,
-                         ::testing::Values(RateCase{"ModCardTimer", 'M', 125, 11, 1, 500},
-                                           RateCase{"ModPcTimer", 'M', 125, 11, 0, 500},
-                                           RateCase{"CardTimerWithoutIrqUsesThePcTimer", 'M', 125, 0, 1, 500},
-                                           RateCase{"S3mTempo150", 'S', 150, 11, 1, 600},
-                                           RateCase{"S3mTempo33", 'S', 33, 11, 1, 130},
-                                           RateCase{"XmStartTempoBelow32PlaysAt32", 'X', 20, 11, 1, 120},
-                                           RateCase{"XmTempo150", 'X', 150, 11, 1, 600},
-                                           RateCase{"XmTempo255PcTimer", 'X', 255, 7, 0, 1020}),
-                         [](const ::testing::TestParamInfo<RateCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, TickRateTest,
+    ::testing::Values(RateCase{"ModCardTimer", 'M', 125, 11, 1, 500},
+                      RateCase{"ModPcTimer", 'M', 125, 11, 0, 500},
+                      RateCase{"CardTimerWithoutIrqUsesThePcTimer", 'M', 125, 0, 1, 500},
+                      RateCase{"S3mTempo150", 'S', 150, 11, 1, 600},
+                      RateCase{"S3mTempo33", 'S', 33, 11, 1, 130},
+                      RateCase{"XmStartTempoBelow32PlaysAt32", 'X', 20, 11, 1, 120},
+                      RateCase{"XmTempo150", 'X', 150, 11, 1, 600},
+                      RateCase{"XmTempo255PcTimer", 'X', 255, 7, 0, 1020}),
+    [](const ::testing::TestParamInfo<RateCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PlayTest, PauseStopsThePlayingTime) {
   LoadAndStart(module_writer::WriteMod(OneNoteMod()), "PAUSE.MOD");
@@ -112,8 +113,11 @@ TEST_F(PlayTest, UltrasndVariable) {
     uint8_t dma;
     uint8_t irq;
   };
-  const Case cases[] = {{"240,1,1,11,7", 0x240, 1, 11}, {"220,3,3,5,5", 0x220, 3, 5}, {"260,5,6,15,12", 0x260, 5, 15},
-                        {"2X0,1,1,7,7", 0, 1, 7},      {nullptr, 0, 0, 0}};
+  const Case cases[] = {{"240,1,1,11,7", 0x240, 1, 11},
+                        {"220,3,3,5,5", 0x220, 3, 5},
+                        {"260,5,6,15,12", 0x260, 5, 15},
+                        {"2X0,1,1,7,7", 0, 1, 7},
+                        {nullptr, 0, 0, 0}};
   const char* saved = std::getenv("ULTRASND");
   const std::string saved_value = saved != nullptr ? saved : "";
   for (const Case& c : cases) {
@@ -123,8 +127,8 @@ TEST_F(PlayTest, UltrasndVariable) {
       unsetenv("ULTRASND");
     }
     machine_.reset();
-    machine_ = std::make_unique<pc::Machine>(
-        pc::SteppedSettings({.card_installed = c.value != nullptr}));
+    machine_ =
+        std::make_unique<pc::Machine>(pc::SteppedSettings({.card_installed = c.value != nullptr}));
     EXPECT_EQ(EnvGusPort(), c.port) << (c.value ? c.value : "unset");
     EXPECT_EQ(EnvGusDma(), c.dma) << (c.value ? c.value : "unset");
     EXPECT_EQ(EnvGusIrq(), c.irq) << (c.value ? c.value : "unset");
@@ -221,13 +225,19 @@ TEST_F(PlayTest, MonoS3mIgnoresSeparationButKeepsItsPanTable) {
 TEST_F(PlayTest, PanningEffectsCanBeSwitchedOff) {
   ModSong song = OneNoteMod();
   song.At(0, 1, 0) = {0, 0, 0x8, 0x80};
+  song.At(0, 3, 0) = {0, 0, 0x8, 0x80};  // 880: full right
   LoadAndStart(module_writer::WriteMod(song), "PANOFF.MOD");
   SetPanningEffects(0);
   Ticks(12);
   EXPECT_EQ(GetChannelPanning(0), 1);
+  EXPECT_EQ(VoiceRegister8(0, 0x8C), 0);
   SetPanningEffects(1);
   Ticks(6);
   EXPECT_EQ(GetChannelPanning(0), 1);  // the command's row has passed
+  // The next panning command acts again, on the engine and on the card.
+  Ticks(6);
+  EXPECT_EQ(GetChannelPanning(0), 255);
+  EXPECT_EQ(VoiceRegister8(0, 0x8C), 15);
 }
 
 TEST_F(PlayTest, GlobalVolumeScalesTheFinalIndex) {

@@ -33,7 +33,9 @@ TEST_P(ModEffectTest, PlaysAsTheEffectTableSays) {
   GetParam().check();
 }
 
-const ModCell Note(uint16_t period, uint8_t effect = 0, uint8_t parameter = 0) { return {period, 1, effect, parameter}; }
+const ModCell Note(uint16_t period, uint8_t effect = 0, uint8_t parameter = 0) {
+  return {period, 1, effect, parameter};
+}
 const ModCell Effect(uint8_t effect, uint8_t parameter) { return {0, 0, effect, parameter}; }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -47,10 +49,12 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_EQ(Channel(0).period, 1712u);
                    EXPECT_EQ(GetChannelOctave(0), 4);
                    EXPECT_EQ(GetChannelSemitone(0), 0);
-                   EXPECT_EQ(GetChannelTraceValues(0).frequency, 332528 / 1712);
+                   // 8363 Hz on a card playing 44100 frames a second: 8363 x 1024 / 44100.
+                   EXPECT_EQ(GetChannelTraceValues(0).frequency, 194);
                  }},
-        TickCase{"PortamentoUpSlidesFourUnitsPerStep", [](ModSong& s) { s.At(0, 0, 0) = Note(kC2, 0x1, 0x02); },
-                 RowTick(0) + 5, [] { EXPECT_EQ(Channel(0).period, 1712u - 5 * 8); }},
+        TickCase{"PortamentoUpSlidesFourUnitsPerStep",
+                 [](ModSong& s) { s.At(0, 0, 0) = Note(kC2, 0x1, 0x02); }, RowTick(0) + 5,
+                 [] { EXPECT_EQ(Channel(0).period, 1672u); }},  // 5 steps of 8
         TickCase{"PortamentoDownStopsAtTheMaximumPeriod",
                  [](ModSong& s) {
                    s.At(0, 0, 0) = Note(1712, 0x2, 0xFF);  // engine period 6848, 1020 more a tick
@@ -62,17 +66,18 @@ INSTANTIATE_TEST_SUITE_P(
                    s.At(0, 0, 0) = Note(kC2, 0xA, 0x04);
                    s.At(0, 1, 0) = Effect(0x1, 0x00);
                  },
-                 RowTick(1) + 2, [] { EXPECT_EQ(Channel(0).period, 1712u - 2 * 16); }},
-        TickCase{"VolumeSlideDownStopsAtZero", [](ModSong& s) { s.At(0, 0, 0) = Note(kC2, 0xA, 0x0F); },
-                 RowTick(0) + 5, [] { EXPECT_EQ(GetChannelVolume(0), 0); }},
+                 RowTick(1) + 2, [] { EXPECT_EQ(Channel(0).period, 1680u); }},  // 2 steps of 16
+        TickCase{"VolumeSlideDownStopsAtZero",
+                 [](ModSong& s) { s.At(0, 0, 0) = Note(kC2, 0xA, 0x0F); }, RowTick(0) + 5,
+                 [] { EXPECT_EQ(GetChannelVolume(0), 0); }},
         TickCase{"VolumeSlideUpFromSetVolume",
                  [](ModSong& s) {
                    s.At(0, 0, 0) = Note(kC2, 0xC, 10);
                    s.At(0, 1, 0) = Effect(0xA, 0x20);
                  },
                  RowTick(1) + 5, [] { EXPECT_EQ(GetChannelVolume(0), 20); }},
-        TickCase{"ArpeggioCyclesThroughThreeNotes", [](ModSong& s) { s.At(0, 0, 0) = Note(kC2, 0x0, 0x47); },
-                 RowTick(0),
+        TickCase{"ArpeggioCyclesThroughThreeNotes",
+                 [](ModSong& s) { s.At(0, 0, 0) = Note(kC2, 0x0, 0x47); }, RowTick(0),
                  [] {
                    // C, E and G of octave 4: 332528 div 1712, 1359 and 1143.
                    std::vector<uint16_t> heard;
@@ -89,17 +94,17 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  RowTick(1) + 3,
                  [] {
-                   EXPECT_EQ(Channel(0).period, 1712u - 3 * 192);
+                   EXPECT_EQ(Channel(0).period, 1136u);  // 3 steps of 192
                    Ticks(2);
                    EXPECT_EQ(Channel(0).period, 856u);
                    EXPECT_EQ(GetChannelOctave(0), 5);
                  }},
-        TickCase{"VibratoLeavesTheBasePitch", [](ModSong& s) { s.At(0, 0, 0) = Note(kC2, 0x4, 0x8F); },
-                 RowTick(0) + 2,
+        TickCase{"VibratoLeavesTheBasePitch",
+                 [](ModSong& s) { s.At(0, 0, 0) = Note(kC2, 0x4, 0x8F); }, RowTick(0) + 2,
                  [] {
                    EXPECT_EQ(Channel(0).period, 1712u);
-                   EXPECT_NE(GetChannelTraceValues(0).frequency, 332528 / 1712);
-                   EXPECT_EQ(Channel(0).frequency, 332528u / 1712);
+                   EXPECT_NE(GetChannelTraceValues(0).frequency, 194);
+                   EXPECT_EQ(Channel(0).frequency, 194u);
                  }},
         TickCase{"VibratoWaveformIsShared",
                  [](ModSong& s) {
@@ -107,15 +112,15 @@ INSTANTIATE_TEST_SUITE_P(
                    s.At(0, 0, 1) = Effect(0xE, 0x41);
                  },
                  RowTick(0), [] { EXPECT_EQ(engine::state.play.playback.vibrato_waveform, 1); }},
-        TickCase{"NoteCutSilencesOnItsTick", [](ModSong& s) { s.At(0, 0, 0) = Note(kC2, 0xE, 0xC2); },
-                 RowTick(0) + 1,
+        TickCase{"NoteCutSilencesOnItsTick",
+                 [](ModSong& s) { s.At(0, 0, 0) = Note(kC2, 0xE, 0xC2); }, RowTick(0) + 1,
                  [] {
                    EXPECT_EQ(GetChannelVolume(0), 64);
                    Ticks(1);
                    EXPECT_EQ(GetChannelVolume(0), 0);
                  }},
-        TickCase{"NoteDelayStartsTheNoteOnItsTick", [](ModSong& s) { s.At(0, 0, 0) = Note(kC2, 0xE, 0xD3); },
-                 RowTick(0),
+        TickCase{"NoteDelayStartsTheNoteOnItsTick",
+                 [](ModSong& s) { s.At(0, 0, 0) = Note(kC2, 0xE, 0xD3); }, RowTick(0),
                  [] {
                    EXPECT_EQ(Channel(0).note_started, 0);
                    engine::ProcessTick();
@@ -135,7 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
                    std::vector<int> restarts;
                    for (int tick = 1; tick < 12; ++tick) {
                      engine::ProcessTick();
-                     if (Channel(0).restart_request == engine::kRestartStart) restarts.push_back(tick);
+                     if (Channel(0).restart_request == engine::kRestartStart)
+                       restarts.push_back(tick);
                      engine::CommitRampDown();
                      engine::CommitVoices();
                    }
@@ -150,20 +156,21 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_EQ(Channel(0).restart_request, engine::kRestartStop);
                    EXPECT_EQ(Channel(0).sample_offset, 0);
                  }},
-        TickCase{"SampleOffsetWithinTheSample", [](ModSong& s) { s.At(0, 0, 0) = Note(kC2, 0x9, 0x02); },
-                 RowTick(0) - 1,
+        TickCase{"SampleOffsetWithinTheSample",
+                 [](ModSong& s) { s.At(0, 0, 0) = Note(kC2, 0x9, 0x02); }, RowTick(0) - 1,
                  [] {
                    engine::ProcessTick();
                    EXPECT_EQ(Channel(0).restart_request, engine::kRestartStart);
                    EXPECT_EQ(Channel(0).sample_offset, 512);
                  }},
-        TickCase{"SpeedZeroEndsTheSong", [](ModSong& s) { s.At(0, 0, 0) = Note(kC2, 0xF, 0x00); }, RowTick(0) + 30,
+        TickCase{"SpeedZeroEndsTheSong", [](ModSong& s) { s.At(0, 0, 0) = Note(kC2, 0xF, 0x00); },
+                 RowTick(0) + 30,
                  [] {
                    EXPECT_EQ(GetLoopCount(), 255);
                    EXPECT_EQ(GetRow(), 0);
                  }},
-        TickCase{"TempoOf32IsIgnored", [](ModSong& s) { s.At(0, 0, 0) = Note(kC2, 0xF, 0x20); }, RowTick(0),
-                 [] { EXPECT_EQ(GetTempo(), 125); }},
+        TickCase{"TempoOf32IsIgnored", [](ModSong& s) { s.At(0, 0, 0) = Note(kC2, 0xF, 0x20); },
+                 RowTick(0), [] { EXPECT_EQ(GetTempo(), 125); }},
         TickCase{"SetTempoAndSpeed",
                  [](ModSong& s) {
                    s.At(0, 0, 0) = Note(kC2, 0xF, 0x96);
@@ -222,7 +229,8 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_EQ(GetRow(), 0);
                    EXPECT_EQ(GetLoopCount(), 1);
                  }},
-        TickCase{"BackwardJumpCountsALoop", [](ModSong& s) { s.At(0, 2, 0) = Effect(0xB, 0x00); }, RowTick(3),
+        TickCase{"BackwardJumpCountsALoop", [](ModSong& s) { s.At(0, 2, 0) = Effect(0xB, 0x00); },
+                 RowTick(3),
                  [] {
                    EXPECT_EQ(GetOrder(), 0);
                    EXPECT_EQ(GetRow(), 0);
@@ -285,9 +293,28 @@ INSTANTIATE_TEST_SUITE_P(
                    }
                    EXPECT_EQ(rows, (std::vector<int>{1, 2, 3}));
                  }},
-        TickCase{"PanningCommandSetsThePan", [](ModSong& s) { s.At(0, 0, 0) = Note(kC2, 0x8, 0x40); }, RowTick(0),
-                 [] { EXPECT_EQ(GetChannelPanning(0), (0x40 * 510) >> 8); }}),
+        TickCase{"PanningCommandSetsThePan",
+                 [](ModSong& s) { s.At(0, 0, 0) = Note(kC2, 0x8, 0x40); }, RowTick(0),
+                 [] { EXPECT_EQ(GetChannelPanning(0), 127); }}),  // 0x40 of 0x80: half of 255
     [](const ::testing::TestParamInfo<TickCase>& info) { return std::string(info.param.name); });
+
+// ((periodFactor x P[semitone x 64 + fine]) >> 8) >> octave, with
+// P[k] = round(1712 x 2^(-k / 768)) worked out apart from the program:
+// P[0] = 1712, P[64] = 1616, P[337] = 1263, P[616] = 982, P[767] = 857.
+TEST(PitchTables, NotePeriodsFollowThePeriodTable) {
+  struct Case {
+    uint32_t period_factor;
+    int semitone, fine, octave;
+    uint32_t period;
+  };
+  for (const Case& c :
+       {Case{4096, 0, 0, 4, 1712}, Case{4096, 1, 0, 4, 1616}, Case{4096, 11, 63, 4, 857},
+        Case{4096, 0, 0, 0, 27392}, Case{4096, 0, 0, 9, 53}, Case{3893, 5, 17, 3, 2400},
+        Case{4339, 9, 40, 6, 260}}) {
+    EXPECT_EQ(engine::NotePeriod(c.period_factor, c.semitone, c.fine, c.octave), c.period)
+        << c.period_factor << " " << c.semitone << " " << c.fine << " " << c.octave;
+  }
+}
 
 // The same effects where S3M files behave otherwise.
 TEST_F(PlayTest, S3mSampleOffsetPastTheEndPlaysFromTheStart) {
@@ -309,7 +336,8 @@ TEST_F(PlayTest, S3mNoteCutSilencesAtOnce) {
     module_writer::S3mCell later_note;
     int volume_after;
   };
-  const Case cases[] = {{{0x40, 0, 255, 0, 0}, 0}, {{0x40, 0, 32, 0, 0}, 32}, {{0x40, 1, 255, 0, 0}, 64}};
+  const Case cases[] = {
+      {{0x40, 0, 255, 0, 0}, 0}, {{0x40, 0, 32, 0, 0}, 32}, {{0x40, 1, 255, 0, 0}, 64}};
   for (const Case& c : cases) {
     module_writer::S3mSong song;
     module_writer::S3mSample sample;
@@ -324,7 +352,8 @@ TEST_F(PlayTest, S3mNoteCutSilencesAtOnce) {
     Ticks(6);
     EXPECT_EQ(GetChannelVolume(0), 0);
     Ticks(6);
-    EXPECT_EQ(GetChannelVolume(0), c.volume_after) << int{c.later_note.instrument} << " " << int{c.later_note.volume};
+    EXPECT_EQ(GetChannelVolume(0), c.volume_after)
+        << int{c.later_note.instrument} << " " << int{c.later_note.volume};
     UnloadModule();
   }
 }
@@ -334,7 +363,7 @@ TEST_F(PlayTest, S3mVolumeSlidesFromTheParameterTable) {
     uint8_t info;
     int expected_after_row;  // volume 32 at the start, speed 6
   };
-  const Case cases[] = {{0x0F, 32 - 5 * 15 < 0 ? 0 : 32 - 5 * 15}, {0x20, 42}, {0xF3, 29}, {0x3F, 35}};
+  const Case cases[] = {{0x0F, 0}, {0x20, 42}, {0xF3, 29}, {0x3F, 35}};
   for (const Case& c : cases) {
     module_writer::S3mSong song;
     module_writer::S3mSample sample;

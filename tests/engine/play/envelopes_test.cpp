@@ -69,7 +69,8 @@ TEST_F(PlayTest, PanningEnvelopeSpreadsAroundTheBasePan) {
     uint16_t envelope_value;
     uint8_t expected;
   };
-  for (const Case& c : {Case{64, 64, 128}, Case{128, 64, 255}, Case{128, 0, 0}, Case{200, 32, 200}}) {
+  for (const Case& c :
+       {Case{64, 64, 128}, Case{128, 64, 255}, Case{128, 0, 0}, Case{200, 32, 200}}) {
     XmSong song = OneInstrumentXm(c.sample_pan);
     song.instruments[0].panning_envelope.points = {{0, c.envelope_value}};
     song.instruments[0].panning_envelope.type = 0x01;
@@ -89,14 +90,14 @@ TEST_F(PlayTest, VolumeColumnCommands) {
     uint8_t pan_after_row;
   };
   const Case cases[] = {
-      {0x30, 64, 32, 128},      // set volume 32
-      {0x62, 64, 54, 128},      // slide down 2 on each of 5 ticks
-      {0x72, 40, 50, 128},      // slide up 2
-      {0x83, 64, 61, 128},      // fine down 3, once
-      {0x93, 40, 43, 128},      // fine up 3
-      {0xC8, 64, 64, 136},      // set panning 8 x 17
-      {0xD2, 64, 64, 128 - 10}, // pan slide left 2
-      {0xE2, 64, 64, 128 + 10}, // pan slide right 2
+      {0x30, 64, 32, 128},       // set volume 32
+      {0x62, 64, 54, 128},       // slide down 2 on each of 5 ticks
+      {0x72, 40, 50, 128},       // slide up 2
+      {0x83, 64, 61, 128},       // fine down 3, once
+      {0x93, 40, 43, 128},       // fine up 3
+      {0xC8, 64, 64, 136},       // set panning 8 x 17
+      {0xD2, 64, 64, 128 - 10},  // pan slide left 2
+      {0xE2, 64, 64, 128 + 10},  // pan slide right 2
   };
   for (const Case& c : cases) {
     XmSong song = OneInstrumentXm();
@@ -126,15 +127,18 @@ TEST_F(PlayTest, LinearSlideStopsAtTheLowestPosition) {
 
 TEST_F(PlayTest, LinearPortamentoUpMovesByFourPerStep) {
   XmSong song = OneInstrumentXm();
-  song.patterns[0].At(0, 0, song.channels) = XmCell{49, 1, 0, 0x1, 0x04};  // C-4, slide up 16/64 semitone
+  song.patterns[0].At(0, 0, song.channels) =
+      XmCell{49, 1, 0, 0x1, 0x04};  // C-4, slide up 16/64 semitone
   LoadAndStart(module_writer::WriteXm(song), "LINUP.XM");
   Ticks(RowTick(0) + 4);
   // Four ticks of 16: one semitone above C-4.
   EXPECT_EQ(GetChannelOctave(0), 4);
   EXPECT_EQ(GetChannelSemitone(0), 1);
   EXPECT_EQ(Channel(0).fine, 0);
-  const uint32_t period = engine::NotePeriod(Channel(0).period_factor, 1, 0, 4);
-  EXPECT_EQ(GetChannelTraceValues(0).frequency, engine::RateConstant() / period);
+  // C#4 of an 8363 Hz sample: period P[64] = 1616, 332528 div 1616 = 205
+  // (8860 Hz on the card's 44100: 8860 x 1024 / 44100 = 205.7).
+  EXPECT_EQ(Channel(0).period_factor, 4096u);
+  EXPECT_EQ(GetChannelTraceValues(0).frequency, 205);
 }
 
 TEST_F(PlayTest, InstrumentBeyondTheCountSilencesButKeepsTheInstrument) {

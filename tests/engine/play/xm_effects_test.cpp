@@ -14,18 +14,18 @@ using module_writer::XmSong;
 // XM effect numbers as the file has them (letters from A = 10).
 constexpr uint8_t kXmTremolo = 0x7;
 constexpr uint8_t kXmExtended = 0xE;
-constexpr uint8_t kXmGlobalSlide = 17;  // H
+constexpr uint8_t kXmGlobalSlide = 17;       // H
 constexpr uint8_t kXmEnvelopePosition = 21;  // L
-constexpr uint8_t kXmPanSlide = 25;     // P
-constexpr uint8_t kXmRetrigger = 27;    // R
-constexpr uint8_t kXmTremor = 29;       // T
-constexpr uint8_t kXmExtraFine = 33;    // X
+constexpr uint8_t kXmPanSlide = 25;          // P
+constexpr uint8_t kXmRetrigger = 27;         // R
+constexpr uint8_t kXmTremor = 29;            // T
+constexpr uint8_t kXmExtraFine = 33;         // X
 
 struct XmCase {
   const char* name;
   std::function<void(XmSong&)> fill;  // instrument 1 and the first row's cell are set already
   XmCell cell;
-  std::function<void()> check;        // called on the row's first tick, after it
+  std::function<void()> check;  // called on the row's first tick, after it
 };
 void PrintTo(const XmCase& c, std::ostream* out) { *out << c.name; }
 
@@ -61,16 +61,21 @@ void Nothing(XmSong&) {}
 INSTANTIATE_TEST_SUITE_P(
     Table, XmEffectTest,
     ::testing::Values(
-        XmCase{"TremoloSwingsAroundTheBaseVolume", Nothing, XmCell{49, 1, 0x10 + 32, kXmTremolo, 0x44},
+        XmCase{"TremoloSwingsAroundTheBaseVolume", Nothing,
+               XmCell{49, 1, 0x10 + 32, kXmTremolo, 0x44},
                [] {
                  // Phases 16 and 32 of the sine: 98 and 181, times depth 4, >> 6.
                  EXPECT_EQ(VolumesOverTicks(2), (std::vector<int>{38, 43}));
                  EXPECT_EQ(Channel(0).base_volume, 32);
                }},
         XmCase{"TremorAlternatesOnAndOff", Nothing, XmCell{49, 1, 0, kXmTremor, 0x21},
-               [] { EXPECT_EQ(VolumesOverTicks(4), (std::vector<int>{64, 64, 0, 64})); }},
+               [] {
+                 EXPECT_EQ(VolumesOverTicks(4), (std::vector<int>{64, 64, 0, 64}));
+               }},
         XmCase{"RetriggerLowersTheVolumeEachTime", Nothing, XmCell{49, 1, 0, kXmRetrigger, 0x52},
-               [] { EXPECT_EQ(VolumesOverTicks(5), (std::vector<int>{64, 48, 48, 32, 32})); }},
+               [] {
+                 EXPECT_EQ(VolumesOverTicks(5), (std::vector<int>{64, 48, 48, 32, 32}));
+               }},
         XmCase{"ExtraFinePortamentoUpOnce", Nothing, XmCell{49, 1, 0, kXmExtraFine, 0x13},
                [] {
                  EXPECT_EQ(Channel(0).fine, 3);
@@ -154,10 +159,10 @@ TEST_F(PlayTest, GlissandoSlidesInSemitones) {
   Ticks(12 + 2);
   // The period has moved 64 units, into the range of C#; the sound is C#'s.
   EXPECT_EQ(Channel(0).period, 1712u - 64);
-  const uint32_t semitone_period = engine::NotePeriod(4096, GetChannelSemitone(0), 0, GetChannelOctave(0));
-  EXPECT_EQ(GetChannelTraceValues(0).frequency, engine::RateConstant() / semitone_period);
+  // C#4's period is P[64] = 1616: 332528 div 1616 = 205, not 332528 div 1648.
   EXPECT_EQ(GetChannelSemitone(0), 1);
-  EXPECT_EQ(semitone_period, 1616u);
+  EXPECT_EQ(GetChannelOctave(0), 4);
+  EXPECT_EQ(GetChannelTraceValues(0).frequency, 205);
 }
 
 }  // namespace

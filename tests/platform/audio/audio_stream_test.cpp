@@ -79,6 +79,7 @@ TEST(AudioRing, WrapsAroundAndRefusesWhatDoesNotFit) {
   EXPECT_EQ(ring.Write(input.data(), 6), 6u);  // wraps past the end
   EXPECT_EQ(ring.Write(input.data(), 6), 0u);  // full: 8 frames held
   EXPECT_EQ(ring.AvailableFrames(), 8u);
+  EXPECT_EQ(ring.dropped_frames(), 6u);
   EXPECT_EQ(ring.Read(out, 8), 8u);
   EXPECT_EQ(out[0], 4);  // frames 4 and 5 of the first write
   EXPECT_EQ(out[4], 0);  // then the second write from its start
@@ -92,11 +93,13 @@ TEST(AudioRing, DiscardKeepsTheNewestFrames) {
   ring.Write(input.data(), 10);
   ring.DiscardDownTo(3);
   EXPECT_EQ(ring.AvailableFrames(), 3u);
+  EXPECT_EQ(ring.dropped_frames(), 7u);
   int16_t out[6] = {};
   ring.Read(out, 3);
   EXPECT_EQ(out[0], 7);
   ring.DiscardDownTo(5);  // fewer than that held: nothing happens
   EXPECT_EQ(ring.AvailableFrames(), 0u);
+  EXPECT_EQ(ring.dropped_frames(), 7u);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 #include "platform/audio/wav_writer.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -94,10 +96,54 @@ TEST(WavWriter, ACaptureWithoutSoundIsAValidEmptyFile) {
 TEST(WavWriter, AnUnwritablePathIsReportedNotFatal) {
   pc::WavWriter writer;
   EXPECT_FALSE(writer.Open("/nonexistent-folder/capture.wav"));
+  EXPECT_EQ(writer.error(), "No such file or directory");
   const int16_t frames[] = {1, 1};
   writer.PushFrames(frames, 1, 44100);
   EXPECT_EQ(writer.frames(), 0u);
   EXPECT_FALSE(writer.Close());
+}
+
+// While a file may not grow past a size, writes beyond it fail (EFBIG).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    previous_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previous_handler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*previous_handler_)(int) = nullptr;
+};
+
+// A capture that runs out of room stops there and says why; its header
+// counts what the file holds, so the short file still plays.
+TEST(WavWriter, AFailedWriteIsReportedAndTheFileStaysValid) {
+  const auto path = TempPath("full.wav");
+  const std::vector<int16_t> tone(2 * 200000, 1000);
+  {
+    pc::WavWriter writer;
+    ASSERT_TRUE(writer.Open(path.string()));
+    const FileSizeLimit limit(100000);
+    writer.PushFrames(tone.data(), 200000, 44100);
+    writer.PushFrames(tone.data(), 10, 44100);
+    EXPECT_FALSE(writer.Close());
+    EXPECT_EQ(writer.error(), "File too large");
+  }
+  const std::vector<uint8_t> bytes = ReadFile(path);
+  ASSERT_EQ(bytes.size(), 100000u);
+  EXPECT_EQ(Le32(bytes, 4), 100000u - 8);
+  EXPECT_EQ(Le32(bytes, 40), 100000u - 44);
+  std::filesystem::remove(path);
 }
 
 // The renderer stops the file at a number of frames, in the middle of a push.

@@ -105,6 +105,58 @@ TEST(Dma, WordChannelsAddressWords) {
   EXPECT_EQ(PortIn8(0xD0) & 0x02, 0x02);
 }
 
+TEST(Dma, CountingDownReadsBackwards) {
+  pc::Machine machine(SteppedHeadless());
+  for (int index = 0; index < 4; ++index)
+    *PhysicalPtr(0x50000 + index) = static_cast<uint8_t>(0x20 + index);
+  ProgramByteChannel(1, 0x68, 0x50003, 4);  // single mode, read, addresses count down
+  std::array<uint8_t, 6> bytes{};
+  EXPECT_EQ(machine.dma().ReadFromMemory(1, bytes), 4u);
+  EXPECT_EQ(bytes[0], 0x23);
+  EXPECT_EQ(bytes[1], 0x22);
+  EXPECT_EQ(bytes[3], 0x20);
+  EXPECT_TRUE(machine.dma().IsTerminalCount(1));
+}
+
+TEST(Dma, NothingAboveOneMebibyte) {
+  pc::Machine machine(SteppedHeadless());
+  *PhysicalPtr(0x00000) = 0x11;
+  ProgramByteChannel(1, 0x48, 0x100000, 3);  // page 10h
+  std::array<uint8_t, 3> bytes{};
+  EXPECT_EQ(machine.dma().ReadFromMemory(1, bytes), 3u);
+  EXPECT_EQ(bytes[0], 0xFF);
+  EXPECT_EQ(bytes[2], 0xFF);
+  ProgramByteChannel(3, 0x44, 0x100000, 2);  // write: the bytes go nowhere
+  const std::vector<uint8_t> samples = {7, 7};
+  EXPECT_EQ(machine.dma().WriteToMemory(3, samples), 2u);
+  EXPECT_EQ(*PhysicalPtr(0x00000), 0x11);
+}
+
+// A word channel's 128 KiB block at A0000h runs out of the video window into
+// the memory above it; one transfer takes both sides.
+TEST(Dma, WordTransferLeavesTheVideoWindow) {
+  pc::Machine machine(SteppedHeadless());
+  std::vector<uint8_t> bank(pc::kVideoWindowBytes, 0);
+  bank[0xFFFE] = 0x31;
+  bank[0xFFFF] = 0x32;
+  machine.SetVideoWindow(bank.data());
+  *PhysicalPtr(0xB0000) = 0x41;
+  *PhysicalPtr(0xB0001) = 0x42;
+  // Channel 5: word address AFFFEh / 2, page Ah, 2 words.
+  PortOut8(0xD4, 0x05);
+  PortOut8(0xD8, 0);
+  PortOut8(0xD6, 0x49);
+  PortOut8(0xC4, 0xFF);
+  PortOut8(0xC4, 0x7F);
+  PortOut8(0x8B, 0x0A);
+  PortOut8(0xC6, 0x01);
+  PortOut8(0xC6, 0x00);
+  PortOut8(0xD4, 0x01);
+  std::array<uint8_t, 4> bytes{};
+  EXPECT_EQ(machine.dma().ReadFromMemory(5, bytes), 4u);
+  EXPECT_EQ(bytes, (std::array<uint8_t, 4>{0x31, 0x32, 0x41, 0x42}));
+}
+
 TEST(Dma, MaskRegistersAndMasterClear) {
   pc::Machine machine(SteppedHeadless());
   ProgramByteChannel(1, 0x48, 0x1000, 16);

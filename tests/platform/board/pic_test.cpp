@@ -151,6 +151,43 @@ TEST(InterruptControllers, InterruptsOffHoldDeliveryUntilEnabled) {
   EXPECT_EQ(trace, "5");
 }
 
+// Rotation moves the lowest priority to the line just served (EOI with
+// rotate) or to the line given (set priority); the poll command (OCW3 bit 2)
+// answers with the line it acknowledges, or 0 while nothing may come through.
+TEST(InterruptControllers, RotatedPrioritiesDecideWhichLineComesFirst) {
+  pc::Machine machine(SteppedHeadless());
+  DisableInterrupts();
+  PortOut8(0x21, 0xB5);  // IRQ 1, 3 and 6 open
+  auto poll = [] {
+    PortOut8(0x20, 0x0C);
+    return PortIn8(0x20);
+  };
+  auto pulse = [&](uint8_t line) {
+    machine.pic().RaiseIrq(line);
+    machine.pic().LowerIrq(line);
+  };
+  pulse(3);
+  pulse(6);
+  EXPECT_EQ(poll(), 0x83);  // fixed priorities: 3 before 6
+  EXPECT_EQ(poll(), 0x00);  // 6 waits below 3 in service
+  PortOut8(0x20, 0xA0);     // rotate on non-specific EOI: 3 becomes the lowest
+  pulse(3);
+  EXPECT_EQ(poll(), 0x86);  // 4, 5, 6 ... 3
+  PortOut8(0x20, 0xE6);     // rotate on specific EOI of 6: 7, 0, 1 ... 6
+  pulse(1);
+  EXPECT_EQ(poll(), 0x81);
+  PortOut8(0x20, 0x20);
+  PortOut8(0x20, 0xC2);  // set priority: 2 lowest, 3 highest
+  pulse(1);
+  EXPECT_EQ(poll(), 0x83);
+  pulse(6);
+  EXPECT_EQ(poll(), 0x00);  // 6 and 1 wait below 3 in service
+  PortOut8(0x20, 0x20);
+  EXPECT_EQ(poll(), 0x86);
+  EXPECT_EQ(poll(), 0x00);
+  EXPECT_EQ(machine.pic().MasterInService(), 0x40);
+}
+
 TEST(InterruptControllers, ReprogrammedVectorBase) {
   pc::Machine machine(SteppedHeadless());
   trace.clear();

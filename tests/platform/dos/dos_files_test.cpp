@@ -79,6 +79,31 @@ TEST(DosFiles, HostNamesAppearAsDosNamesAndAreFoundAgain) {
   EXPECT_EQ(DosGetLongName("C:\\NOPE.MOD", long_path), kDosFileNotFound);
 }
 
+// A host path turned into a DOS path, by DOS services started afresh, so that
+// no folder has been named before.
+TEST(DosFiles, HostPathsNameShortNamesAsTheFolderListingDoes) {
+  DosTestTree tree;
+  tree.Write("upper/clash.mod", "lower");
+  tree.Write("upper/CLASH.MOD", "upper");
+  tree.Write("first/Tune.mod", "first");
+  tree.Write("first/tune.mod", "second");
+  tree.Write("alone/solo.mod", "solo");
+  const std::map<std::string, std::string> expected = {
+      {"upper/clash.mod", "C:\\UPPER\\CLASH~5.MOD"},
+      {"upper/CLASH.MOD", "C:\\UPPER\\CLASH.MOD"},
+      {"first/Tune.mod", "C:\\FIRST\\TUNE.MOD"},
+      {"alone/solo.mod", "C:\\ALONE\\SOLO.MOD"},
+  };
+  for (const auto& [host, dos] : expected) {
+    EXPECT_EQ(tree.Start().HostToDosPath(tree.Host(host)), dos) << host;
+  }
+  const std::optional<std::string> beaten = tree.Start().HostToDosPath(tree.Host("first/tune.mod"));
+  ASSERT_TRUE(beaten.has_value());
+  EXPECT_EQ(beaten->rfind("C:\\FIRST\\TUNE~", 0), 0u) << *beaten;
+  EXPECT_EQ(ReadAll(*beaten), "second");
+  EXPECT_EQ(tree.Start().HostToDosPath(tree.Host("alone/none.mod")), std::nullopt);
+}
+
 TEST(DosFiles, AliasesStayWhileTheFolderChanges) {
   DosTestTree tree;
   tree.Write("Song Number Two.mod", "2");

@@ -131,6 +131,7 @@ TEST(Xms, NoDriverAnswersNotImplemented) {
   registers.ax = 0x4300;
   CallMultiplex(registers);
   EXPECT_EQ(registers.ax, 0x4300);
+  EXPECT_FALSE(MultiplexXmsInstalled());
   EXPECT_EQ(MultiplexXmsEntryPoint(), 0u);
 }
 
@@ -147,6 +148,7 @@ TEST(Multiplex, AnswersAsPlainDosWithAnXmsDriver) {
   CallMultiplex(registers);
   EXPECT_NE(registers.es, 0);
   EXPECT_EQ(MultiplexXmsEntryPoint(), (uint32_t{registers.es} << 16) | registers.bx);
+  EXPECT_TRUE(MultiplexXmsInstalled());
 
   // Nobody answers the Windows, cache, DoubleSpace and CD-ROM probes.
   const uint16_t probes[] = {0x160A, 0x1600, 0x1684, 0x4A10, 0x4A11,
@@ -159,6 +161,7 @@ TEST(Multiplex, AnswersAsPlainDosWithAnXmsDriver) {
     EXPECT_EQ(probe.si, 0x4444);
     EXPECT_EQ(probe.es, 0x7777);
   }
+  // The program's probes read the same interrupt: nothing answers them either.
   EXPECT_EQ(MultiplexWindowsVersion(), 0);
   EXPECT_EQ(MultiplexVirtualDeviceEntry(0x048B), 0u);
   EXPECT_EQ(MultiplexCdromDriveCount(), 0);

@@ -181,6 +181,38 @@ TEST_F(Gf1Output, StoppedVoiceKeepsSoundingItsLastSample) {
   }
 }
 
+// Stopped voices sound one value each until what it comes from changes: a
+// register of the voice, the DRAM byte it sits on, or the voices serviced.
+TEST_F(Gf1Output, StoppedVoicesFollowTheirRegistersDramAndTheVoiceCount) {
+  StartCard(14);
+  Fill(0x200, {0x20, 0x20});
+  Fill(0x300, {0x10, 0x10});
+  for (uint8_t voice : {0, 1, 13}) {
+    SetUpVoice(voice, {.position_20_9 = At(0x200), .control = 0x01});
+  }
+  auto level = [&] {
+    AdvanceFrames(4);
+    return std::pair<int, int>{sink_.left(sink_.frames() - 1), sink_.right(sink_.frames() - 1)};
+  };
+  const double one = 256 * kFullVolume;  // a sample byte of 1 at full volume
+  EXPECT_NEAR(level().first, 3 * 0x20 * one, 1.5);
+  Poke(0x200, 0x40);
+  EXPECT_NEAR(level().first, 3 * 0x40 * one, 1.5);
+  SelectVoice(1);
+  Write16(0x09, 0);
+  EXPECT_NEAR(level().first, 2 * 0x40 * one, 1.5);
+  Write16(0x09, 0xFFF0);
+  Write8(0x0C, 15);
+  const auto [left, right] = level();
+  EXPECT_NEAR(left, 2 * 0x40 * one, 1.5);
+  EXPECT_NEAR(right, 0x40 * one, 1.0);
+  SelectVoice(0);
+  WriteAddress(0x0A, At(0x300));
+  EXPECT_NEAR(level().first, (0x10 + 0x40) * one, 1.5);
+  Write8(0x0E, 0xCC);  // 13 voices: voice 13 is no longer serviced
+  EXPECT_NEAR(level().first, 0x10 * one, 1.0);
+}
+
 // The sample at the loop end is never played, but the voice interpolates
 // toward it from the last sample of the loop.
 TEST_F(Gf1Output, InterpolatesTowardTheByteAfterTheLoopEnd) {
@@ -400,6 +432,24 @@ TEST_F(Gf1Output, HeardOnlyWhileRunningWithDacAndLineOut) {
   }
 }
 
+// A voice that plays on while the output is off leaves nothing behind for
+// the frames after it is on again.
+TEST_F(Gf1Output, NothingCarriesOverFromFramesNotHeard) {
+  StartCard(14);
+  Fill(0x200, std::vector<uint8_t>(0x41, 0x40));
+  SetUpVoice(0, {.start_20_9 = At(0x200),
+                 .end_20_9 = At(0x240),
+                 .position_20_9 = At(0x200),
+                 .control = 0x08});
+  for (uint8_t mix_control : {uint8_t{0x0B}, uint8_t{0x09}}) {
+    PortOut8(kMixControl, mix_control);
+    AdvanceFrames(300);
+  }
+  for (size_t frame = 300; frame < 600; ++frame) {
+    ASSERT_NEAR(sink_.left(frame), 0x40 * 256 * kFullVolume, 1.0) << frame;
+  }
+}
+
 TEST_F(Gf1Output, ActiveVoicesSetTheOutputRate) {
   struct Case {
     uint8_t active_voices_register;
@@ -459,6 +509,14 @@ TEST_F(Gf1Output, OutputDoesNotDependOnHowTimeIsSliced) {
         .frequency_control = 0x0500, .control = 0x48, .pan = 2}},
       {{.start_20_9 = At(0x1FF80), .end_20_9 = At(0x1FFFF) + 0x1E0, .position_20_9 = At(0x1FFFF) + 0x100,
         .frequency_control = 0x0500, .control = 0x4C, .pan = 13}},
+      // 16-bit voices under a sample a frame, forward with a ramp and backward
+      // from the top of a bank.
+      {{.start_20_9 = At(Translated(0x2000)), .end_20_9 = At(Translated(0x2400)),
+        .position_20_9 = At(Translated(0x2010)) + 0x40, .frequency_control = 0x0366, .control = 0x0C,
+        .ramp_control = 0x18, .volume = 0x9000, .pan = 10},
+       0x03, 0x60, 0xE0},
+      {{.start_20_9 = At(0x1FF80), .end_20_9 = At(0x1FFFF) + 0x1E0, .position_20_9 = At(0x1FFFF) + 0x80,
+        .frequency_control = 0x0300, .control = 0x4C, .pan = 4}},
   };
   // clang-format on
   auto fill = [](uint32_t first, uint32_t end) {

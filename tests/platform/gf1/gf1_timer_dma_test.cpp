@@ -15,16 +15,21 @@ struct HandlerLog {
   int interrupts = 0;
   bool acknowledge = true;
   uint8_t timer_control = 0;
-  const CapturingSink* sink = nullptr;
-  std::vector<size_t> frames_at_interrupt;
+  bool read_position = false;
+  std::vector<uint32_t> positions_at_interrupt;  // voice 0's
+  std::vector<uint8_t> statuses;
 };
 HandlerLog handler_log;
 
 // Acknowledges a timer as drivers do: its enable off, then on again.
 void CardInterrupt() {
   ++handler_log.interrupts;
-  if (handler_log.sink) handler_log.frames_at_interrupt.push_back(handler_log.sink->frames());
+  if (handler_log.read_position) {
+    SelectVoice(0);
+    handler_log.positions_at_interrupt.push_back(ReadPosition());
+  }
   const uint8_t status = PortIn8(kIrqStatus);
+  handler_log.statuses.push_back(status);
   if (handler_log.acknowledge) {
     for (uint8_t bit : {uint8_t{0x04}, uint8_t{0x08}}) {
       if (!(status & bit)) continue;
@@ -83,18 +88,40 @@ INSTANTIATE_TEST_SUITE_P(
                       RateCase{"Timer2Count0xF6", 0x47, 0xF6, 0x08, 0x02, 312}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The clock brings the card's output up to each expiry first, so the handler
-// runs between exactly the frames its time falls between.
+// The handler sees the card as it stands at its interrupt's time, between
+// exactly the frames that time falls between: a voice moving one sample a
+// frame has moved by the frames before it, and the output holds them all
+// once the advance is over.
 TEST_F(Gf1Timers, InterruptLandsAtItsSamplePosition) {
-  handler_log.sink = &sink_;
+  SetUpVoice(0, {.start_20_9 = At(0x1000),
+                 .end_20_9 = At(0x9000),
+                 .position_20_9 = At(0x1000),
+                 .control = 0x08});
+  sink_.samples.clear();
+  handler_log.read_position = true;
   StartTimers(0x46, 0xF6, 0x04, 0x01);
   machine_.AdvanceBy(4'100'000);
-  ASSERT_EQ(handler_log.frames_at_interrupt.size(), 5u);
+  ASSERT_EQ(handler_log.positions_at_interrupt.size(), 5u);
   for (size_t index = 0; index < 5; ++index) {
     // Expiry k at k * 800 us; 617400 / 14 frames a second.
-    const auto expected = static_cast<size_t>((index + 1) * 0.0008 * kSlotsPerSecond / 14);
-    EXPECT_EQ(handler_log.frames_at_interrupt[index], expected) << "expiry " << index + 1;
+    const auto frames = static_cast<uint32_t>((index + 1) * 0.0008 * kSlotsPerSecond / 14);
+    EXPECT_EQ(handler_log.positions_at_interrupt[index], At(0x1000 + frames))
+        << "expiry " << index + 1;
   }
+  EXPECT_EQ(sink_.frames(), static_cast<size_t>(0.0041 * kSlotsPerSecond / 14));
+}
+
+// A voice that reaches its end with its IRQ enabled between two timer
+// interrupts shows in the status the second handler reads.
+TEST_F(Gf1Timers, VoiceIrqShowsToTheFirstHandlerAfterIt) {
+  // 100 frames to the end: 2.27 ms at 44100 Hz, between expiries 2 and 3.
+  SetUpVoice(0, {.start_20_9 = At(0x1000),
+                 .end_20_9 = At(0x1000 + 100),
+                 .position_20_9 = At(0x1000),
+                 .control = 0x20});
+  StartTimers(0x46, 0xF6, 0x04, 0x01);
+  machine_.AdvanceBy(2'500'000);
+  EXPECT_EQ(handler_log.statuses, (std::vector<uint8_t>{0x04, 0x04, 0x24}));
 }
 
 struct FlagCase {

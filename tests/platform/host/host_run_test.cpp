@@ -1,7 +1,9 @@
 // RunOnMachine on the headless front end: the program runs on a real-time
 // machine, its exit code comes back, and its sound reaches the WAV capture.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -47,6 +49,31 @@ TEST(RunOnMachine, HeadlessRunsTheProgramAndCapturesItsSound) {
   for (const char* name :
        {"ORBANDEL_MACHINE_FRONTEND", "ORBANDEL_MACHINE_CARD", "ORBANDEL_MACHINE_WAV"})
     unsetenv(name);
+}
+
+// Runs the tone program with its capture at path on a file system that
+// lets no file grow past 300 bytes; the tone needs 444. Ends the process.
+[[noreturn]] void RunWithTheCaptureCutShort(const std::filesystem::path& path) {
+  setenv("ORBANDEL_MACHINE_FRONTEND", "headless", 1);
+  setenv("ORBANDEL_MACHINE_CARD", "off", 1);
+  setenv("ORBANDEL_MACHINE_WAV", path.c_str(), 1);
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit{};
+  getrlimit(RLIMIT_FSIZE, &limit);
+  limit.rlim_cur = 300;
+  setrlimit(RLIMIT_FSIZE, &limit);
+  char name[] = "orbandel";
+  char* argv[] = {name, nullptr};
+  std::exit(RunOnMachine(1, argv, &ProgramThatPlaysATone));
+}
+
+// A capture the disk cannot take whole is said at the end, not left short in silence.
+TEST(RunOnMachine, ACaptureThatCannotBeWrittenWholeIsReported) {
+  const auto path = std::filesystem::temp_directory_path() / "orbandel_h7_short.wav";
+  EXPECT_EXIT(
+      RunWithTheCaptureCutShort(path), ::testing::ExitedWithCode(42),
+      "Orbandel machine: the WAV capture " + path.string() + " is incomplete \\(File too large\\)");
+  std::filesystem::remove(path);
 }
 
 }  // namespace

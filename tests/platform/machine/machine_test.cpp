@@ -101,6 +101,36 @@ TEST(Clock, EventsRunInTimeOrderWithStreamsBroughtUpFirst) {
   clock.RemoveStream(recorder);
 }
 
+// A stream that leaves the events' times for later is brought up only at
+// the end of the advance, or when an event asks for it (tag 7 here).
+class LazyRecorder : public Recorder {
+ public:
+  explicit LazyRecorder(pc::Clock& clock) : Recorder(clock), clock_(clock) {}
+  void BeforeEvent(pc::MachineTime) override {}
+  void OnClockEvent(uint32_t tag) override {
+    Recorder::OnClockEvent(tag);
+    if (tag == 7) clock_.FlushStreams();
+  }
+
+ private:
+  pc::Clock& clock_;
+};
+
+TEST(Clock, StreamsThatWaitAreBroughtUpAtTheEndOrWhenFlushed) {
+  pc::Machine machine(SteppedHeadless());
+  pc::Clock& clock = machine.clock();
+  LazyRecorder recorder(clock);
+  clock.AddStream(recorder);
+  recorder.repeats = 2;
+  clock.Schedule(100, recorder, 1);
+  clock.Schedule(250, recorder, 7);
+  machine.AdvanceTo(400);
+  EXPECT_EQ(recorder.log,
+            (std::vector<std::string>{"event 1 at 100", "event 1 at 200", "event 7 at 250",
+                                      "stream to 250", "event 1 at 300", "stream to 400"}));
+  clock.RemoveStream(recorder);
+}
+
 TEST(Clock, SchedulingAgainMovesTheEventAndCancelRemovesIt) {
   pc::Machine machine(SteppedHeadless());
   pc::Clock& clock = machine.clock();

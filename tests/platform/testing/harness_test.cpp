@@ -12,7 +12,7 @@
 #include "platform/dos/dos.h"
 #include "platform/input/keyboard.h"
 #include "platform/machine/memory.h"
-#include "platform/testing/png_file.h"
+#include "platform/video/png_file.h"
 #include "platform/video/video.h"
 #include "platform/video/video_frame.h"
 

@@ -102,6 +102,21 @@ TEST(VideoRetrace, StatusFollowsMachineTimeAndPollingSleepsUntilItChanges) {
   EXPECT_EQ(MachineNow(), 422 * pc::kVideoLineNs);
 }
 
+// In real time a poller that slept until blanking wakes about a millisecond
+// late, after the two-line retrace has passed; it must still see the retrace.
+TEST(VideoRetrace, APollerWokenLateStillSeesTheRetrace) {
+  pc::Machine machine(machine_test::SteppedHeadless());
+  machine.AdvanceTo(100 * pc::kVideoLineNs);
+  EXPECT_EQ(PortIn8(0x3DA), 0x00);
+  EXPECT_EQ(PortIn8(0x3DA), 0x01);                    // slept until blanking at line 400
+  machine.AdvanceBy(pc::kNanosecondsPerMillisecond);  // woken late: line 431
+  EXPECT_EQ(PortIn8(0x3DA), 0x09);                    // the retrace of lines 412-413
+  EXPECT_EQ(PortIn8(0x3DA), 0x01);
+  // Work between reads (not a wait) is not stepped over: the state of now.
+  machine.AdvanceBy(pc::kNanosecondsPerMillisecond);
+  EXPECT_EQ(PortIn8(0x3DA), 0x00);
+}
+
 TEST(VideoRetrace, ReadingStatusResetsTheAttributeFlipFlop) {
   pc::Machine machine(machine_test::SteppedHeadless());
   PortOut8(0x3C0, 0x10);  // index: mode control; the next write would be data

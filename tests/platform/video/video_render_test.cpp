@@ -1,6 +1,9 @@
 // The frame renderer: known cells and pixels in, host colours out.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/machine/ports.h"
 #include "platform/video/video.h"
 #include "platform/video/video_card.h"
@@ -25,25 +28,88 @@ uint32_t Pixel(const pc::VideoFrame& frame, int x, int y) {
   return frame.pixels[size_t(y) * frame.width + x];
 }
 
-// The cell's 9x16 pixels as glyph bits: 1 where the foreground shows.
-std::vector<int> CellBits(const pc::VideoFrame& frame, int column, int row, int height,
-                          uint32_t foreground) {
-  std::vector<int> bits;
+// The cell's 9-pixel lines as text: '#' where the foreground shows.
+std::vector<std::string> CellPicture(const pc::VideoFrame& frame, int column, int row, int height,
+                                     uint32_t foreground) {
+  std::vector<std::string> lines;
   for (int line = 0; line < height; ++line) {
+    std::string text;
     for (int x = 0; x < 9; ++x)
-      bits.push_back(Pixel(frame, column * 9 + x, row * height + line) == foreground);
+      text += Pixel(frame, column * 9 + x, row * height + line) == foreground ? '#' : '.';
+    lines.push_back(text);
   }
-  return bits;
+  return lines;
 }
 
-std::vector<int> GlyphBits(const uint8_t* glyph, int height, bool ninth_copies_eighth) {
-  std::vector<int> bits;
-  for (int line = 0; line < height; ++line) {
-    for (int x = 0; x < 8; ++x) bits.push_back((glyph[line] >> (7 - x)) & 1);
-    bits.push_back(ninth_copies_eighth ? glyph[line] & 1 : 0);
-  }
-  return bits;
-}
+// Glyphs of the IBM VGA ROM, drawn here from its published character set
+// (the ninth column is blank, or a copy of the eighth for 0xC0-0xDF), and
+// the 8x8 glyph of the IBM PC BIOS.
+// clang-format off
+const std::vector<std::string> kVgaA = {
+    ".........",
+    ".........",
+    "...#.....",
+    "..###....",
+    ".##.##...",
+    "##...##..",
+    "##...##..",
+    "#######..",
+    "##...##..",
+    "##...##..",
+    "##...##..",
+    "##...##..",
+    ".........",
+    ".........",
+    ".........",
+    ".........",
+};
+const std::vector<std::string> kVgaI = {
+    ".........",
+    ".........",
+    "..####...",
+    "...##....",
+    "...##....",
+    "...##....",
+    "...##....",
+    "...##....",
+    "...##....",
+    "...##....",
+    "...##....",
+    "..####...",
+    ".........",
+    ".........",
+    ".........",
+    ".........",
+};
+const std::vector<std::string> kVgaHorizontalLine = {
+    ".........",
+    ".........",
+    ".........",
+    ".........",
+    ".........",
+    ".........",
+    ".........",
+    "#########",
+    ".........",
+    ".........",
+    ".........",
+    ".........",
+    ".........",
+    ".........",
+    ".........",
+    ".........",
+};
+const std::vector<std::string> kBiosZ = {
+    "#######..",
+    "##...##..",
+    "#...##...",
+    "...##....",
+    "..##..#..",
+    ".##..##..",
+    "#######..",
+    ".........",
+};
+// clang-format on
 
 TEST(VideoRender, TextCellDrawsTheRomGlyphInItsColoursWithNineDotCells) {
   pc::Machine machine(machine_test::SteppedHeadless());
@@ -54,9 +120,8 @@ TEST(VideoRender, TextCellDrawsTheRomGlyphInItsColoursWithNineDotCells) {
   pc::RenderVideoFrame(frame);
   ASSERT_EQ(frame.width, 720);
   ASSERT_EQ(frame.height, 400);
-  const uint8_t* rom = FarPtr(VideoRomFont(16).segment, VideoRomFont(16).offset);
-  EXPECT_EQ(CellBits(frame, 2, 1, 16, kYellow), GlyphBits(rom + 'A' * 16, 16, false));
-  EXPECT_EQ(CellBits(frame, 3, 1, 16, kYellow), GlyphBits(rom + 0xC4 * 16, 16, true));
+  EXPECT_EQ(CellPicture(frame, 2, 1, 16, kYellow), kVgaA);
+  EXPECT_EQ(CellPicture(frame, 3, 1, 16, kYellow), kVgaHorizontalLine);
   EXPECT_EQ(Pixel(frame, 2 * 9, 16), kBlue);
   EXPECT_EQ(Pixel(frame, 0, 0), kBlack);
 }
@@ -69,8 +134,7 @@ TEST(VideoRender, FiftyRowsUseTheEightLineFont) {
   pc::VideoFrame frame;
   pc::RenderVideoFrame(frame);
   ASSERT_EQ(frame.height, 400);
-  const uint8_t* rom = FarPtr(VideoRomFont(8).segment, VideoRomFont(8).offset);
-  EXPECT_EQ(CellBits(frame, 79, 49, 8, kYellow), GlyphBits(rom + 'Z' * 8, 8, false));
+  EXPECT_EQ(CellPicture(frame, 79, 49, 8, kYellow), kBiosZ);
 }
 
 TEST(VideoRender, AttributeBit7BlinksOrBrightensTheBackground) {
@@ -82,17 +146,15 @@ TEST(VideoRender, AttributeBit7BlinksOrBrightensTheBackground) {
   // the character disappears into it.
   pc::RenderVideoFrame(frame);
   EXPECT_EQ(Pixel(frame, 0, 0), kRed);
-  EXPECT_EQ(CellBits(frame, 0, 0, 16, kYellow),
-            GlyphBits(FarPtr(0xC000, 0x2000) + 'I' * 16, 16, false));
+  EXPECT_EQ(CellPicture(frame, 0, 0, 16, kYellow), kVgaI);
   machine.AdvanceTo(20 * pc::kVideoFrameNs);
   pc::RenderVideoFrame(frame);
-  EXPECT_EQ(CellBits(frame, 0, 0, 16, kYellow), std::vector<int>(9 * 16, 0));
+  EXPECT_EQ(CellPicture(frame, 0, 0, 16, kYellow), std::vector<std::string>(16, "........."));
   // Blinking off: bit 7 gives a light red background and the character stays.
   VideoSetBlink(false);
   pc::RenderVideoFrame(frame);
   EXPECT_EQ(Pixel(frame, 0, 0), kLightRed);
-  EXPECT_EQ(CellBits(frame, 0, 0, 16, kYellow),
-            GlyphBits(FarPtr(0xC000, 0x2000) + 'I' * 16, 16, false));
+  EXPECT_EQ(CellPicture(frame, 0, 0, 16, kYellow), kVgaI);
 }
 
 TEST(VideoRender, CursorShowsInTheForegroundOnItsLinesAndBlinks) {
@@ -160,6 +222,85 @@ TEST(VideoRender, SnapshotRendersLaterWithoutTheMachine) {
   pc::RenderVideoSnapshot(*snapshot, frame);
   EXPECT_EQ(frame.width, 640);
   EXPECT_EQ(Pixel(frame, 5, 0), kBlue);
+}
+
+// An update from the previous screen draws what a full rendering draws, and
+// names exactly the pixels that changed.
+struct Update {
+  pc::VideoFrame frame;
+  pc::FrameChanges changes;
+};
+void ExpectSameAsFullRendering(const pc::VideoSnapshot& snapshot, const pc::VideoFrame& frame) {
+  pc::VideoFrame full;
+  pc::RenderVideoSnapshot(snapshot, full);
+  ASSERT_EQ(frame.width, full.width);
+  ASSERT_EQ(frame.height, full.height);
+  EXPECT_TRUE(frame.pixels == full.pixels);
+}
+int ChangedRows(const pc::FrameChanges& changes) {
+  int rows = 0;
+  for (size_t y = 0; y < changes.first.size(); ++y) rows += changes.first[y] != changes.end[y];
+  return rows;
+}
+
+TEST(VideoUpdate, ATextCellThatChangesIsAllThatIsRedrawn) {
+  pc::Machine machine(machine_test::SteppedHeadless());
+  PutCell(3, 2, 'A', 0x1E);
+  const pc::VideoSnapshotPtr before = pc::CaptureVideoSnapshot();
+  Update update;
+  pc::UpdateVideoFrame(*before, nullptr, update.frame, update.changes);
+  EXPECT_TRUE(update.changes.resized);
+  ExpectSameAsFullRendering(*before, update.frame);
+
+  PutCell(10, 4, 'B', 0x4F);
+  PutCell(12, 4, 'C', 0x07);
+  const pc::VideoSnapshotPtr after = pc::CaptureVideoSnapshot();
+  pc::UpdateVideoFrame(*after, before.get(), update.frame, update.changes);
+  ExpectSameAsFullRendering(*after, update.frame);
+  EXPECT_FALSE(update.changes.resized);
+  // Row 4 of 16-line cells: pixel rows 64..79, columns 90..116 (cells 10 to 12).
+  EXPECT_EQ(ChangedRows(update.changes), 16);
+  for (int y = 64; y < 80; ++y) {
+    EXPECT_EQ(update.changes.first[y], 90) << y;
+    EXPECT_EQ(update.changes.end[y], 117) << y;
+  }
+
+  const pc::VideoSnapshotPtr again = pc::CaptureVideoSnapshot();
+  pc::UpdateVideoFrame(*again, after.get(), update.frame, update.changes);
+  EXPECT_FALSE(update.changes.Any());
+}
+
+TEST(VideoUpdate, AnotherPaletteOrModeDrawsTheWholeScreen) {
+  pc::Machine machine(machine_test::SteppedHeadless());
+  PutCell(0, 0, 'X', 0x01);
+  const pc::VideoSnapshotPtr text = pc::CaptureVideoSnapshot();
+  Update update;
+  pc::UpdateVideoFrame(*text, nullptr, update.frame, update.changes);
+
+  // DAC entry 1 (blue, the attribute's foreground) becomes red: only pixels
+  // drawn in it change, but every cell is drawn again to find them.
+  VideoSetDacRegister(1, 63, 0, 0);
+  const pc::VideoSnapshotPtr recoloured = pc::CaptureVideoSnapshot();
+  pc::UpdateVideoFrame(*recoloured, text.get(), update.frame, update.changes);
+  ExpectSameAsFullRendering(*recoloured, update.frame);
+  EXPECT_FALSE(update.changes.resized);
+  EXPECT_GT(ChangedRows(update.changes), 0);
+  EXPECT_LE(ChangedRows(update.changes), 16);
+
+  ASSERT_EQ(VbeSetMode(0x101), kVbeSuccess);
+  const pc::VideoSnapshotPtr graphics = pc::CaptureVideoSnapshot();
+  pc::UpdateVideoFrame(*graphics, recoloured.get(), update.frame, update.changes);
+  ExpectSameAsFullRendering(*graphics, update.frame);
+  EXPECT_TRUE(update.changes.resized);
+  EXPECT_EQ(ChangedRows(update.changes), 480);
+
+  *FarPtr(0xA000, 640 * 7 + 20) = 4;
+  const pc::VideoSnapshotPtr drawn = pc::CaptureVideoSnapshot();
+  pc::UpdateVideoFrame(*drawn, graphics.get(), update.frame, update.changes);
+  ExpectSameAsFullRendering(*drawn, update.frame);
+  EXPECT_EQ(ChangedRows(update.changes), 1);
+  EXPECT_EQ(update.changes.first[7], 20);
+  EXPECT_EQ(update.changes.end[7], 21);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "support/format.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -23,7 +22,8 @@ struct TextCase {
 };
 
 void ExpectCases(const std::vector<TextCase>& cases) {
-  for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(cases[i].got, cases[i].expected) << "case " << i;
+  for (std::size_t i = 0; i < cases.size(); ++i)
+    EXPECT_EQ(cases[i].got, cases[i].expected) << "case " << i;
 }
 
 TEST(Format, Numbers) {
@@ -61,8 +61,8 @@ TEST(Format, TextToNumberAndReadInteger) {
     int32_t number;
   };
   const std::vector<Case> cases = {
-      {"12", 12},    {" 12\xFF", 12}, {"$F", 15}, {"$ff", 255},
-      {"$", 0},      {"1x", 0},       {"", 0},                                  {"-2147483648", INT32_MIN},
+      {"12", 12}, {" 12\xFF", 12}, {"$F", 15}, {"$ff", 255},
+      {"$", 0},   {"1x", 0},       {"", 0},    {"-2147483648", INT32_MIN},
   };
   for (const Case& c : cases) EXPECT_EQ(TextToNumber(c.text), c.number) << c.text;
   EXPECT_EQ(TextToNumber(std::string_view("\0-7", 3)), -7);
@@ -73,9 +73,10 @@ TEST(Format, TextToNumberAndReadInteger) {
     int32_t value;
   };
   const std::vector<ReadCase> reads = {
-      {"0", true, 0},         {"-10", true, -10},           {"+3", true, 3},          {"", false, 0},
-      {"-", false, 0},        {"A", false, 0},              {" 1", false, 0},         {"1 ", false, 0},
-      {"2147483647", true, INT32_MAX}, {"2147483648", false, 0}, {"-2147483649", false, 0},
+      {"0", true, 0},           {"-10", true, -10},        {"+3", true, 3},
+      {"", false, 0},           {"-", false, 0},           {"A", false, 0},
+      {" 1", false, 0},         {"1 ", false, 0},          {"2147483647", true, INT32_MAX},
+      {"2147483648", false, 0}, {"-2147483649", false, 0},
   };
   for (const ReadCase& c : reads) {
     int32_t value = 99;
@@ -107,13 +108,10 @@ TEST(Format, FileDateAge) {
     const char* age;
   };
   const std::vector<Case> cases = {
-      {{1997, 6, 15}, "06-15-1997", " (today)"},
-      {{1997, 6, 14}, "06-14-1997", " (yestday)"},
-      {{1997, 6, 5}, "06-05-1997", " (10d)"},
-      {{1997, 4, 15}, "04-15-1997", " (2m)"},
+      {{1997, 6, 15}, "06-15-1997", " (today)"}, {{1997, 6, 14}, "06-14-1997", " (yestday)"},
+      {{1997, 6, 5}, "06-05-1997", " (10d)"},    {{1997, 4, 15}, "04-15-1997", " (2m)"},
       {{1996, 5, 10}, "05-10-1996", " (1y 1m)"},  // 400 days by the coarse count
-      {{1995, 6, 15}, "06-15-1995", " (2y 0m)"},
-      {{1997, 6, 16}, "06-16-1997", " (future)"},
+      {{1995, 6, 15}, "06-15-1995", " (2y 0m)"}, {{1997, 6, 16}, "06-16-1997", " (future)"},
   };
   for (const Case& c : cases) {
     const FileDateText text = FileDateAge(c.file, today);
@@ -143,7 +141,8 @@ TEST(Format, Calendar) {
   const std::vector<Case> cases = {
       {2000, 1, 1, 0}, {1997, 3, 5, 4}, {1980, 1, 1, 3}, {2024, 2, 29, 5}, {1999, 12, 31, 6},
   };
-  for (const Case& c : cases) EXPECT_EQ(DayOfWeek(c.year, c.month, c.day), c.weekday) << c.year << "-" << c.month;
+  for (const Case& c : cases)
+    EXPECT_EQ(DayOfWeek(c.year, c.month, c.day), c.weekday) << c.year << "-" << c.month;
   ExpectCases({
       {LongDate(1997, 3, 5), "March 5 1997, Wednesday"},
       {LongDate(2000, 1, 1), "January 1 2000, Saturday"},
@@ -188,10 +187,12 @@ TEST(Format, CaseConversion) {
       {UpperText("abcXYZ09"), "ABCXYZ09"},
       // Pair table: 129 -> 154, 130 -> 144, 135 -> 128, 160 -> 143.
       {UpperText("\x81\x82\x87\xA0"), "\x9A\x90\x80\x8F"},
-      // Others above 7Fh through the country table: 84h -> 8Eh, 85h -> 'A', A4h -> A5h, B3h unchanged.
+      // Others above 7Fh through the country table: 84h -> 8Eh, 85h -> 'A', A4h -> A5h, B3h
+      // unchanged.
       {UpperText("\x84\x85\xA4\xB3"), "\x8E\x41\xA5\xB3"},
       {LowerText("ABC\x9A\x90\x80\x8E"), "abc\x81\x82\x87\x8E"},
-      {StripAccents("\x80\x81\x82\x83\x87\x8C\x8E\x90\x93\x99\x9A\xA0\xA1\xA4\xA5\xB0"), "CueacIAEoOUainN\xB0"},
+      {StripAccents("\x80\x81\x82\x83\x87\x8C\x8E\x90\x93\x99\x9A\xA0\xA1\xA4\xA5\xB0"),
+       "CueacIAEoOUainN\xB0"},
       {CapitaliseWords("the (best) of,all;time.x?y[z`w'v!u"), "The (Best) Of,All;Time.X?Y[Z`W'V!U"},
       {CapitaliseWords("\x84pfel"), "\x8Epfel"},
   });
@@ -201,7 +202,10 @@ TEST(Format, CaseConversion) {
   EXPECT_EQ(UpperText("\xB3"), "\xB4");
   UseCountryInfo(DefaultCountryInfo());
   EXPECT_TRUE(StartsWithText("scope.mod", "SCO"));
-  EXPECT_TRUE(StartsWithText("\x81" "ber", "\x9A"));
+  EXPECT_TRUE(
+      StartsWithText("\x81"
+                     "ber",
+                     "\x9A"));
   EXPECT_FALSE(StartsWithText("sc", "scope"));
 }
 

@@ -35,7 +35,8 @@ TEST(Random, SameSeedSameSequence) {
   std::vector<uint32_t> first;
   for (int draw = 0; draw < 20; ++draw) first.push_back(Random(1000));
   SetRandomSeed(1997);
-  for (int draw = 0; draw < 20; ++draw) EXPECT_EQ(Random(1000), first[static_cast<std::size_t>(draw)]) << draw;
+  for (int draw = 0; draw < 20; ++draw)
+    EXPECT_EQ(Random(1000), first[static_cast<std::size_t>(draw)]) << draw;
   SetRandomSeed(1998);
   std::vector<uint32_t> other;
   for (int draw = 0; draw < 20; ++draw) other.push_back(Random(1000));

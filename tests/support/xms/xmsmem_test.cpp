@@ -16,7 +16,8 @@
 
 namespace {
 
-std::unique_ptr<pc::Machine> StartMachine(bool xms_installed = true, uint32_t xms_bytes = 1024 * 1024) {
+std::unique_ptr<pc::Machine> StartMachine(bool xms_installed = true,
+                                          uint32_t xms_bytes = 1024 * 1024) {
   pc::MachineSettings settings = pc::SteppedSettings({.card_installed = false});
   settings.xms_installed = xms_installed;
   settings.xms_total_bytes = xms_bytes;
@@ -48,7 +49,7 @@ TEST(XmsMemory, ErrorTexts) {
 TEST(XmsMemory, ErrorReportLines) {
   const std::vector<std::string> lines = XmsErrorReportLines("_putf", 0xA2, 394);
   ASSERT_EQ(lines.size(), 13u);
-  EXPECT_FALSE(lines[0].empty());
+  EXPECT_EQ(lines[0], "Orbandel Player - extended memory (XMS) failure report");
   const std::vector<std::string> rest(lines.begin() + 1, lines.end());
   const std::vector<std::string> expected = {
       "",
@@ -94,7 +95,8 @@ TEST(XmsMemory, ShortageReportBoundaries) {
       EXPECT_TRUE(lines.empty()) << c.size << " " << c.free_heap;
       continue;
     }
-    std::vector<std::string> expected = {"Orbandel Player: Not enough memory to complete operation!"};
+    std::vector<std::string> expected = {
+        "Orbandel Player: Not enough memory to complete operation!"};
     expected.insert(expected.end(), c.middle.begin(), c.middle.end());
     expected.insert(expected.end(), tail.begin(), tail.end());
     EXPECT_EQ(lines, expected) << c.size << " " << c.free_heap;
@@ -105,7 +107,9 @@ struct ExitCaught {
   uint8_t code;
 };
 
-void CollectText(std::string_view text, void* context) { static_cast<std::string*>(context)->append(text); }
+void CollectText(std::string_view text, void* context) {
+  static_cast<std::string*>(context)->append(text);
+}
 
 TEST(XmsMemory, NeedMemoryStopsTheProgramOnlyWhenTheHeapIsShort) {
   auto machine = StartMachine();
@@ -182,7 +186,8 @@ TEST(XmsMemory, StoreAndFetchThroughTheTransferBuffer) {
   AllocateXmsTransferBuffer();
   ASSERT_NE(XmsTransferBuffer(), 0u);
   uint8_t* buffer = XmsTransferBufferBytes();
-  for (uint32_t i = 0; i < kXmsTransferBufferBytes; ++i) buffer[i] = static_cast<uint8_t>(i ^ (i >> 8));
+  for (uint32_t i = 0; i < kXmsTransferBufferBytes; ++i)
+    buffer[i] = static_cast<uint8_t>(i ^ (i >> 8));
   const std::vector<uint8_t> original(buffer, buffer + kXmsTransferBufferBytes);
 
   EXPECT_TRUE(XmsDetect());

@@ -213,12 +213,8 @@ void CheckItem(const Expected& expected, std::span<const uint8_t> item) {
       }
       break;
     }
-    case Kind::kBytes:
-      EXPECT_EQ(item.size(), expected.size);
-      break;
-    case Kind::kEmpty:
-      EXPECT_EQ(item.size(), 0u);
-      break;
+    case Kind::kBytes: EXPECT_EQ(item.size(), expected.size); break;
+    case Kind::kEmpty: EXPECT_EQ(item.size(), 0u); break;
   }
 }
 

@@ -9,8 +9,6 @@
 #include <fstream>
 #include <string>
 
-#include "packs/crc32.h"
-
 namespace {
 
 uint32_t Longint(const std::vector<uint8_t>& bytes, std::size_t offset) {
@@ -35,12 +33,10 @@ TEST(PackBuilder, LayoutAndStoredCrc) {
   EXPECT_EQ(Longint(bytes, 32), 2u);
   EXPECT_EQ(std::string(bytes.begin() + 36, bytes.end()), "abcde");
 
-  // The stored CRC: data region, then the offsets table, then the sizes table, starting from
-  // PackCrcSeed.
-  uint32_t crc = Crc32UpdateBytes(PackCrcSeed, std::span(bytes).subspan(36));
-  crc = Crc32UpdateBytes(crc, std::span(bytes).subspan(12, 12));
-  crc = Crc32UpdateBytes(crc, std::span(bytes).subspan(24, 12));
-  EXPECT_EQ(Longint(bytes, 4), crc);
+  // The stored CRC over "abcde", then the offsets table, then the sizes table, from the
+  // seed 4F524244h, worked out apart from the program (bit by bit, polynomial EDB88320h).
+  // The tables the other way round would give 2F660D81h.
+  EXPECT_EQ(Longint(bytes, 4), 0x7E80924Bu);
 }
 
 TEST(PackBuilder, AbsentItemsHaveOffsetZero) {
@@ -52,21 +48,19 @@ TEST(PackBuilder, AbsentItemsHaveOffsetZero) {
   EXPECT_EQ(Longint(pack.bytes, 20), 37u);
   EXPECT_EQ(Longint(pack.bytes, 28), 0u);
   EXPECT_EQ(std::string(pack.bytes.begin() + 36, pack.bytes.end()), "abc");
-  uint32_t crc = Crc32UpdateBytes(PackCrcSeed, std::span(pack.bytes).subspan(36));
-  crc = Crc32UpdateBytes(crc, std::span(pack.bytes).subspan(12, 12));
-  crc = Crc32UpdateBytes(crc, std::span(pack.bytes).subspan(24, 12));
-  EXPECT_EQ(Longint(pack.bytes, 4), crc);
+  EXPECT_EQ(Longint(pack.bytes, 4), 0x7F90DC75u);  // worked out as above
 
   const PackBuildResult with_bytes = BuildPack({{'a'}, {'b'}}, {false, true});
-  EXPECT_NE(with_bytes.error.find("absent item 2"), std::string::npos);
+  EXPECT_EQ(with_bytes.error, "absent item 2 has bytes");
   EXPECT_TRUE(with_bytes.bytes.empty());
 }
 
 TEST(PackBuilder, ItemCountLimits) {
-  EXPECT_NE(BuildPack({}).error, "");
+  EXPECT_EQ(BuildPack({}).error, "a pack holds 1 to 256 items, not 0");
   EXPECT_TRUE(BuildPack({}).bytes.empty());
   EXPECT_EQ(BuildPack(std::vector<PackItemBytes>(256, PackItemBytes{1})).error, "");
-  EXPECT_NE(BuildPack(std::vector<PackItemBytes>(257, PackItemBytes{1})).error, "");
+  EXPECT_EQ(BuildPack(std::vector<PackItemBytes>(257, PackItemBytes{1})).error,
+            "a pack holds 1 to 256 items, not 257");
 }
 
 class ManifestTest : public ::testing::Test {
@@ -112,11 +106,13 @@ TEST_F(ManifestTest, ItemsInOrderWithEmptyItemsAndComments) {
 TEST_F(ManifestTest, Errors) {
   Write("missing.txt", "art/none.bin\n");
   Write("empty.txt", "# nothing\n");
-  EXPECT_NE(BuildPackFromManifest(Path("missing.txt")).error.find("cannot read item 1"),
-            std::string::npos);
-  EXPECT_NE(BuildPackFromManifest(Path("empty.txt")).error, "");
-  EXPECT_NE(BuildPackFromManifest(Path("no-such-manifest.txt")).error, "");
-  EXPECT_NE(WriteHostFile(Path("no-such-folder/out.pak"), {1}), "");
+  EXPECT_EQ(BuildPackFromManifest(Path("missing.txt")).error,
+            "cannot read item 1 (" + Path("art/none.bin") + ")");
+  EXPECT_EQ(BuildPackFromManifest(Path("empty.txt")).error, "a pack holds 1 to 256 items, not 0");
+  EXPECT_EQ(BuildPackFromManifest(Path("no-such-manifest.txt")).error,
+            "cannot open manifest " + Path("no-such-manifest.txt"));
+  EXPECT_EQ(WriteHostFile(Path("no-such-folder/out.pak"), {1}),
+            "cannot create " + Path("no-such-folder/out.pak"));
 }
 
 TEST_F(ManifestTest, CommandWritesThePack) {

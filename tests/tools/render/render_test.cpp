@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -24,9 +25,12 @@ struct RenderRun {
   std::string last_line;
 };
 
-RenderRun Render(const std::string& arguments) {
+// Runs orbandel-render with the arguments; shell_prefix runs first in the
+// same shell (limits for the run).
+RenderRun Render(const std::string& arguments, const std::string& shell_prefix = "") {
   RenderRun run;
-  const std::string command = std::string(ORBANDEL_RENDER) + " " + arguments + " 2>&1";
+  const std::string command =
+      shell_prefix + "exec " + std::string(ORBANDEL_RENDER) + " " + arguments + " 2>&1";
   std::FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return run;
   std::array<char, 4096> buffer{};
@@ -72,15 +76,16 @@ TEST_F(RenderTest, PlaysToTheSongsEnd) {
   const auto module = folder_.Write("SONG.MOD", OnePatternMod());
   const auto wav = folder_.path() / "out.wav";
   const auto trace = folder_.path() / "out.tsv";
-  const RenderRun run = Render("-o " + wav.string() + " --trace " + trace.string() + " " + module.string());
+  const RenderRun run =
+      Render("-o " + wav.string() + " --trace " + trace.string() + " " + module.string());
   ASSERT_EQ(run.exit_code, 0) << run.output;
   // The wrap after row 63 comes on tick 65 x 6.
   double seconds = 0;
   unsigned long ticks = 0;
   unsigned loops = 0;
   unsigned result = 99;
-  ASSERT_EQ(std::sscanf(run.last_line.c_str(), "seconds=%lf ticks=%lu loops=%u result=%u", &seconds, &ticks, &loops,
-                        &result),
+  ASSERT_EQ(std::sscanf(run.last_line.c_str(), "seconds=%lf ticks=%lu loops=%u result=%u", &seconds,
+                        &ticks, &loops, &result),
             4)
       << run.output;
   EXPECT_EQ(ticks, 390u);
@@ -91,18 +96,19 @@ TEST_F(RenderTest, PlaysToTheSongsEnd) {
   const std::vector<uint8_t> bytes = ReadAll(wav);
   ASSERT_GE(bytes.size(), 44u);
   EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
-  EXPECT_EQ(bytes[22], 2);                  // stereo
-  EXPECT_EQ(Le32(bytes, 24), 44100u);       // 14 voices
-  EXPECT_EQ(bytes[34], 16);                 // bits
+  EXPECT_EQ(bytes[22], 2);             // stereo
+  EXPECT_EQ(Le32(bytes, 24), 44100u);  // 14 voices
+  EXPECT_EQ(bytes[34], 16);            // bits
   EXPECT_EQ(Le32(bytes, 40), bytes.size() - 44);
   EXPECT_NEAR((bytes.size() - 44) / 4.0 / 44100, seconds, 0.002);
 
   std::ifstream lines(trace);
   std::string header;
   std::getline(lines, header);
-  EXPECT_EQ(header,
-            "tick\tseconds\torder\trow\tspeed\ttempo\tglobal_volume\tchannel\tnote\tinstrument\tvolume\t"
-            "final_index\tpan\tfrequency\teffect\tparam");
+  EXPECT_EQ(
+      header,
+      "tick\tseconds\torder\trow\tspeed\ttempo\tglobal_volume\tchannel\tnote\tinstrument\tvolume\t"
+      "final_index\tpan\tfrequency\teffect\tparam");
   int rows = 0;
   bool saw_note = false;
   for (std::string line; std::getline(lines, line); ++rows) {
@@ -113,11 +119,11 @@ TEST_F(RenderTest, PlaysToTheSongsEnd) {
     if (values[0] == "6" && values[7] == "0") {
       saw_note = true;
       EXPECT_EQ(values[3], "0");
-      EXPECT_EQ(values[8], "64");     // octave 4, C
+      EXPECT_EQ(values[8], "64");  // octave 4, C
       EXPECT_EQ(values[9], "0");
       EXPECT_EQ(values[10], "64");
       EXPECT_EQ(values[11], "256");
-      EXPECT_EQ(values[13], "194");   // 332528 div 1712
+      EXPECT_EQ(values[13], "194");  // 332528 div 1712
     }
     if (values[0] == "6" && values[7] == "1") {
       EXPECT_EQ(values[10], "32");
@@ -131,11 +137,115 @@ TEST_F(RenderTest, StopsAfterTheGivenSeconds) {
   const auto module = folder_.Write("SONG.MOD", OnePatternMod());
   const auto wav = folder_.path() / "short.wav";
   for (const char* timer : {"", "--pc-timer --port-upload"}) {
-    const RenderRun run = Render("--seconds 1.5 " + std::string(timer) + " -o " + wav.string() + " " + module.string());
+    const RenderRun run = Render("--seconds 1.5 " + std::string(timer) + " -o " + wav.string() +
+                                 " " + module.string());
     ASSERT_EQ(run.exit_code, 0) << run.output;
     EXPECT_EQ(run.last_line.rfind("seconds=1.500 ", 0), 0u) << run.last_line;
     EXPECT_EQ(ReadAll(wav).size(), 44u + 66150u * 4) << timer;
   }
+}
+
+// The trace of a run: each tick's time in milliseconds, and its lines
+// without the time (what the engine did on that tick).
+struct Trace {
+  std::vector<double> tick_ms;
+  std::vector<std::string> values;
+};
+
+Trace ReadTrace(const std::filesystem::path& path) {
+  Trace trace;
+  std::ifstream lines(path);
+  std::string line;
+  std::getline(lines, line);  // the header
+  while (std::getline(lines, line)) {
+    std::vector<std::string> fields;
+    std::istringstream split(line);
+    for (std::string field; std::getline(split, field, '\t');) fields.push_back(field);
+    if (fields.size() != 16) continue;
+    if (fields[7] == "0") trace.tick_ms.push_back(std::stod(fields[1]) * 1000);
+    fields.erase(fields.begin() + 1);
+    std::string values;
+    for (const std::string& field : fields) values += field + ' ';
+    trace.values.push_back(values);
+  }
+  return trace;
+}
+
+// Whether every gap between ticks, from the given tick on, is a whole number
+// of timer periods (within a microsecond).
+bool GapsAreWholePeriods(const std::vector<double>& tick_ms, size_t from, double period_ms) {
+  for (size_t tick = from + 1; tick < tick_ms.size(); ++tick) {
+    const double periods = (tick_ms[tick] - tick_ms[tick - 1]) / period_ms;
+    if (std::abs(periods - std::round(periods)) * period_ms > 0.001) return false;
+  }
+  return true;
+}
+
+// --pc-timer runs the engine on the PC timer (1000 Hz) instead of the card's
+// (1250 Hz): at tempo 150 (60 ticks a second) the ticks fall on whole
+// milliseconds, not on multiples of 0.8 ms, and the engine does the same on
+// every tick. --port-upload keeps the DMA channel unused: with one the card
+// cannot take, the default run says it fell back to port I/O and the
+// port-upload run says nothing, and the sound is the same in all of them.
+TEST_F(RenderTest, EachFlagTakesEffectAndTheSoundStaysTheSame) {
+  module_writer::ModSong song;
+  module_writer::ModSample sample;
+  sample.data.assign(2000, 50);
+  for (size_t i = 0; i < sample.data.size(); i += 2) sample.data[i] = -50;
+  sample.loop_length_words = 1000;
+  song.samples.push_back(sample);
+  song.At(0, 0, 0) = {428, 1, 0xF, 0x96};  // tempo 150 from the first row on
+  song.At(0, 4, 0) = {214, 1, 0, 0};
+  const auto module = folder_.Write("TEMPO.MOD", module_writer::WriteMod(song));
+  const auto path = [&](const std::string& name) { return (folder_.path() / name).string(); };
+  const std::string outputs = " --seconds 2 -o ";
+
+  const RenderRun card =
+      Render(outputs + path("card.wav") + " --trace " + path("card.tsv") + " " + module.string());
+  const RenderRun pc_timer = Render("--pc-timer" + outputs + path("pc.wav") + " --trace " +
+                                    path("pc.tsv") + " " + module.string());
+  ASSERT_EQ(card.exit_code, 0) << card.output;
+  ASSERT_EQ(pc_timer.exit_code, 0) << pc_timer.output;
+  const Trace card_trace = ReadTrace(path("card.tsv"));
+  const Trace pc_trace = ReadTrace(path("pc.tsv"));
+  ASSERT_GT(card_trace.tick_ms.size(), 100u);
+  EXPECT_TRUE(GapsAreWholePeriods(card_trace.tick_ms, 6, 0.8));
+  EXPECT_FALSE(GapsAreWholePeriods(card_trace.tick_ms, 6, 1193.0 / 1193.182));
+  EXPECT_TRUE(GapsAreWholePeriods(pc_trace.tick_ms, 6, 1193.0 / 1193.182));
+  EXPECT_FALSE(GapsAreWholePeriods(pc_trace.tick_ms, 6, 0.8));
+  EXPECT_EQ(pc_trace.values, card_trace.values);
+  EXPECT_EQ(ReadAll(path("pc.wav")).size(), ReadAll(path("card.wav")).size());
+
+  const std::string unusable_dma = "export ULTRASND=220,2,2,11,5; ";
+  const RenderRun dma = Render(outputs + path("dma.wav") + " " + module.string(), unusable_dma);
+  const RenderRun ports =
+      Render("--port-upload" + outputs + path("ports.wav") + " " + module.string(), unusable_dma);
+  const std::string fallback = "GUS DMA channel 2 does not finish its transfers";
+  EXPECT_NE(dma.output.find(fallback), std::string::npos) << dma.output;
+  EXPECT_EQ(ports.output.find(fallback), std::string::npos) << ports.output;
+  EXPECT_EQ(ReadAll(path("dma.wav")), ReadAll(path("card.wav")));
+  EXPECT_EQ(ReadAll(path("ports.wav")), ReadAll(path("card.wav")));
+}
+
+// A WAV or trace file the disk cannot take whole fails the run with the
+// reason, after the summary line. No file may grow past 8 KiB here.
+TEST_F(RenderTest, OutputsThatCannotBeWrittenWholeFailTheRun) {
+  const auto module = folder_.Write("SONG.MOD", OnePatternMod());
+  const std::string wav = (folder_.path() / "cut.wav").string();
+  const std::string trace = (folder_.path() / "cut.tsv").string();
+  for (const auto& [arguments, path] :
+       {std::pair{"-o " + wav, wav}, std::pair{"--trace " + trace, trace}}) {
+    const RenderRun run =
+        Render("--seconds 5 " + arguments + " " + module.string(), "trap '' XFSZ; ulimit -f 16; ");
+    EXPECT_EQ(run.exit_code, 1) << run.output;
+    EXPECT_NE(run.output.find("orbandel-render: cannot write " + path + ": File too large\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.last_line, "seconds=5.000 ticks=249 loops=0 result=0") << arguments;
+  }
+  const RenderRun whole =
+      Render("--seconds 5 -o " + wav + " --trace " + trace + " " + module.string());
+  EXPECT_EQ(whole.exit_code, 0) << whole.output;
 }
 
 TEST_F(RenderTest, LoadFailuresNameTheReason) {
@@ -145,8 +255,9 @@ TEST_F(RenderTest, LoadFailuresNameTheReason) {
     const char* reason;
     const char* result;
   };
-  const Case cases[] = {{"MISSING.MOD", {}, "file not found", "result=1"},
-                        {"JUNK.MOD", module_writer::Bytes(2000, 0x55), "unknown module format", "result=4"}};
+  const Case cases[] = {
+      {"MISSING.MOD", {}, "file not found", "result=1"},
+      {"JUNK.MOD", module_writer::Bytes(2000, 0x55), "unknown module format", "result=4"}};
   for (const Case& c : cases) {
     auto path = folder_.path() / c.file;
     if (!c.bytes.empty()) path = folder_.Write(c.file, c.bytes);

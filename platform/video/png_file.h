@@ -1,5 +1,5 @@
 #pragma once
-// Screenshots for tests and tools: a rendered frame as a PNG file.
+// Screenshots: a rendered frame as a PNG file (machine scripts, tests, tools).
 #include <string>
 
 #include "platform/video/video_frame.h"
