@@ -13,7 +13,6 @@
 #include "engine/engine.h"
 #include "fuzz/fuzz_machine.h"
 #include "selector/database.h"
-#include "selector/graphics_seam.h"
 #include "selector/probe.h"
 #include "selector/viewer.h"
 #include "support/format.h"
@@ -123,7 +122,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   AllocateXmsTransferBuffer();
   machine.KeepForTheRun();
   UseCountryInfo(DefaultCountryInfo());
-  InstallSelectorGraphics(SelectorGraphics{});
   StartDatabase();
   fuzz::RunProgram([&] {
     const std::vector<uint8_t> index = fuzz::ReadFile("ORBANDEL.IDX");
