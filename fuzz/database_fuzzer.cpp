@@ -13,7 +13,6 @@
 #include "engine/engine.h"
 #include "fuzz/fuzz_machine.h"
 #include "selector/database.h"
-#include "selector/graphics_seam.h"
 #include "selector/probe.h"
 #include "selector/viewer.h"
 #include "support/format.h"
@@ -24,11 +23,6 @@ namespace {
 
 constexpr const char* kModulePath = "C:\\SEED.MOD";
 constexpr uint32_t kMostRecordsRead = 64;
-
-[[noreturn]] void Finding(const char* what) {
-  std::fprintf(stderr, "fuzz: %s\n", what);
-  std::abort();
-}
 
 void WriteDatabase(fuzz::Input input) {
   const size_t index_bytes =
@@ -64,16 +58,30 @@ void View(uint8_t sort_key) {
   viewer.DatabaseInfoPage();
 }
 
-// The module's record goes after the whole records, over a torn last entry.
+bool StartsWith(const std::vector<uint8_t>& bytes, const std::vector<uint8_t>& start) {
+  return bytes.size() >= start.size() && std::equal(start.begin(), start.end(), bytes.begin());
+}
+
+// The module's record goes after the whole records, over a torn last entry,
+// and nothing that was there before is lost: the data file keeps its bytes,
+// the index its whole entries.
 void AddAndReadBack() {
-  if (LoadModuleTitled(kModulePath, 0, 0) != kLoadOk) Finding("the starting module does not load");
+  if (LoadModuleTitled(kModulePath, 0, 0) != kLoadOk)
+    fuzz::Finding("the starting module does not load");
   const uint32_t count = RecordCount();
-  if (AddRecord(kModulePath) != 0) Finding("a record cannot be added to the database");
+  std::vector<uint8_t> index = fuzz::ReadFile("ORBANDEL.IDX");
+  index.resize(index.size() / kIndexEntryBytes * kIndexEntryBytes);
+  const std::vector<uint8_t> data = fuzz::ReadFile("ORBANDEL.DAT");
+  if (AddRecord(kModulePath) != 0) fuzz::Finding("a record cannot be added to the database");
   const std::vector<uint8_t> added = EncodeRecord(RecordBuffer);
-  if (RecordCount() != count + 1) Finding("the added record is not counted");
+  if (!StartsWith(fuzz::ReadFile("ORBANDEL.IDX"), index) ||
+      !StartsWith(fuzz::ReadFile("ORBANDEL.DAT"), data)) {
+    fuzz::Finding("adding a record changed what the database held");
+  }
+  if (RecordCount() != count + 1) fuzz::Finding("the added record is not counted");
   ReadRecord(count + 1);
-  if (EncodeRecord(RecordBuffer) != added) Finding("the added record reads back otherwise");
-  if (!FindRecord(kModulePath)) Finding("the added record is not found by name");
+  if (EncodeRecord(RecordBuffer) != added) fuzz::Finding("the added record reads back otherwise");
+  if (!FindRecord(kModulePath)) fuzz::Finding("the added record is not found by name");
   CloseLookupFiles();
   UnloadModule();
 }
@@ -114,11 +122,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   AllocateXmsTransferBuffer();
   machine.KeepForTheRun();
   UseCountryInfo(DefaultCountryInfo());
-  InstallSelectorGraphics(SelectorGraphics{});
   StartDatabase();
   fuzz::RunProgram([&] {
+    const std::vector<uint8_t> index = fuzz::ReadFile("ORBANDEL.IDX");
+    const std::vector<uint8_t> data = fuzz::ReadFile("ORBANDEL.DAT");
     ReadEveryWay();
     View(static_cast<uint8_t>(1 + size % 6));
+    if (fuzz::ReadFile("ORBANDEL.IDX") != index || fuzz::ReadFile("ORBANDEL.DAT") != data)
+      fuzz::Finding("reading the database changed its files");
     AddAndReadBack();
   });
   CloseLookupFiles();

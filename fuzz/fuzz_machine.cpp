@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <system_error>
 
 #include "graphics/desktop.h"
@@ -62,15 +63,23 @@ void WriteFile(std::string_view name, Input bytes) {
   std::ofstream file(Folder() / name, std::ios::binary | std::ios::trunc);
   file.write(reinterpret_cast<const char*>(bytes.data()),
              static_cast<std::streamsize>(bytes.size()));
-  if (!file) {
-    std::fprintf(stderr, "fuzz: cannot write %s\n", (Folder() / name).c_str());
-    std::abort();
-  }
+  if (!file) Finding("cannot write " + (Folder() / name).string());
 }
 
 void RemoveFile(std::string_view name) {
   std::error_code ignored;
   std::filesystem::remove(Folder() / name, ignored);
+}
+
+std::vector<uint8_t> ReadFile(std::string_view name) {
+  std::ifstream file(Folder() / name, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(file),
+                              std::istreambuf_iterator<char>());
+}
+
+void Finding(std::string_view what) {
+  std::fprintf(stderr, "fuzz: %.*s\n", static_cast<int>(what.size()), what.data());
+  std::abort();
 }
 
 pc::MachineSettings FuzzSettings() {
@@ -160,15 +169,14 @@ void StartDesktop() {
   static const bool design_pack_written = [] {
     const std::string error = picture_writer::WritePack((Folder() / "DESIGN.PAK").string(),
                                                         picture_writer::DesignPackItems({}));
-    if (!error.empty()) std::fprintf(stderr, "fuzz: DESIGN.PAK: %s\n", error.c_str());
-    return error.empty();
+    if (!error.empty()) Finding("DESIGN.PAK: " + error);
+    return true;
   }();
   if (!design_pack_written || !RunProgram([] {
         StartGraphicsDesktop();
         SetDesktopMode();
       })) {
-    std::fprintf(stderr, "fuzz: the graphics desktop does not start\n");
-    std::abort();
+    Finding("the graphics desktop does not start");
   }
 }
 

@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/machine/machine.h"
 #include "platform/machine/machine_settings.h"
@@ -25,6 +26,10 @@ const std::filesystem::path& Folder();
 // Writes the bytes as a host file of the folder (an 8.3 upper-case name).
 void WriteFile(std::string_view name, Input bytes);
 void RemoveFile(std::string_view name);
+// The bytes of a host file of the folder (none when it is missing).
+std::vector<uint8_t> ReadFile(std::string_view name);
+// Reports a fault of the program the sanitizers cannot see, and aborts.
+[[noreturn]] void Finding(std::string_view what);
 
 // The settings of every fuzz machine: headless, stepped, drive C: on the
 // folder, the card at 220h, IRQ 11, DMA 1, no IDE disk, DOS country defaults.

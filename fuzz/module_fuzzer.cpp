@@ -6,8 +6,6 @@
 // every half second so that more than the first rows are played. The input's
 // size picks the rest: odd sizes upload the samples by DMA, the others by
 // port writes; with bit 1 set the panning effects are on.
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "engine/engine.h"
@@ -36,10 +34,8 @@ void QueryDisplay() {
 // The database record of the loaded module must come back whole from its file form.
 void CheckRecordRoundTrip() {
   const std::vector<uint8_t> bytes = EncodeRecord(RecordOfLoadedModule(kModulePath));
-  if (EncodeRecord(DecodeRecord(bytes, true)) != bytes) {
-    std::fprintf(stderr, "fuzz: the module's database record does not read back as written\n");
-    std::abort();
-  }
+  if (EncodeRecord(DecodeRecord(bytes, true)) != bytes)
+    fuzz::Finding("the module's database record does not read back as written");
 }
 
 void PlayFirstSeconds(fuzz::FuzzMachine& machine) {

@@ -1,9 +1,6 @@
 // ORBANDEL.PAN through the start-up's load, then a save and a second load,
 // which must give back what was saved: a file the load refused is replaced
 // by the shell's own separation and the engine's volume.
-#include <cstdio>
-#include <cstdlib>
-
 #include "engine/engine.h"
 #include "fuzz/fuzz_machine.h"
 #include "shell/pan_file.h"
@@ -21,11 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     shell.stereo_separation = 0;
     shell.remembered_volume = 0;
     LoadPanSettings();
-    if (shell.stereo_separation != separation || shell.remembered_volume != volume) {
-      std::fprintf(stderr, "fuzz: ORBANDEL.PAN saved %d, %u but read back %d, %u\n", separation,
-                   volume, shell.stereo_separation, shell.remembered_volume);
-      std::abort();
-    }
+    if (shell.stereo_separation != separation || shell.remembered_volume != volume)
+      fuzz::Finding("ORBANDEL.PAN does not load back what was saved");
   });
   return 0;
 }

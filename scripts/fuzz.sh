@@ -10,8 +10,9 @@
 # ORBANDEL_FUZZ_MAX_LEN (the longest input for every target named, instead of
 # each target's own) and ORBANDEL_MODULES_DIR (default ../shared/modules).
 #
-# The corpus each target grows is kept in BUILD/fuzz-corpus/TARGET and used
-# again by the next run; the seeds are made afresh in BUILD/fuzz-seeds. Each
+# The corpus each target grows is kept in BUILD/fuzz-corpus/TARGET (with
+# -MAX_LEN after it under ORBANDEL_FUZZ_MAX_LEN) and used again by the next
+# run; the seeds are made afresh for each run by BUILD/fuzz/fuzz_seeds. Each
 # run's logs go to BUILD/fuzz-logs/STAMP/TARGET.log; a crash, leak, sanitizer
 # report or timeout leaves its input in BUILD/fuzz-crashes/STAMP/TARGET/ (the
 # summary names the folder) and the script ends with status 1. Replay with
@@ -63,15 +64,15 @@ mkdir -p "$log_dir"
 packs_dir=$top/build/program
 [ -f "$packs_dir/ORBANDEL.PAK" ] || packs_dir=
 [ -d "$modules_dir" ] || modules_dir=
-seeds=$build_dir/fuzz-seeds
-rm -rf "$seeds"
-mkdir -p "$scratch/seeds"
-(cd "$scratch/seeds" && TMPDIR=$scratch/seeds "$build_dir/fuzz/fuzz_seeds" "$seeds" \
+seeds=$scratch/seeds
+mkdir -p "$scratch/seeding"
+(cd "$scratch/seeding" && TMPDIR=$scratch/seeding "$build_dir/fuzz/fuzz_seeds" "$seeds" \
   "$modules_dir" "$packs_dir")
 
 run_target() {
   local target=$1
-  local corpus=$build_dir/fuzz-corpus/$target
+  # Inputs grown under another length limit are kept apart.
+  local corpus=$build_dir/fuzz-corpus/$target${ORBANDEL_FUZZ_MAX_LEN:+-$ORBANDEL_FUZZ_MAX_LEN}
   local crashes=$crash_root/$target
   local work=$scratch/$target
   mkdir -p "$corpus" "$crashes" "$work"
@@ -102,7 +103,8 @@ summary_line() {
   speed=$(awk '/stat::average_exec_per_sec/ { print $2 }' "$log")
   cov=$(grep -oE 'cov: [0-9]+' "$log" | tail -1 | cut -d' ' -f2)
   ft=$(grep -oE 'ft: [0-9]+' "$log" | tail -1 | cut -d' ' -f2)
-  corpus=$(find "$build_dir/fuzz-corpus/$target" -type f | wc -l)
+  corpus=$(find "$build_dir/fuzz-corpus/$target${ORBANDEL_FUZZ_MAX_LEN:+-$ORBANDEL_FUZZ_MAX_LEN}" \
+    -type f | wc -l)
   [ -d "$crash_root/$target" ] && found=$(find "$crash_root/$target" -type f | wc -l)
   printf '%-11s %7s %11s %8s %6s %7s %7s %7s\n' "$target" "${cpu:-0}" "${runs:-0}" \
     "${speed:-0}" "${cov:-0}" "${ft:-0}" "$corpus" "$found"

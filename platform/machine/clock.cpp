@@ -62,10 +62,10 @@ void Clock::AdvanceTo(MachineTime target) {
     event.client->OnClockEvent(event.tag);
     Machine::Current().ServiceInterrupts();
   }
-  if (target > now_) {
-    SyncStreams(target);
-    now_ = target;
-  }
+  // Streams are brought up to the end even when the last event fell on it:
+  // a stream that waits through events would otherwise stay behind.
+  now_ = std::max(now_, target);
+  SyncStreams(now_);
 }
 
 }  // namespace pc

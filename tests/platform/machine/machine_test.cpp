@@ -102,7 +102,8 @@ TEST(Clock, EventsRunInTimeOrderWithStreamsBroughtUpFirst) {
 }
 
 // A stream that leaves the events' times for later is brought up only at
-// the end of the advance, or when an event asks for it (tag 7 here).
+// the end of the advance (an event on the end too), or when an event asks
+// for it (tag 7 here).
 class LazyRecorder : public Recorder {
  public:
   explicit LazyRecorder(pc::Clock& clock) : Recorder(clock), clock_(clock) {}
@@ -128,6 +129,11 @@ TEST(Clock, StreamsThatWaitAreBroughtUpAtTheEndOrWhenFlushed) {
   EXPECT_EQ(recorder.log,
             (std::vector<std::string>{"event 1 at 100", "event 1 at 200", "event 7 at 250",
                                       "stream to 250", "event 1 at 300", "stream to 400"}));
+  // An advance that ends on an event still brings the stream up to its end.
+  recorder.log.clear();
+  clock.Schedule(500, recorder, 3);
+  machine.AdvanceTo(500);
+  EXPECT_EQ(recorder.log, (std::vector<std::string>{"event 3 at 500", "stream to 500"}));
   clock.RemoveStream(recorder);
 }
 
