@@ -12,14 +12,16 @@ constexpr unsigned kChannels = 2;
 // The most frames taken from the filter at a time.
 constexpr size_t kBlockFrames = 4096;
 
-// libsoxr's high quality (20-bit precision, linear phase) on small blocks:
+// libsoxr at 16-bit precision (the precision of the samples it takes and
+// gives; 20 bits cost the window's player a tenth more processor time for
+// nothing audible), linear phase, on small blocks:
 // the default block sizes hold back up to 50 ms of input at the card's lowest
 // rate, these at most about 20 ms, for a little more processor time.
 soxr* CreateFilter(uint32_t input_rate_hz, uint32_t output_rate_hz) {
   soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
   // The card's samples are already 16-bit: no dither noise on top of them.
   io.flags = SOXR_NO_DITHER;
-  const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+  const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_16_BITQ, 0);
   soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
   runtime.log2_min_dft_size = 8;
   runtime.log2_large_dft_size = 10;
