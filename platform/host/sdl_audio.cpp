@@ -9,7 +9,10 @@ namespace pc::host {
 
 namespace {
 
-constexpr int kDesiredRate = 48000;
+// The card's own rate with up to 14 voices: most modules' sound then reaches
+// the device as the card made it, without resampling; other rates, or a
+// device that will not take this one, go through the resampler.
+constexpr int kDesiredRate = 44100;
 constexpr int kCallbackFrames = 1024;
 // The card renders this far ahead of what is heard, as with the window.
 constexpr MachineTime kLead = 100 * kNanosecondsPerMillisecond;
