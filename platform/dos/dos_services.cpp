@@ -268,17 +268,24 @@ bool DosServices::InsideDrive(uint8_t drive, const std::string& host_path) const
 
 // A host short name keeps its capitals unless another name of its folder in
 // the same capitals wins them (one already in capitals, or one before it in
-// byte order); then, or while the folder has a table, the table decides. One
-// pass over the folder settles it without naming everything in it, as paths
-// through large folders (/usr/bin, /tmp) are turned into DOS paths at start.
+// byte order); then, or while the folder has a table, the table decides.
+// Paths through large folders (/usr/bin, /tmp) are turned into DOS paths at
+// every start, so the question is settled without naming the folder's
+// contents where it can be: the only names that can win are the case
+// variants of this one, and a name of few letters has few of them to look
+// up. A longer name takes one pass over the folder.
 std::optional<std::string> DosServices::WinningShortName(const std::string& host_folder,
                                                          const std::string& name) {
   if (!IsShortName(name) || tables_.contains(host_folder)) return std::nullopt;
   struct stat info {};
   if (stat(host_folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
+  const std::string upper = DosUpper(name);
+  if (const std::optional<bool> beaten = BeatenByCaseVariant(host_folder, name, upper)) {
+    if (*beaten) return std::nullopt;
+    return upper;
+  }
   DIR* folder = opendir(host_folder.c_str());
   if (folder == nullptr) return std::nullopt;
-  const std::string upper = DosUpper(name);
   bool present = false;
   bool beaten = false;
   while (const dirent* entry = readdir(folder)) {
@@ -296,6 +303,50 @@ std::optional<std::string> DosServices::WinningShortName(const std::string& host
   closedir(folder);
   if (!present || beaten) return std::nullopt;
   return upper;
+}
+
+// Whether the name loses its capitals, looked up name by name: true when a
+// case variant that wins them exists or the name itself is not there, false
+// when it keeps them; nothing when the lookups cannot tell (too many letters,
+// or a file system that finds a name in any case, where the variants are the
+// name itself).
+std::optional<bool> DosServices::BeatenByCaseVariant(const std::string& host_folder,
+                                                     const std::string& name,
+                                                     const std::string& upper) {
+  constexpr size_t kMostLetters = 5;  // up to 31 lookups
+  std::vector<size_t> letters;
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (upper[i] >= 'A' && upper[i] <= 'Z') letters.push_back(i);
+  }
+  if (letters.size() > kMostLetters) return std::nullopt;
+  const std::string prefix = host_folder == "/" ? "/" : host_folder + "/";
+  struct stat own {};
+  if (lstat((prefix + name).c_str(), &own) != 0) return true;
+  const auto same_entry = [&](const std::string& other_name) {
+    struct stat other {};
+    return lstat((prefix + other_name).c_str(), &other) == 0 && other.st_dev == own.st_dev &&
+           other.st_ino == own.st_ino;
+  };
+  if (name == upper) {
+    // No name beats one in capitals; the lower-case one shows a folding file system.
+    std::string lower = name;
+    for (const size_t at : letters) lower[at] = static_cast<char>(upper[at] - 'A' + 'a');
+    if (lower != name && same_entry(lower)) return std::nullopt;
+    return false;
+  }
+  for (uint32_t cases = 0; cases < (1u << letters.size()); ++cases) {
+    std::string variant = name;
+    for (size_t bit = 0; bit < letters.size(); ++bit) {
+      const size_t at = letters[bit];
+      variant[at] = (cases >> bit) & 1 ? upper[at] : static_cast<char>(upper[at] - 'A' + 'a');
+    }
+    if (variant == name || !(variant == upper || variant < name)) continue;
+    struct stat other {};
+    if (lstat((prefix + variant).c_str(), &other) != 0) continue;
+    if (other.st_dev == own.st_dev && other.st_ino == own.st_ino) return std::nullopt;
+    return true;
+  }
+  return false;
 }
 
 std::optional<DosPathParts> DosServices::HostToDosParts(const std::string& host_path) {

@@ -125,6 +125,8 @@ class DosServices {
   // The DOS name of a short host name that keeps its capitals, found without a table.
   std::optional<std::string> WinningShortName(const std::string& host_folder,
                                               const std::string& name);
+  std::optional<bool> BeatenByCaseVariant(const std::string& host_folder, const std::string& name,
+                                          const std::string& upper);
   void ForgetTable(const std::string& host_folder) { tables_.erase(host_folder); }
 
   // --- files ------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <chrono>
+#include <new>
 
 #include "platform/board/pic.h"
 #include "platform/machine/devices.h"
@@ -18,7 +19,9 @@ constexpr auto kRealTimeIdle = std::chrono::milliseconds(4);
 Machine::Machine(const MachineSettings& settings)
     : settings_(settings),
       clock_mode_(settings.stepped_clock ? ClockMode::kStepped : ClockMode::kRealTime),
-      memory_(kAddressSpaceBytes) {
+      memory_(kAddressSpaceBytes),
+      port_map_(static_cast<PortDevice**>(std::calloc(0x10000, sizeof(PortDevice*)))) {
+  if (!port_map_) throw std::bad_alloc();
   assert(current_ == nullptr && "one machine at a time");
   current_ = this;
   // The thread that builds the machine is its foreground and holds the processor.
@@ -42,11 +45,11 @@ uint8_t* Machine::ResolvePhysical(uint32_t address) {
 }
 
 void Machine::AttachPorts(uint16_t first, uint16_t last, PortDevice& device) {
-  for (uint32_t port = first; port <= last; ++port) port_map_[port] = &device;
+  for (uint32_t port = first; port <= last; ++port) port_map_.get()[port] = &device;
 }
 
 void Machine::DetachPorts(uint16_t first, uint16_t last) {
-  for (uint32_t port = first; port <= last; ++port) port_map_[port] = nullptr;
+  for (uint32_t port = first; port <= last; ++port) port_map_.get()[port] = nullptr;
 }
 
 void Machine::set_interrupt_flag(bool enabled) {

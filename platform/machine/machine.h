@@ -7,6 +7,7 @@
 #include <cassert>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -49,7 +50,7 @@ class Machine {
   // --- port bus -------------------------------------------------------------
   void AttachPorts(uint16_t first, uint16_t last, PortDevice& device);
   void DetachPorts(uint16_t first, uint16_t last);
-  PortDevice* DeviceAt(uint16_t port) const { return port_map_[port]; }
+  PortDevice* DeviceAt(uint16_t port) const { return port_map_.get()[port]; }
 
   // --- processor ------------------------------------------------------------
   InterruptHandler vector(uint8_t number) const { return vectors_[number]; }
@@ -108,7 +109,11 @@ class Machine {
   ClockMode clock_mode_ = ClockMode::kStepped;
   ZeroedBytes memory_;
   uint8_t* video_window_ = nullptr;
-  std::array<PortDevice*, 0x10000> port_map_{};
+  // Zeroed pages from calloc: only those of the ports devices claim are touched.
+  struct FreeBlock {
+    void operator()(PortDevice** block) const { std::free(block); }
+  };
+  std::unique_ptr<PortDevice*, FreeBlock> port_map_;
   std::array<InterruptHandler, 256> vectors_{};
   bool interrupt_flag_ = true;
   int interrupt_depth_ = 0;

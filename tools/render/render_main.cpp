@@ -126,10 +126,13 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
 }
 
 // The headless machine with a stepped clock and the host's root as drive C:,
-// the rest of its settings from the environment.
+// the rest of its settings from the environment. Nothing it renders shows a
+// date or a number in the host's manner, so DOS keeps its own country
+// rather than reading the host's locale at every start.
 pc::MachineSettings RenderMachineSettings() {
   pc::MachineSettings settings = pc::SteppedSettings(pc::MachineSettingsFromEnvironment());
   settings.drives['C'] = "/";
+  settings.country_from_host = false;
   return settings;
 }
 

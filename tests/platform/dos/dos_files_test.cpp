@@ -104,6 +104,33 @@ TEST(DosFiles, HostPathsNameShortNamesAsTheFolderListingDoes) {
   EXPECT_EQ(tree.Start().HostToDosPath(tree.Host("alone/none.mod")), std::nullopt);
 }
 
+// Names of few letters are settled by looking up their case variants rather
+// than by listing the folder; the outcome must be the listing's.
+TEST(DosFiles, ShortNamesOfFewLettersKeepTheirCapitalsByTheSameRule) {
+  DosTestTree tree;
+  tree.Write("few/song", "lower");
+  tree.Write("few/Song", "capital");
+  tree.Write("few/ab.x", "lower");
+  tree.Write("few/AB.X", "upper");
+  tree.Write("few/zz", "alone");
+  tree.Write("few/A1", "upper alone");
+  tree.Write("few/Mid", "first");
+  tree.Write("few/MiD", "second");
+  const std::map<std::string, std::string> kept = {
+      {"few/Song", "C:\\FEW\\SONG"}, {"few/AB.X", "C:\\FEW\\AB.X"}, {"few/zz", "C:\\FEW\\ZZ"},
+      {"few/A1", "C:\\FEW\\A1"},     {"few/MiD", "C:\\FEW\\MID"},
+  };
+  for (const auto& [host, dos] : kept) {
+    EXPECT_EQ(tree.Start().HostToDosPath(tree.Host(host)), dos) << host;
+  }
+  for (const std::string host : {"few/song", "few/ab.x", "few/Mid"}) {
+    const std::optional<std::string> beaten = tree.Start().HostToDosPath(tree.Host(host));
+    ASSERT_TRUE(beaten.has_value()) << host;
+    EXPECT_NE(beaten->find('~'), std::string::npos) << host << " " << *beaten;
+  }
+  EXPECT_EQ(tree.Start().HostToDosPath(tree.Host("few/gone")), std::nullopt);
+}
+
 TEST(DosFiles, AliasesStayWhileTheFolderChanges) {
   DosTestTree tree;
   tree.Write("Song Number Two.mod", "2");
