@@ -483,11 +483,14 @@ void CommitVoices() {
       WriteVoiceAddress(kRegPositionHigh, channel.start_address + channel.sample_offset);
     }
 
-    if (channel.volume != channel.tick_start_volume) channel.level = channel.volume;
+    const uint32_t meter_clock = state.play.playback.meter_clock;
+    if (channel.volume != channel.tick_start_volume) {
+      SetMeterLevel(channel, channel.volume, meter_clock);
+    }
     uint16_t target = channel.final_volume;
     if ((state.play.playback.channel_enable_mask & (1u << ch)) == 0 || channel.silenced) {
       target = 0;
-      channel.level = 0;
+      SetMeterLevel(channel, 0, meter_clock);
     }
     const uint16_t old_volume = WorkVolume(channel.previous_final_volume);
     const uint16_t new_volume = WorkVolume(target);

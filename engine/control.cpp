@@ -63,23 +63,6 @@ void ProgramPcTimer(uint16_t divisor) {
   PortOut8(0x40, static_cast<uint8_t>(divisor >> 8));
 }
 
-void UpdateLevels() {
-  // The count is read once: the byte stores below may alias it as far as
-  // the compiler knows, and it runs on every interrupt for every channel.
-  const int count = std::min<int>(state.song.used_channels, kMaxChannels);
-  for (int ch = 0; ch < count; ++ch) {
-    ChannelState& channel = state.play.channels[ch];
-    // Without branches: the channels' counters run at different phases, so
-    // the tests would be mispredicted often.
-    const uint8_t timer = static_cast<uint8_t>(channel.level_timer + 1);
-    const bool decay = (timer % 16 == 0) & (channel.level > 0);
-    const bool expired = timer >= 96;
-    channel.level = static_cast<uint8_t>(channel.level - decay);
-    channel.level_timer = expired ? 0 : timer;
-    channel.triggered = expired ? 0 : channel.triggered;
-  }
-}
-
 // The timer interrupt: every interrupt advances the tick accumulator; a
 // carry is a sequencer tick, and the fourth and fifth interrupts after it
 // commit the tick's results to the card.
@@ -100,7 +83,7 @@ void TimerInterrupt() {
   PlaybackState& playback = state.play.playback;
   if (ours && !playback.paused) {
     ++playback.interrupt_counter;
-    UpdateLevels();
+    ++playback.meter_clock;
     if (playback.commit_counter < 255) ++playback.commit_counter;
     const uint32_t before = playback.tick_accumulator;
     playback.tick_accumulator += playback.tick_step;  // wraps: the carry is a tick
@@ -157,7 +140,7 @@ std::string UltrasndValue() {
 void ResetChannelForJump(ChannelState& channel) {
   channel.instrument = channel.previous_instrument = kInstrumentNone;
   channel.volume = 0;
-  channel.level = 0;
+  SetMeterLevel(channel, 0, state.play.playback.meter_clock);
   channel.effect = channel.previous_effect = kEffectNone;
   channel.tick = 0;
   channel.period_factor = kInitialPeriodFactor;
@@ -401,8 +384,12 @@ uint8_t GetChannelEffectParam(uint16_t ch) { return Channel(ch) ? Channel(ch)->p
 uint8_t GetChannelInstrument(uint16_t ch) {
   return Channel(ch) ? Channel(ch)->instrument : kInstrumentNone;
 }
-uint8_t GetChannelLevel(uint16_t ch) { return Channel(ch) ? Channel(ch)->level : 0; }
-uint8_t GetChannelTriggered(uint16_t ch) { return Channel(ch) ? Channel(ch)->triggered : 0; }
+uint8_t GetChannelLevel(uint16_t ch) {
+  return Channel(ch) ? MeterLevel(*Channel(ch), state.play.playback.meter_clock) : 0;
+}
+uint8_t GetChannelTriggered(uint16_t ch) {
+  return Channel(ch) ? MeterTriggered(*Channel(ch), state.play.playback.meter_clock) : 0;
+}
 uint8_t GetChannelPanning(uint16_t ch) { return Channel(ch) ? Channel(ch)->final_pan : 0; }
 
 uint8_t GetChannelMuted(uint16_t ch) {

@@ -574,8 +574,7 @@ void Sequencer::StartNote(ChannelState& channel, uint8_t note, bool clamp) const
   channel.frequency = FrequencyOf(channel.period);
   channel.restart_request = kRestartStart;
   channel.note_started = 1;
-  channel.triggered = 1;
-  channel.level_timer = 0;
+  StartMeterPeriod(channel, playback.meter_clock);
 }
 
 uint16_t Sequencer::WrapOrder() const {

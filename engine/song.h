@@ -349,12 +349,42 @@ struct ChannelState {
   uint8_t final_pan = 128;
   uint8_t previous_final_pan = 128;
 
-  // Display.
-  uint8_t level = 0;
-  uint8_t level_timer = 0;
+  // Display. The meter falls a step every 16 interrupts of the meter clock,
+  // and a note's trigger mark lasts to the end of the 96-interrupt period its
+  // start began: both are worked out from the clock when looked at (see
+  // MeterLevel below) instead of being counted at every interrupt.
+  uint8_t level = 0;  // as set at level_since
   uint8_t note_started = 0;
-  uint8_t triggered = 0;
+  uint8_t triggered = 0;     // set by a note start at level_epoch
+  uint32_t level_since = 0;  // meter clock when level was set
+  uint32_t level_epoch = 0;  // meter clock when the running period began
 };
+
+// The meter level at meter clock `now`: the level set, less the steps that
+// fell due since (one at every 16th interrupt of the period's count).
+inline uint8_t MeterLevel(const ChannelState& channel, uint32_t now) {
+  const uint32_t falls =
+      (now - channel.level_epoch) / 16 - (channel.level_since - channel.level_epoch) / 16;
+  return falls >= channel.level ? 0 : static_cast<uint8_t>(channel.level - falls);
+}
+
+// The trigger mark at meter clock `now`: it ends with the first period.
+inline uint8_t MeterTriggered(const ChannelState& channel, uint32_t now) {
+  return channel.triggered != 0 && now - channel.level_epoch < 96 ? channel.triggered : 0;
+}
+
+inline void SetMeterLevel(ChannelState& channel, uint8_t level, uint32_t now) {
+  channel.level = level;
+  channel.level_since = now;
+}
+
+// A note start: the trigger mark, and a period that begins now (the level
+// falls on from where it stands).
+inline void StartMeterPeriod(ChannelState& channel, uint32_t now) {
+  SetMeterLevel(channel, MeterLevel(channel, now), now);
+  channel.level_epoch = now;
+  channel.triggered = 1;
+}
 
 // Waveform table numbers for vibrato and tremolo.
 enum Waveform : uint8_t { kWaveSine = 0, kWaveRampDown = 1, kWaveSquare = 2, kWaveRandom = 3 };
@@ -379,6 +409,7 @@ struct PlaybackState {
   uint32_t tick_step = 0;  // 16.16 binary fraction of a tick per interrupt
   uint32_t tick_accumulator = 0;
   uint32_t interrupt_counter = 0;
+  uint32_t meter_clock = 0;  // interrupts that moved the meters (never reset while playing)
   uint8_t commit_counter = 0;
   uint8_t paused = 0;
   uint8_t loop_counter = 0;
