@@ -24,7 +24,7 @@ void Clock::Cancel(ClockClient& client, uint32_t tag) {
 
 bool Clock::IsScheduled(const ClockClient& client, uint32_t tag) const {
   return std::any_of(events_.begin(), events_.end(), [&](const Event& event) {
-    return event.client == &client && event.tag == tag;
+    return event.client == &client && event.tag == tag && event.when != kUnscheduled;
   });
 }
 
@@ -53,8 +53,11 @@ void Clock::AdvanceTo(MachineTime target) {
       }
     }
     if (due == events_.end()) break;
+    // The event's entry stays, unscheduled, so that a periodic client that
+    // schedules again from its event finds its place without a search past
+    // the end or a move of the others.
     const Event event = *due;
-    events_.erase(due);
+    due->when = kUnscheduled;
     // An event scheduled in the past happens now: time never runs backwards.
     const MachineTime when = std::max(event.when, now_);
     for (ClockStream* stream : streams_) stream->BeforeEvent(when);

@@ -58,6 +58,7 @@ class Clock {
   void FlushStreams() { SyncStreams(now_); }
 
  private:
+  static constexpr MachineTime kUnscheduled = ~MachineTime{0};  // an entry whose event ran
   struct Event {
     MachineTime when = 0;
     uint64_t sequence = 0;  // keeps events at the same time in scheduling order
@@ -68,7 +69,7 @@ class Clock {
 
   MachineTime now_ = 0;
   uint64_t next_sequence_ = 0;
-  std::vector<Event> events_;  // small: a handful of timers
+  std::vector<Event> events_;  // small: a handful of timers, one entry per client and tag
   std::vector<ClockStream*> streams_;
 };
 
