@@ -61,6 +61,15 @@ constexpr std::array<uint8_t, 256> kRegisterTraits = [] {
   return traits;
 }();
 
+// The data port's fast read of the IRQ source rests on this.
+static_assert([] {
+  for (int number = 0; number < 256; ++number) {
+    const bool shows = kRegisterTraits[static_cast<size_t>(number)] & kShowsVoices;
+    if (shows == (number == kRegIrqSource)) return false;
+  }
+  return true;
+}());
+
 bool Has(uint8_t number, RegisterTrait trait) { return kRegisterTraits[number] & trait; }
 
 }  // namespace
@@ -88,7 +97,12 @@ void Device::WritePort8(uint16_t port, uint8_t value) {
     if (offset == kPortDataHigh && !Has(register_select_, kReachesVoices)) {
       latch_armed_ = false;
       bus_latch_ = value;
-      WriteDataHigh(value);
+      // The timer acknowledge goes straight to the timers.
+      if (register_select_ == kRegTimerControl) {
+        WriteTimerControl(value);
+      } else {
+        WriteDataHigh(value);
+      }
       return;
     }
   }
@@ -159,8 +173,10 @@ uint8_t Device::ReadPort8(uint16_t port) {
   if (!IrqsNeedFrames()) {
     if (offset == kPortVoiceSelect) return voice_select_;
     if (offset == kPortIrqStatus) return IrqStatus();
+    // Only the IRQ source register shows nothing of the voices: its read
+    // at the high port is taken, acknowledging the voice it reports.
     if (offset == kPortDataHigh && !Has(register_select_, kShowsVoices)) {
-      return bus_latch_ = ReadData(true);
+      return bus_latch_ = ReadIrqSource(true);
     }
   }
   return ReadAnyPort(offset);
