@@ -161,8 +161,9 @@ struct InterruptControllers::State : PortDevice {
   uint8_t ReadPort8(uint16_t port) override {
     Controller8259& chip = (port & 0x80) ? slave : master;
     if (port & 1) return chip.ReadData();
+    if (owner.stale_) Refresh();
     const uint8_t value = chip.ReadCommand(&chip == &slave ? slave_line : master_line);
-    Refresh();  // a poll acknowledges
+    owner.stale_ = true;  // a poll acknowledges
     return value;
   }
   void WritePort8(uint16_t port, uint8_t value) override {
@@ -173,7 +174,7 @@ struct InterruptControllers::State : PortDevice {
       const int line = chip.HighestInService();
       if (line < 0) return;
       chip.EndOfInterrupt(line, false);
-      Refresh();
+      owner.stale_ = true;
       return;
     }
     if (port & 1) {
@@ -181,14 +182,15 @@ struct InterruptControllers::State : PortDevice {
     } else {
       chip.WriteCommand(value);
     }
-    Refresh();
+    owner.stale_ = true;
   }
-  // The lines each controller would present, worked out again after every
-  // change. The slave's output is the master's IRQ 2 input.
+  // The lines each controller would present. The slave's output is the
+  // master's IRQ 2 input.
   void Refresh() {
     slave_line = slave.PendingLine();
     master_line = master.PendingLine(slave_line >= 0 ? uint8_t{1 << kCascadeLine} : uint8_t{0});
     owner.pending_ = master_line >= 0;
+    owner.stale_ = false;
   }
 
   InterruptControllers& owner;
@@ -211,7 +213,7 @@ void InterruptControllers::RaiseIrq(uint8_t line) {
   const bool requested = line < 8    ? state.master.SetLine(line, true)
                          : line < 16 ? state.slave.SetLine(line - 8, true)
                                      : false;
-  if (requested) state.Refresh();
+  if (requested) stale_ = true;
 }
 
 // A falling edge requests nothing, so what is pending stays as it is.
@@ -223,19 +225,22 @@ void InterruptControllers::LowerIrq(uint8_t line) {
   }
 }
 
+void InterruptControllers::Refresh() { state_->Refresh(); }
+
 uint8_t InterruptControllers::AcknowledgeInterrupt() {
   State& state = *state_;
+  if (stale_) state.Refresh();
   const int line = state.master_line;
   if (line < 0) return static_cast<uint8_t>(state.master.vector_base + 7);  // spurious IRQ 7
   const int slave_line = state.slave_line;
   if (line == kCascadeLine && !state.master.single && slave_line >= 0) {
     state.master.Acknowledged(kCascadeLine);
     state.slave.Acknowledged(slave_line);
-    state.Refresh();
+    stale_ = true;
     return static_cast<uint8_t>(state.slave.vector_base + slave_line);
   }
   state.master.Acknowledged(line);
-  state.Refresh();
+  stale_ = true;
   return static_cast<uint8_t>(state.master.vector_base + line);
 }
 

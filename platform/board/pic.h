@@ -21,9 +21,13 @@ class InterruptControllers {
   void LowerIrq(uint8_t line);
 
   // Processor side: a request that is unmasked and not blocked by one in
-  // service. Worked out as the controllers change, as the processor asks
-  // after every port access with interrupts enabled.
-  bool HasPendingInterrupt() const { return pending_; }
+  // service. Worked out when asked after the controllers changed: a
+  // handler changes them several times (acknowledge, EOIs) with interrupts
+  // off, and the processor asks again only once they are on.
+  bool HasPendingInterrupt() {
+    if (stale_) Refresh();
+    return pending_;
+  }
   // INTA: marks the request in service and returns its vector.
   uint8_t AcknowledgeInterrupt();
 
@@ -34,8 +38,11 @@ class InterruptControllers {
 
  private:
   struct State;
+  void Refresh();
+
   std::unique_ptr<State> state_;
   bool pending_ = false;
+  bool stale_ = false;  // the controllers changed since pending_ was worked out
 };
 
 }  // namespace pc
