@@ -40,12 +40,12 @@ inline Gains GainsOf(const Voice& voice) {
           kAmplitudes.Attenuated(voice.volume_12, kPanAttenuation[15 - (voice.pan & 15)])};
 }
 
-// One frame of a voice at fixed gains into its accumulator pair.
+// One frame of a voice at fixed gains into its left and right sums.
 template <bool kSixteenBit>
-inline void MixFrame(const uint8_t* dram, uint32_t position_20_9, Gains gains, int32_t* pair) {
+inline void MixFrame(const uint8_t* dram, uint32_t position_20_9, Gains gains, int32_t* sums) {
   const int32_t sample = SampleAt<kSixteenBit>(dram, position_20_9);
-  pair[0] += (sample * gains.left) >> kMixShift;
-  pair[1] += (sample * gains.right) >> kMixShift;
+  sums[0] += (sample * gains.left) >> kMixShift;
+  sums[kAccumulatorStride] += (sample * gains.right) >> kMixShift;
 }
 
 // Frames whose step cannot reach the boundary: the position stays strictly
@@ -122,12 +122,12 @@ size_t MixPlaying(Voice& voice, const uint8_t* dram, int32_t* accumulator, const
   }
 #endif
   for (; frame < clear; ++frame) {
-    MixFrame<kSixteenBit>(dram, position, gains_at(frame), accumulator + 2 * frame);
+    MixFrame<kSixteenBit>(dram, position, gains_at(frame), accumulator + frame);
     position = kDecreasing ? position - step : position + step;
   }
   uint32_t overshoot = 0;
   for (size_t frame = clear; frame < frames; ++frame) {
-    MixFrame<kSixteenBit>(dram, position, gains_at(frame), accumulator + 2 * frame);
+    MixFrame<kSixteenBit>(dram, position, gains_at(frame), accumulator + frame);
     if (kDecreasing ? StepBackward(position, step, boundary, overshoot)
                     : StepForward(position, step, boundary, overshoot)) {
       voice.position_20_9 = position;
@@ -214,13 +214,13 @@ size_t MixRamping(Voice& voice, const uint8_t* dram, int32_t* accumulator, size_
       // The voice holds its sample while the volume moves.
       const int32_t sample = SampleAt<kSixteenBit>(dram, voice.position_20_9);
       for (size_t frame = done; frame < ramped; ++frame) {
-        accumulator[2 * frame] += (sample * ramp.left[frame]) >> kMixShift;
-        accumulator[2 * frame + 1] += (sample * ramp.right[frame]) >> kMixShift;
+        accumulator[frame] += (sample * ramp.left[frame]) >> kMixShift;
+        accumulator[kAccumulatorStride + frame] += (sample * ramp.right[frame]) >> kMixShift;
       }
       break;
     }
     const RampView view{ramp.left + done, ramp.right + done};
-    int32_t* const rest = accumulator + 2 * done;
+    int32_t* const rest = accumulator + done;
     done += voice.decreasing
                 ? MixPlaying<kSixteenBit, true, true>(voice, dram, rest, &view, ramped - done)
                 : MixPlaying<kSixteenBit, false, true>(voice, dram, rest, &view, ramped - done);
@@ -260,8 +260,8 @@ void MixHeld(Voice& voice, const uint8_t* dram, uint64_t dram_stores, int32_t* a
   }
   if (left == 0 && right == 0) return;
   for (size_t frame = 0; frame < frames; ++frame) {
-    accumulator[2 * frame] += left;
-    accumulator[2 * frame + 1] += right;
+    accumulator[frame] += left;
+    accumulator[kAccumulatorStride + frame] += right;
   }
 }
 
@@ -270,7 +270,7 @@ void MixVoice(Voice& voice, const uint8_t* dram, uint64_t dram_stores, int32_t* 
               int32_t* held, size_t frames) {
   size_t done = 0;
   while (done < frames) {
-    int32_t* const rest = accumulator + 2 * done;
+    int32_t* const rest = accumulator + done;
     const size_t remaining = frames - done;
     if (voice.RampRunning()) {
       done += MixRamping<kSixteenBit>(voice, dram, rest, remaining);

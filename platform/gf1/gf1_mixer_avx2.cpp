@@ -123,16 +123,10 @@ __attribute__((target("avx2"))) void MixBlocks(const uint8_t* dram, uint32_t pos
       left = _mm256_and_si256(left, in_run);
       right = _mm256_and_si256(right, in_run);
     }
-    // Interleaving left and right gives frames 0, 1 | 4, 5 and 2, 3 | 6, 7.
-    const __m256i low_pairs = _mm256_unpacklo_epi32(left, right);
-    const __m256i high_pairs = _mm256_unpackhi_epi32(left, right);
-    auto* target = reinterpret_cast<__m256i*>(accumulator + 2 * frame);
-    _mm256_storeu_si256(target,
-                        _mm256_add_epi32(_mm256_loadu_si256(target),
-                                         _mm256_permute2x128_si256(low_pairs, high_pairs, 0x20)));
-    _mm256_storeu_si256(target + 1,
-                        _mm256_add_epi32(_mm256_loadu_si256(target + 1),
-                                         _mm256_permute2x128_si256(low_pairs, high_pairs, 0x31)));
+    auto* left_sums = reinterpret_cast<__m256i*>(accumulator + frame);
+    auto* right_sums = reinterpret_cast<__m256i*>(accumulator + kAccumulatorStride + frame);
+    _mm256_storeu_si256(left_sums, _mm256_add_epi32(_mm256_loadu_si256(left_sums), left));
+    _mm256_storeu_si256(right_sums, _mm256_add_epi32(_mm256_loadu_si256(right_sums), right));
     position = _mm256_add_epi32(position, advance);
     lowest_20_9 += static_cast<uint32_t>(8 * step);
   }
@@ -155,22 +149,24 @@ template void MixBlocks<true, false, false>(const uint8_t*, uint32_t, int32_t, i
 template void MixBlocks<true, false, true>(const uint8_t*, uint32_t, int32_t, int32_t, int32_t,
                                            const RampView*, int32_t*, size_t);
 
-// Packing to 16 bits saturates as a clamp does; it works within each 128-bit
-// half, so the four quarters are put back in order after it.
+// Packing to 16 bits saturates as a clamp does. Left and right interleaved
+// within each 128-bit half are frames 0, 1 | 4, 5 and 2, 3 | 6, 7; packing,
+// which also works within the halves, puts them in order.
 __attribute__((target("avx2"))) size_t TakeSumsAvx2(int32_t* sums, const int32_t* held,
                                                     int16_t* output, size_t frames) {
-  const __m256i held_pairs =
-      _mm256_setr_epi32(held[0], held[1], held[0], held[1], held[0], held[1], held[0], held[1]);
+  const __m256i held_left = _mm256_set1_epi32(held[0]);
+  const __m256i held_right = _mm256_set1_epi32(held[1]);
   size_t frame = 0;
   for (; frame + 8 <= frames; frame += 8) {
-    auto* block = reinterpret_cast<__m256i*>(sums + 2 * frame);
-    const __m256i first = _mm256_add_epi32(_mm256_loadu_si256(block), held_pairs);
-    const __m256i second = _mm256_add_epi32(_mm256_loadu_si256(block + 1), held_pairs);
+    auto* left_sums = reinterpret_cast<__m256i*>(sums + frame);
+    auto* right_sums = reinterpret_cast<__m256i*>(sums + kAccumulatorStride + frame);
+    const __m256i left = _mm256_add_epi32(_mm256_loadu_si256(left_sums), held_left);
+    const __m256i right = _mm256_add_epi32(_mm256_loadu_si256(right_sums), held_right);
     const __m256i packed =
-        _mm256_permute4x64_epi64(_mm256_packs_epi32(first, second), _MM_SHUFFLE(3, 1, 2, 0));
+        _mm256_packs_epi32(_mm256_unpacklo_epi32(left, right), _mm256_unpackhi_epi32(left, right));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(output + 2 * frame), packed);
-    _mm256_storeu_si256(block, _mm256_setzero_si256());
-    _mm256_storeu_si256(block + 1, _mm256_setzero_si256());
+    _mm256_storeu_si256(left_sums, _mm256_setzero_si256());
+    _mm256_storeu_si256(right_sums, _mm256_setzero_si256());
   }
   return frame;
 }

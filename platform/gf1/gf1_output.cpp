@@ -69,34 +69,42 @@ void Device::RenderChunk(size_t frames) {
     AddHeldVoices(serviced, held);
   }
   const bool audible = (reset_ & kResetDacEnable) && !(mix_control_ & kMixLineOutDisabled);
+  int32_t* const left_sums = accumulator_.data();
+  int32_t* const right_sums = accumulator_.data() + kAccumulatorStride;
   if (audible) {
-    size_t index = 0;
+    size_t frame = 0;
 #ifdef ORBANDEL_GF1_AVX2
-    if (has_avx2) index = 2 * TakeSumsAvx2(accumulator_.data(), held, output_.data(), frames);
+    if (has_avx2) frame = TakeSumsAvx2(accumulator_.data(), held, output_.data(), frames);
 #endif
 #if defined(__SSE2__)
-    // Four frames at a time; packing to 16 bits saturates as the clamp does.
-    const __m128i held_pairs = _mm_setr_epi32(held[0], held[1], held[0], held[1]);
-    for (; index + 8 <= samples; index += 8) {
-      auto* sums = reinterpret_cast<__m128i*>(&accumulator_[index]);
-      const __m128i first = _mm_add_epi32(_mm_loadu_si128(sums), held_pairs);
-      const __m128i second = _mm_add_epi32(_mm_loadu_si128(sums + 1), held_pairs);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(&output_[index]), _mm_packs_epi32(first, second));
-      _mm_storeu_si128(sums, _mm_setzero_si128());
-      _mm_storeu_si128(sums + 1, _mm_setzero_si128());
+    // Four frames at a time, interleaved, then packed to 16 bits (which
+    // saturates as the clamp does).
+    const __m128i held_left = _mm_set1_epi32(held[0]);
+    const __m128i held_right = _mm_set1_epi32(held[1]);
+    for (; frame + 4 <= frames; frame += 4) {
+      auto* left_block = reinterpret_cast<__m128i*>(left_sums + frame);
+      auto* right_block = reinterpret_cast<__m128i*>(right_sums + frame);
+      const __m128i left = _mm_add_epi32(_mm_loadu_si128(left_block), held_left);
+      const __m128i right = _mm_add_epi32(_mm_loadu_si128(right_block), held_right);
+      _mm_storeu_si128(
+          reinterpret_cast<__m128i*>(&output_[2 * frame]),
+          _mm_packs_epi32(_mm_unpacklo_epi32(left, right), _mm_unpackhi_epi32(left, right)));
+      _mm_storeu_si128(left_block, _mm_setzero_si128());
+      _mm_storeu_si128(right_block, _mm_setzero_si128());
     }
 #endif
-    for (; index < samples; index += 2) {
-      output_[index] =
-          static_cast<int16_t>(std::clamp(accumulator_[index] + held[0], -32768, 32767));
-      output_[index + 1] =
-          static_cast<int16_t>(std::clamp(accumulator_[index + 1] + held[1], -32768, 32767));
-      accumulator_[index] = 0;
-      accumulator_[index + 1] = 0;
+    for (; frame < frames; ++frame) {
+      output_[2 * frame] =
+          static_cast<int16_t>(std::clamp(left_sums[frame] + held[0], -32768, 32767));
+      output_[2 * frame + 1] =
+          static_cast<int16_t>(std::clamp(right_sums[frame] + held[1], -32768, 32767));
+      left_sums[frame] = 0;
+      right_sums[frame] = 0;
     }
   } else {
     std::fill_n(output_.begin(), samples, int16_t{0});
-    std::fill_n(accumulator_.begin(), samples, 0);
+    std::fill_n(left_sums, frames, 0);
+    std::fill_n(right_sums, frames, 0);
   }
   if (AudioSink* sink = GetAudioSink()) {
     sink->PushFrames(output_.data(), frames, kSlotsPerSecond / ServicedVoices());

@@ -330,7 +330,7 @@ class Device final : public PortDevice, public ClockClient, public ClockStream {
   // for the same time.
   MachineTime slots_time_ = 0;
   uint64_t slots_at_time_ = 0;
-  std::array<int32_t, 2 * (kChunkFrames + kMixPaddingFrames)> accumulator_{};
+  std::array<int32_t, 2 * kAccumulatorStride> accumulator_{};  // left sums, then right sums
   std::array<int16_t, 2 * kChunkFrames> output_{};
   std::array<uint8_t, 4096> dma_buffer_{};
 

@@ -67,7 +67,7 @@ inline bool BlocksFit(uint32_t lowest_20_9, uint32_t highest_20_9) {
 
 // Eight frames at a time of a run clear of the boundary, as the mixer does
 // them one by one: frames of a voice at a position moving by step (negative
-// going down) into its accumulator pairs, at fixed levels, or (kRamping) at
+// going down) into its left and right sums, at fixed levels, or (kRamping) at
 // the gains of ramp. The last block may reach past the run: its extra lanes
 // fetch samples (at positions BlocksFit was asked about) but add nothing, and
 // the accumulator has room for the block. kNarrow: a step below kNarrowStep
@@ -79,9 +79,9 @@ __attribute__((target("avx2"))) void MixBlocks(const uint8_t* dram, uint32_t pos
                                                int32_t right_level, const RampView* ramp,
                                                int32_t* accumulator, size_t frames);
 
-// The output of the whole eight-frame blocks of frames: each left/right sum
-// plus held, saturated to 16 bits, and zero left in its place. Returns the
-// frames done.
+// The output of the whole eight-frame blocks of frames: each left and right
+// sum plus held, saturated to 16 bits and interleaved, and zero left in its
+// place. Returns the frames done.
 __attribute__((target("avx2"))) size_t TakeSumsAvx2(int32_t* sums, const int32_t* held,
                                                     int16_t* output, size_t frames);
 

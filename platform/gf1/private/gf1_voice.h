@@ -17,9 +17,13 @@ constexpr uint32_t kPositionMask = (1u << 29) - 1;
 // Zero bytes after DRAM, so that the mixer may load a few bytes at once at its last address.
 constexpr uint32_t kDramPaddingBytes = 16;
 // Frames mixed in one call at most, and the room after them the mixer may
-// touch (eight frames' pairs, adding zero).
+// touch (eight frames of each side, adding zero).
 constexpr size_t kMaxMixFrames = 256;
 constexpr size_t kMixPaddingFrames = 8;
+// The accumulator keeps each side's sums apart: left from element 0, right
+// from this one, so a block of frames goes to each side as it is, and the
+// pairs are put together once, at the output.
+constexpr size_t kAccumulatorStride = kMaxMixFrames + kMixPaddingFrames;
 constexpr int kVolumeMax = 4095;
 
 // Left-channel attenuation per pan position in 12-bit volume steps; the right
@@ -141,8 +145,9 @@ struct Voice {
   // the boundary of its direction.
   void ReraiseBoundaryIrq();
 
-  // Adds frames (at most kMaxMixFrames) of this voice into left/right pairs
-  // of accumulator, which has room for kMixPaddingFrames more, and advances
+  // Adds frames (at most kMaxMixFrames) of this voice into the left and
+  // right sums of accumulator (see kAccumulatorStride), which have room for
+  // kMixPaddingFrames more, and advances
   // it by as many frames. A voice that holds one value for all the frames
   // adds it once to held (a left/right pair added to every frame).
   // dram_stores counts the stores to DRAM so far.
