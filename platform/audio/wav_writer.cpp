@@ -1,5 +1,9 @@
 #include "platform/audio/wav_writer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -39,11 +43,14 @@ WavWriter::~WavWriter() { Close(); }
 
 bool WavWriter::Open(const std::string& path) {
   if (path.empty()) return true;
-  file_ = std::fopen(path.c_str(), "wb");
-  if (file_ == nullptr) {
+  const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (descriptor < 0 || (file_ = fdopen(descriptor, "wb")) == nullptr) {
     Fail();
+    if (descriptor >= 0) ::close(descriptor);
     return false;
   }
+  struct stat info {};
+  cut_at_close_ = fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode);
   // Blocks go to the file as they are: no second copy in a stdio buffer.
   std::setvbuf(file_, nullptr, _IONBF, 0);
   block_.reserve(2 * kBlockSamples);
@@ -55,6 +62,10 @@ void WavWriter::OpenStream(std::FILE* stream) {
   file_ = stream;
   stream_ = true;
   block_.reserve(2 * kBlockSamples);
+}
+
+long WavWriter::DataEnd() const {
+  return header_offset_ + static_cast<long>(kHeaderBytes + written_frames_ * kBytesPerFrame);
 }
 
 void WavWriter::Fail() {
@@ -86,7 +97,7 @@ void WavWriter::WriteHeader(uint32_t data_bytes) {
     return;
   }
   if (std::fwrite(header.data(), 1, header.size(), file_) != header.size()) Fail();
-  if (header_written_ && std::fseek(file_, 0, SEEK_END) != 0) Fail();
+  if (header_written_ && std::fseek(file_, DataEnd(), SEEK_SET) != 0) Fail();
   header_written_ = true;
 }
 
@@ -167,6 +178,9 @@ bool WavWriter::Close() {
     WriteBlock();
   }
   WriteHeader(static_cast<uint32_t>(written_frames_ * kBytesPerFrame));
+  if (cut_at_close_ && (std::fflush(file_) != 0 || ftruncate(fileno(file_), DataEnd()) != 0)) {
+    Fail();
+  }
   if ((stream_ ? std::fflush(file_) : std::fclose(file_)) != 0) Fail();
   file_ = nullptr;
   return !failed_;

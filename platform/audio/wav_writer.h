@@ -35,8 +35,11 @@ class WavWriter final : public AudioSink {
   WavWriter(const WavWriter&) = delete;
   WavWriter& operator=(const WavWriter&) = delete;
 
-  // Opens (and replaces) the file. An empty path counts frames without
-  // writing them. False when the file cannot be written.
+  // Opens the file. An earlier file at the path is written over where it
+  // lies and cut to the new length at Close: its pages and blocks serve
+  // again, where truncating it or making a new one costs the kernel about
+  // twice the processor time. An empty path counts frames without writing
+  // them. False when the file cannot be written.
   bool Open(const std::string& path);
   // Writes to a stream that stays open after Close (standard output).
   void OpenStream(std::FILE* stream);
@@ -70,10 +73,13 @@ class WavWriter final : public AudioSink {
   // those past the frame limit and writes the block once it is full.
   void Keep(size_t first_sample);
   void WriteBlock();
+  // Where the frames written so far end in the file.
+  long DataEnd() const;
   void Fail();
 
   std::FILE* file_ = nullptr;
   bool stream_ = false;           // file_ is a stream the writer did not open
+  bool cut_at_close_ = false;     // a regular file, which may hold an earlier file's rest
   bool header_written_ = false;   // the header is in file_, at header_offset_
   long header_offset_ = 0;        // -1: the stream cannot seek back to it
   uint64_t declared_frames_ = 0;  // what a stream's header named, when it named a size

@@ -8,7 +8,6 @@
 // only loaded and the engine's measure of its playing time is printed. The
 // exit code is 1 when the module does not load or the WAV file or the trace
 // cannot be written whole (the reason goes to standard error).
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -222,22 +221,11 @@ void ConsoleToStandardError(std::string_view text, void* /*context*/) {
   std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
-// A WAV file from an earlier run is removed rather than truncated: file
-// systems such as ext4 write a file that replaced a truncated one back to
-// disk as it is closed, in the writer's own processor time. Only a plain file
-// with no other links goes; anything else is written over in place.
-void RemoveEarlierFile(const std::string& path) {
-  struct stat info {};
-  if (path.empty() || lstat(path.c_str(), &info) != 0) return;
-  if (S_ISREG(info.st_mode) && info.st_nlink == 1) unlink(path.c_str());
-}
-
 // Opens the WAV file and the trace; a failure is said on standard error.
 bool OpenOutputs(const Options& options, pc::WavWriter& wav) {
   if (WavToStandardOutput(options)) {
     wav.OpenStream(stdout);
   } else {
-    RemoveEarlierFile(options.wav_path);
     if (!wav.Open(options.wav_path)) {
       CannotWrite(options.wav_path, wav.error().c_str());
       return false;

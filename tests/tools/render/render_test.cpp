@@ -278,9 +278,10 @@ TEST_F(RenderTest, DashWritesTheWavToStandardOutput) {
   }
 }
 
-// An earlier, longer file at the output path is replaced whole; through a
-// symbolic link the link's target gets the WAV and the link stays; a file
-// with a second name is written in place, so both names show the new WAV.
+// An earlier, longer file at the output path is written over and cut to the
+// new WAV's length, byte for byte the WAV a new file gets; through a symbolic
+// link the link's target gets the WAV and the link stays; a file with a second
+// name is written in place, so both names show the new WAV.
 TEST_F(RenderTest, AnEarlierOutputIsReplacedAndLinksAreWrittenThrough) {
   namespace fs = std::filesystem;
   const auto module = folder_.Write("SONG.MOD", OnePatternMod());
@@ -304,6 +305,9 @@ TEST_F(RenderTest, AnEarlierOutputIsReplacedAndLinksAreWrittenThrough) {
   }
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(ReadAll(target).size(), expected_bytes);
+  const fs::path fresh = folder_.path() / "fresh.wav";
+  ASSERT_EQ(Render("--seconds 1 -o " + fresh.string() + " " + module.string()).exit_code, 0);
+  EXPECT_EQ(ReadAll(plain), ReadAll(fresh));
 
   ASSERT_EQ(Render("--seconds 0.5 -o " + target.string() + " " + module.string()).exit_code, 0);
   EXPECT_EQ(ReadAll(second_name).size(), 44u + 22050u * 4);
