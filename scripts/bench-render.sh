@@ -7,8 +7,10 @@
 # Given a folder, it takes its COUNT (6) largest modules (the largest files
 # carry the most channels and samples); given module files, exactly those.
 # Processor time is the task clock perf counts (user and kernel, to the
-# microsecond); ORBANDEL_BENCH_RUNS=N times each player N times and keeps the
-# median (default 5).
+# microsecond); ORBANDEL_BENCH_RUNS=N runs the three players in turn N times
+# (default 5): the speeds are the medians of each player's runs, the ratios
+# the medians of each round's own ratios, which a change of the machine's
+# load during the run moves least.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${1:-$top/build}
@@ -34,15 +36,15 @@ done
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
-# Processor seconds (user + system) of one command, the median of $runs runs.
-cpu_seconds() {
-  local run
-  : > "$out/times"
-  for ((run = 0; run < runs; ++run)); do
-    perf stat -x, -e task-clock -o "$out/perf" "$@" >/dev/null 2>&1 || true
-    awk -F, '$3 == "task-clock" { printf "%.6f\n", $1 / 1000 }' "$out/perf" >> "$out/times"
-  done
-  sort -g "$out/times" | awk '{ t[NR] = $1 } END {
+# Processor seconds (user + system) of one run of a command.
+cpu_once() {
+  perf stat -x, -e task-clock -o "$out/perf" "$@" >/dev/null 2>&1 || true
+  awk -F, '$3 == "task-clock" { printf "%.6f\n", $1 / 1000 }' "$out/perf"
+}
+
+# The median of the numbers in a file.
+median() {
+  sort -g "$1" | awk '{ t[NR] = $1 } END {
     if (NR == 0) print 0; else if (NR % 2) printf "%.6f", t[(NR + 1) / 2];
     else printf "%.6f", (t[NR / 2] + t[NR / 2 + 1]) / 2 }'
 }
@@ -55,18 +57,38 @@ printf '%-34s %8s | %9s %9s %9s | %7s %7s\n' module audio_s ours_x openmpt_x xmp
 total_audio=0; total_ours=0; total_mpt=0; total_xmp=0
 for module in "${modules[@]}"; do
   name=$(basename "$module")
-  ours_cpu=$(cpu_seconds "$render" -o "$out/ours.wav" "$module")
+  # One run first for the length (and warm caches), then rounds of the three
+  # players one after another, so that a change in the machine's load falls
+  # on all three alike; the ratios are the medians of each round's own.
+  "$render" -o "$out/ours.wav" "$module" >/dev/null 2>&1 || true
   seconds=$(audio_seconds "$out/ours.wav")
-  mpt_cpu=$(cpu_seconds openmpt123 --batch --quiet --no-float --samplerate 44100 --filter 2 \
-    --end-time "$seconds" --force -o "$out/openmpt.wav" "$module")
-  mpt_seconds=$(audio_seconds "$out/openmpt.wav")
-  xmp_cpu=$(cpu_seconds xmp --quiet -i linear -f 44100 -t "$(printf '%.0f' "$seconds")" -o "$out/xmp.wav" "$module")
-  xmp_seconds=$(audio_seconds "$out/xmp.wav")
+  : > "$out/ours_times"; : > "$out/mpt_times"; : > "$out/xmp_times"
+  : > "$out/mpt_ratios"; : > "$out/xmp_ratios"
+  for ((run = 0; run < runs; ++run)); do
+    ours_once=$(cpu_once "$render" -o "$out/ours.wav" "$module")
+    mpt_once=$(cpu_once openmpt123 --batch --quiet --no-float --samplerate 44100 --filter 2 \
+      --end-time "$seconds" --force -o "$out/openmpt.wav" "$module")
+    xmp_once=$(cpu_once xmp --quiet -i linear -f 44100 -t "$(printf '%.0f' "$seconds")" \
+      -o "$out/xmp.wav" "$module")
+    echo "$ours_once" >> "$out/ours_times"
+    echo "$mpt_once" >> "$out/mpt_times"
+    echo "$xmp_once" >> "$out/xmp_times"
+    mpt_seconds=$(audio_seconds "$out/openmpt.wav")
+    xmp_seconds=$(audio_seconds "$out/xmp.wav")
+    # Speed ratio of one round: (audio / ours) / (their audio / theirs).
+    awk -v a="$seconds" -v o="$ours_once" -v s="$mpt_seconds" -v t="$mpt_once" \
+      'BEGIN { if (o > 0 && s > 0) printf "%.6f\n", (a / o) / (s / t) }' >> "$out/mpt_ratios"
+    awk -v a="$seconds" -v o="$ours_once" -v s="$xmp_seconds" -v t="$xmp_once" \
+      'BEGIN { if (o > 0 && s > 0) printf "%.6f\n", (a / o) / (s / t) }' >> "$out/xmp_ratios"
+  done
+  ours_cpu=$(median "$out/ours_times")
+  mpt_cpu=$(median "$out/mpt_times")
+  xmp_cpu=$(median "$out/xmp_times")
   ours_speed=$(ratio "$seconds" "$ours_cpu")
   mpt_speed=$(ratio "$mpt_seconds" "$mpt_cpu")
   xmp_speed=$(ratio "$xmp_seconds" "$xmp_cpu")
-  printf '%-34s %8.1f | %9s %9s %9s | %7s %7s\n' "$name" "$seconds" "$ours_speed" "$mpt_speed" "$xmp_speed" \
-    "$(ratio "$ours_speed" "$mpt_speed" %.2f)" "$(ratio "$ours_speed" "$xmp_speed" %.2f)"
+  printf '%-34s %8.1f | %9s %9s %9s | %7.2f %7.2f\n' "$name" "$seconds" "$ours_speed" "$mpt_speed" \
+    "$xmp_speed" "$(median "$out/mpt_ratios")" "$(median "$out/xmp_ratios")"
   total_audio=$(awk -v a="$total_audio" -v b="$seconds" 'BEGIN { print a + b }')
   total_ours=$(awk -v a="$total_ours" -v b="$ours_cpu" 'BEGIN { print a + b }')
   total_mpt=$(awk -v a="$total_mpt" -v b="$mpt_cpu" -v s="$mpt_seconds" -v t="$seconds" 'BEGIN { print a + b * (s > 0 ? t / s : 1) }')
