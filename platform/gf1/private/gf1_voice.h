@@ -18,7 +18,7 @@ constexpr uint32_t kPositionMask = (1u << 29) - 1;
 constexpr uint32_t kDramPaddingBytes = 16;
 // Frames mixed in one call at most, and the room after them the mixer may
 // touch (eight frames of each side, adding zero).
-constexpr size_t kMaxMixFrames = 256;
+constexpr size_t kMaxMixFrames = 1024;
 constexpr size_t kMixPaddingFrames = 8;
 // The accumulator keeps each side's sums apart: left from element 0, right
 // from this one, so a block of frames goes to each side as it is, and the
