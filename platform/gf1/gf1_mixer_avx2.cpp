@@ -41,94 +41,134 @@ const bool has_avx2 = DetectAvx2();
 // bytes of DRAM from that half's lowest index, and picks them with a shuffle
 // instead of gathering them. (The blocks of a 16-bit voice stay in one bank,
 // where a word's index and address move together.)
+namespace {
+
+// What every block of a run uses.
+struct BlockSetup {
+  __m256i lanes;
+  __m256i advance;
+  __m256i left_gain;
+  __m256i right_gain;
+  __m256i lowest_lane;
+  uint32_t half_advance;
+  uint32_t block_advance;
+};
+
+// One block of eight frames at position (the first frame's lane 0), the
+// lowest position of its first half at lowest_20_9; both move on to the next
+// block. kLast: the block may reach past the run, whose extra lanes add
+// nothing.
+template <bool kSixteenBit, bool kNarrow, bool kRamping, bool kLast>
+__attribute__((target("avx2"), always_inline)) inline void MixBlock(
+    const uint8_t* dram, const BlockSetup& setup, const RampView* ramp, __m256i& position,
+    uint32_t& lowest_20_9, int32_t* accumulator, size_t frame, size_t frames) {
+  const __m256i index = _mm256_srli_epi32(position, 9);
+  const __m256i fraction = _mm256_and_si256(position, _mm256_set1_epi32(0x1FF));
+  const __m256i weights = _mm256_add_epi32(
+      _mm256_sub_epi32(_mm256_slli_epi32(fraction, 16), fraction), _mm256_set1_epi32(512));
+  __m256i pairs;
+  if constexpr (kNarrow) {
+    const uint32_t low = lowest_20_9 >> 9;
+    const uint32_t high = (lowest_20_9 + setup.half_advance) >> 9;
+    const __m256i offsets = _mm256_sub_epi32(index, _mm256_shuffle_epi8(index, setup.lowest_lane));
+    const uint8_t* low_bytes = dram + low;
+    const uint8_t* high_bytes = dram + high;
+    __m256i picks;
+    if constexpr (kSixteenBit) {
+      // Byte 0 of each lane to all four bytes; with 0, 1, 2, 3 added to twice
+      // that, the picks of a word and the next one.
+      const __m256i spread_words =
+          _mm256_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12, 0, 0, 0, 0, 4, 4, 4,
+                           4, 8, 8, 8, 8, 12, 12, 12, 12);
+      low_bytes = dram + ((low & 0xC0000) | (low & 0x1FFFF) << 1);
+      high_bytes = dram + ((high & 0xC0000) | (high & 0x1FFFF) << 1);
+      picks = _mm256_add_epi32(_mm256_shuffle_epi8(_mm256_slli_epi32(offsets, 1), spread_words),
+                               _mm256_set1_epi32(0x03020100));
+    } else {
+      // Shuffles pick bytes within each 128-bit half (-1 picks zero). Byte 0
+      // of each lane to bytes 1 and 3; with 0x80 (zero) added in bytes 0 and
+      // 2 and one more in byte 3, that picks a sample and the next one.
+      const __m256i spread =
+          _mm256_setr_epi8(-1, 0, -1, 0, -1, 4, -1, 4, -1, 8, -1, 8, -1, 12, -1, 12, -1, 0, -1, 0,
+                           -1, 4, -1, 4, -1, 8, -1, 8, -1, 12, -1, 12);
+      picks = _mm256_add_epi32(_mm256_shuffle_epi8(offsets, spread), _mm256_set1_epi32(0x01800080));
+    }
+    const __m256i bytes = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(high_bytes),
+                                              reinterpret_cast<const __m128i*>(low_bytes));
+    pairs = _mm256_shuffle_epi8(bytes, picks);
+  } else if constexpr (kSixteenBit) {
+    const __m256i bank = _mm256_and_si256(index, _mm256_set1_epi32(0xC0000));
+    const __m256i word = _mm256_and_si256(index, _mm256_set1_epi32(0x1FFFF));
+    const __m256i address = _mm256_or_si256(bank, _mm256_slli_epi32(word, 1));
+    pairs = _mm256_i32gather_epi32(reinterpret_cast<const int*>(dram), address, 1);
+  } else {
+    // Bytes 0 and 1 of each lane (a gathered sample and the next) to the high
+    // bytes of its two 16-bit halves.
+    const __m256i pair_picks =
+        _mm256_setr_epi8(-1, 0, -1, 1, -1, 4, -1, 5, -1, 8, -1, 9, -1, 12, -1, 13, -1, 0, -1, 1, -1,
+                         4, -1, 5, -1, 8, -1, 9, -1, 12, -1, 13);
+    pairs = _mm256_shuffle_epi8(
+        _mm256_i32gather_epi32(reinterpret_cast<const int*>(dram), index, 1), pair_picks);
+  }
+  const __m256i sample = _mm256_srai_epi32(_mm256_madd_epi16(pairs, weights), 9);
+  __m256i left_gain = setup.left_gain;
+  __m256i right_gain = setup.right_gain;
+  if constexpr (kRamping) {
+    left_gain = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ramp->left + frame));
+    right_gain = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ramp->right + frame));
+  }
+  __m256i left = _mm256_srai_epi32(_mm256_mullo_epi32(sample, left_gain), kMixShift);
+  __m256i right = _mm256_srai_epi32(_mm256_mullo_epi32(sample, right_gain), kMixShift);
+  if constexpr (kLast) {
+    const __m256i in_run =
+        _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int32_t>(frames - frame)), setup.lanes);
+    left = _mm256_and_si256(left, in_run);
+    right = _mm256_and_si256(right, in_run);
+  }
+  auto* left_sums = reinterpret_cast<__m256i*>(accumulator + frame);
+  auto* right_sums = reinterpret_cast<__m256i*>(accumulator + kAccumulatorStride + frame);
+  _mm256_storeu_si256(left_sums, _mm256_add_epi32(_mm256_loadu_si256(left_sums), left));
+  _mm256_storeu_si256(right_sums, _mm256_add_epi32(_mm256_loadu_si256(right_sums), right));
+  position = _mm256_add_epi32(position, setup.advance);
+  lowest_20_9 += setup.block_advance;
+}
+
+}  // namespace
+
 template <bool kSixteenBit, bool kNarrow, bool kRamping>
 __attribute__((target("avx2"))) void MixBlocks(const uint8_t* dram, uint32_t position_20_9,
                                                int32_t step, int32_t left_level,
                                                int32_t right_level, const RampView* ramp,
                                                int32_t* accumulator, size_t frames) {
-  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  __m256i position = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(position_20_9)),
-                                      _mm256_mullo_epi32(lanes, _mm256_set1_epi32(step)));
-  const __m256i advance = _mm256_set1_epi32(8 * step);
-  __m256i left_gain = _mm256_set1_epi32(left_level);
-  __m256i right_gain = _mm256_set1_epi32(right_level);
-  const __m256i fraction_mask = _mm256_set1_epi32(0x1FF);
-  const __m256i weight_base = _mm256_set1_epi32(512);
-  const auto* base = reinterpret_cast<const int*>(dram);
+  BlockSetup setup;
+  setup.lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  setup.advance = _mm256_set1_epi32(8 * step);
+  setup.left_gain = _mm256_set1_epi32(left_level);
+  setup.right_gain = _mm256_set1_epi32(right_level);
   // The lowest index of each half is that of its first frame going up, of
   // its last going down: copied to the half's four lanes.
-  const __m256i lowest_lane =
-      step < 0 ? _mm256_set1_epi32(0x0F0E0D0C) : _mm256_set1_epi32(0x03020100);
-  // Shuffles pick bytes within each 128-bit half (-1 picks zero). Byte 0 of
-  // each lane to bytes 1 and 3; with 0x80 (zero) added in bytes 0 and 2 and
-  // one more in byte 3, that picks a sample and the next one.
-  const __m256i spread = _mm256_setr_epi8(-1, 0, -1, 0, -1, 4, -1, 4, -1, 8, -1, 8, -1, 12, -1, 12,
-                                          -1, 0, -1, 0, -1, 4, -1, 4, -1, 8, -1, 8, -1, 12, -1, 12);
-  const __m256i picks_base = _mm256_set1_epi32(0x01800080);
-  // Byte 0 of each lane to all four bytes; with 0, 1, 2, 3 added to twice
-  // that, the picks of a word and the next one.
-  const __m256i spread_words = _mm256_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12,
-                                                0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12);
-  const __m256i word_picks_base = _mm256_set1_epi32(0x03020100);
-  // Bytes 0 and 1 of each lane (a gathered sample and the next) to the high
-  // bytes of its two 16-bit halves.
-  const __m256i pair_picks =
-      _mm256_setr_epi8(-1, 0, -1, 1, -1, 4, -1, 5, -1, 8, -1, 9, -1, 12, -1, 13, -1, 0, -1, 1, -1,
-                       4, -1, 5, -1, 8, -1, 9, -1, 12, -1, 13);
+  setup.lowest_lane = step < 0 ? _mm256_set1_epi32(0x0F0E0D0C) : _mm256_set1_epi32(0x03020100);
+  setup.half_advance = static_cast<uint32_t>(4 * step);
+  setup.block_advance = static_cast<uint32_t>(8 * step);
+  __m256i position = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(position_20_9)),
+                                      _mm256_mullo_epi32(setup.lanes, _mm256_set1_epi32(step)));
   uint32_t lowest_20_9 = step < 0 ? position_20_9 + static_cast<uint32_t>(3 * step) : position_20_9;
-  const auto half_advance = static_cast<uint32_t>(4 * step);
-  for (size_t frame = 0; frame < frames; frame += 8) {
-    const __m256i index = _mm256_srli_epi32(position, 9);
-    const __m256i fraction = _mm256_and_si256(position, fraction_mask);
-    const __m256i weights =
-        _mm256_add_epi32(_mm256_sub_epi32(_mm256_slli_epi32(fraction, 16), fraction), weight_base);
-    __m256i pairs;
-    if constexpr (kNarrow) {
-      const uint32_t low = lowest_20_9 >> 9;
-      const uint32_t high = (lowest_20_9 + half_advance) >> 9;
-      const __m256i offsets = _mm256_sub_epi32(index, _mm256_shuffle_epi8(index, lowest_lane));
-      const uint8_t* low_bytes = dram + low;
-      const uint8_t* high_bytes = dram + high;
-      __m256i picks;
-      if constexpr (kSixteenBit) {
-        low_bytes = dram + ((low & 0xC0000) | (low & 0x1FFFF) << 1);
-        high_bytes = dram + ((high & 0xC0000) | (high & 0x1FFFF) << 1);
-        picks = _mm256_add_epi32(_mm256_shuffle_epi8(_mm256_slli_epi32(offsets, 1), spread_words),
-                                 word_picks_base);
-      } else {
-        picks = _mm256_add_epi32(_mm256_shuffle_epi8(offsets, spread), picks_base);
-      }
-      const __m256i bytes = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(high_bytes),
-                                                reinterpret_cast<const __m128i*>(low_bytes));
-      pairs = _mm256_shuffle_epi8(bytes, picks);
-    } else if constexpr (kSixteenBit) {
-      const __m256i bank = _mm256_and_si256(index, _mm256_set1_epi32(0xC0000));
-      const __m256i word = _mm256_and_si256(index, _mm256_set1_epi32(0x1FFFF));
-      const __m256i address = _mm256_or_si256(bank, _mm256_slli_epi32(word, 1));
-      pairs = _mm256_i32gather_epi32(base, address, 1);
-    } else {
-      pairs = _mm256_shuffle_epi8(_mm256_i32gather_epi32(base, index, 1), pair_picks);
-    }
-    const __m256i sample = _mm256_srai_epi32(_mm256_madd_epi16(pairs, weights), 9);
-    if constexpr (kRamping) {
-      left_gain = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ramp->left + frame));
-      right_gain = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ramp->right + frame));
-    }
-    __m256i left = _mm256_srai_epi32(_mm256_mullo_epi32(sample, left_gain), kMixShift);
-    __m256i right = _mm256_srai_epi32(_mm256_mullo_epi32(sample, right_gain), kMixShift);
-    if (frame + 8 > frames) {
-      // The last block's extra lanes add nothing.
-      const __m256i in_run =
-          _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int32_t>(frames - frame)), lanes);
-      left = _mm256_and_si256(left, in_run);
-      right = _mm256_and_si256(right, in_run);
-    }
-    auto* left_sums = reinterpret_cast<__m256i*>(accumulator + frame);
-    auto* right_sums = reinterpret_cast<__m256i*>(accumulator + kAccumulatorStride + frame);
-    _mm256_storeu_si256(left_sums, _mm256_add_epi32(_mm256_loadu_si256(left_sums), left));
-    _mm256_storeu_si256(right_sums, _mm256_add_epi32(_mm256_loadu_si256(right_sums), right));
-    position = _mm256_add_epi32(position, advance);
-    lowest_20_9 += static_cast<uint32_t>(8 * step);
+  // Two whole blocks a turn, then a whole one, then the last one's part.
+  size_t frame = 0;
+  for (; frame + 16 <= frames; frame += 16) {
+    MixBlock<kSixteenBit, kNarrow, kRamping, false>(dram, setup, ramp, position, lowest_20_9,
+                                                    accumulator, frame, frames);
+    MixBlock<kSixteenBit, kNarrow, kRamping, false>(dram, setup, ramp, position, lowest_20_9,
+                                                    accumulator, frame + 8, frames);
+  }
+  if (frame + 8 <= frames) {
+    MixBlock<kSixteenBit, kNarrow, kRamping, false>(dram, setup, ramp, position, lowest_20_9,
+                                                    accumulator, frame, frames);
+    frame += 8;
+  }
+  if (frame < frames) {
+    MixBlock<kSixteenBit, kNarrow, kRamping, true>(dram, setup, ramp, position, lowest_20_9,
+                                                   accumulator, frame, frames);
   }
 }
 
