@@ -100,20 +100,16 @@ size_t MixPlaying(Voice& voice, const uint8_t* dram, int32_t* accumulator, const
     if (fits) {
       const int32_t signed_step =
           kDecreasing ? -static_cast<int32_t>(step) : static_cast<int32_t>(step);
-      if constexpr (kSixteenBit) {
-        if (step < kNarrowSixteenBitStep) {
-          MixBlocks<true, true, kRamping>(dram, position, signed_step, left_gain, right_gain, ramp,
-                                          accumulator, clear);
-        } else {
-          MixBlocks<true, false, kRamping>(dram, position, signed_step, left_gain, right_gain, ramp,
-                                           accumulator, clear);
-        }
-      } else if (step < kNarrowStep) {
-        MixBlocks<false, true, kRamping>(dram, position, signed_step, left_gain, right_gain, ramp,
-                                         accumulator, clear);
+      auto mix = [&]<BlockFetch kFetch>() {
+        MixBlocks<kSixteenBit, kFetch, kRamping>(dram, position, signed_step, left_gain, right_gain,
+                                                 ramp, accumulator, clear);
+      };
+      if (kSixteenBit ? step >= kNarrowSixteenBitStep : step >= kNarrowStep) {
+        mix.template operator()<BlockFetch::kGather>();
+      } else if (!kSixteenBit && step < kWindowStep) {
+        mix.template operator()<BlockFetch::kWindow>();
       } else {
-        MixBlocks<false, false, kRamping>(dram, position, signed_step, left_gain, right_gain, ramp,
-                                          accumulator, clear);
+        mix.template operator()<BlockFetch::kHalves>();
       }
       frame = clear;
       const auto moved = static_cast<uint32_t>(clear * step);

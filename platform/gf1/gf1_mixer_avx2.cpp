@@ -55,10 +55,10 @@ struct BlockSetup {
 };
 
 // One block of eight frames at position (the first frame's lane 0), the
-// lowest position of its first half at lowest_20_9; both move on to the next
-// block. kLast: the block may reach past the run, whose extra lanes add
+// lowest position of its first half (kWindow: of the block) at lowest_20_9;
+// both move on to the next block. kLast: the block may reach past the run, whose extra lanes add
 // nothing.
-template <bool kSixteenBit, bool kNarrow, bool kRamping, bool kLast>
+template <bool kSixteenBit, BlockFetch kFetch, bool kRamping, bool kLast>
 __attribute__((target("avx2"), always_inline)) inline void MixBlock(
     const uint8_t* dram, const BlockSetup& setup, const RampView* ramp, __m256i& position,
     uint32_t& lowest_20_9, int32_t* accumulator, size_t frame, size_t frames) {
@@ -67,7 +67,21 @@ __attribute__((target("avx2"), always_inline)) inline void MixBlock(
   const __m256i weights = _mm256_add_epi32(
       _mm256_sub_epi32(_mm256_slli_epi32(fraction, 16), fraction), _mm256_set1_epi32(512));
   __m256i pairs;
-  if constexpr (kNarrow) {
+  if constexpr (kFetch == BlockFetch::kWindow) {
+    static_assert(!kSixteenBit);
+    // Every lane's offset from the block's lowest index (lane 0 going up,
+    // lane 7 going down), in both halves from the same 16 bytes.
+    const __m256i offsets =
+        _mm256_sub_epi32(index, _mm256_permutevar8x32_epi32(index, setup.lowest_lane));
+    const __m256i spread =
+        _mm256_setr_epi8(-1, 0, -1, 0, -1, 4, -1, 4, -1, 8, -1, 8, -1, 12, -1, 12, -1, 0, -1, 0, -1,
+                         4, -1, 4, -1, 8, -1, 8, -1, 12, -1, 12);
+    const __m256i picks =
+        _mm256_add_epi32(_mm256_shuffle_epi8(offsets, spread), _mm256_set1_epi32(0x01800080));
+    const __m256i bytes = _mm256_broadcastsi128_si256(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(dram + (lowest_20_9 >> 9))));
+    pairs = _mm256_shuffle_epi8(bytes, picks);
+  } else if constexpr (kFetch == BlockFetch::kHalves) {
     const uint32_t low = lowest_20_9 >> 9;
     const uint32_t high = (lowest_20_9 + setup.half_advance) >> 9;
     const __m256i offsets = _mm256_sub_epi32(index, _mm256_shuffle_epi8(index, setup.lowest_lane));
@@ -135,7 +149,7 @@ __attribute__((target("avx2"), always_inline)) inline void MixBlock(
 
 }  // namespace
 
-template <bool kSixteenBit, bool kNarrow, bool kRamping>
+template <bool kSixteenBit, BlockFetch kFetch, bool kRamping>
 __attribute__((target("avx2"))) void MixBlocks(const uint8_t* dram, uint32_t position_20_9,
                                                int32_t step, int32_t left_level,
                                                int32_t right_level, const RampView* ramp,
@@ -146,48 +160,69 @@ __attribute__((target("avx2"))) void MixBlocks(const uint8_t* dram, uint32_t pos
   setup.left_gain = _mm256_set1_epi32(left_level);
   setup.right_gain = _mm256_set1_epi32(right_level);
   // The lowest index of each half is that of its first frame going up, of
-  // its last going down: copied to the half's four lanes.
-  setup.lowest_lane = step < 0 ? _mm256_set1_epi32(0x0F0E0D0C) : _mm256_set1_epi32(0x03020100);
+  // its last going down: copied to the half's four lanes. A window's is the
+  // block's first or last lane.
+  if constexpr (kFetch == BlockFetch::kWindow) {
+    setup.lowest_lane = _mm256_set1_epi32(step < 0 ? 7 : 0);
+  } else {
+    setup.lowest_lane = step < 0 ? _mm256_set1_epi32(0x0F0E0D0C) : _mm256_set1_epi32(0x03020100);
+  }
   setup.half_advance = static_cast<uint32_t>(4 * step);
   setup.block_advance = static_cast<uint32_t>(8 * step);
   __m256i position = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(position_20_9)),
                                       _mm256_mullo_epi32(setup.lanes, _mm256_set1_epi32(step)));
-  uint32_t lowest_20_9 = step < 0 ? position_20_9 + static_cast<uint32_t>(3 * step) : position_20_9;
+  const int32_t lowest_frame = kFetch == BlockFetch::kWindow ? 7 : 3;
+  uint32_t lowest_20_9 =
+      step < 0 ? position_20_9 + static_cast<uint32_t>(lowest_frame * step) : position_20_9;
   // Two whole blocks a turn, then a whole one, then the last one's part.
   size_t frame = 0;
   for (; frame + 16 <= frames; frame += 16) {
-    MixBlock<kSixteenBit, kNarrow, kRamping, false>(dram, setup, ramp, position, lowest_20_9,
-                                                    accumulator, frame, frames);
-    MixBlock<kSixteenBit, kNarrow, kRamping, false>(dram, setup, ramp, position, lowest_20_9,
-                                                    accumulator, frame + 8, frames);
+    MixBlock<kSixteenBit, kFetch, kRamping, false>(dram, setup, ramp, position, lowest_20_9,
+                                                   accumulator, frame, frames);
+    MixBlock<kSixteenBit, kFetch, kRamping, false>(dram, setup, ramp, position, lowest_20_9,
+                                                   accumulator, frame + 8, frames);
   }
   if (frame + 8 <= frames) {
-    MixBlock<kSixteenBit, kNarrow, kRamping, false>(dram, setup, ramp, position, lowest_20_9,
-                                                    accumulator, frame, frames);
+    MixBlock<kSixteenBit, kFetch, kRamping, false>(dram, setup, ramp, position, lowest_20_9,
+                                                   accumulator, frame, frames);
     frame += 8;
   }
   if (frame < frames) {
-    MixBlock<kSixteenBit, kNarrow, kRamping, true>(dram, setup, ramp, position, lowest_20_9,
-                                                   accumulator, frame, frames);
+    MixBlock<kSixteenBit, kFetch, kRamping, true>(dram, setup, ramp, position, lowest_20_9,
+                                                  accumulator, frame, frames);
   }
 }
 
-template void MixBlocks<false, false, false>(const uint8_t*, uint32_t, int32_t, int32_t, int32_t,
-                                             const RampView*, int32_t*, size_t);
-template void MixBlocks<false, false, true>(const uint8_t*, uint32_t, int32_t, int32_t, int32_t,
-                                            const RampView*, int32_t*, size_t);
-template void MixBlocks<false, true, false>(const uint8_t*, uint32_t, int32_t, int32_t, int32_t,
-                                            const RampView*, int32_t*, size_t);
-template void MixBlocks<false, true, true>(const uint8_t*, uint32_t, int32_t, int32_t, int32_t,
-                                           const RampView*, int32_t*, size_t);
-template void MixBlocks<true, true, false>(const uint8_t*, uint32_t, int32_t, int32_t, int32_t,
-                                           const RampView*, int32_t*, size_t);
-template void MixBlocks<true, true, true>(const uint8_t*, uint32_t, int32_t, int32_t, int32_t,
-                                          const RampView*, int32_t*, size_t);
-template void MixBlocks<true, false, false>(const uint8_t*, uint32_t, int32_t, int32_t, int32_t,
-                                            const RampView*, int32_t*, size_t);
-template void MixBlocks<true, false, true>(const uint8_t*, uint32_t, int32_t, int32_t, int32_t,
-                                           const RampView*, int32_t*, size_t);
+template void MixBlocks<false, BlockFetch::kGather, false>(const uint8_t*, uint32_t, int32_t,
+                                                           int32_t, int32_t, const RampView*,
+                                                           int32_t*, size_t);
+template void MixBlocks<false, BlockFetch::kGather, true>(const uint8_t*, uint32_t, int32_t,
+                                                          int32_t, int32_t, const RampView*,
+                                                          int32_t*, size_t);
+template void MixBlocks<false, BlockFetch::kHalves, false>(const uint8_t*, uint32_t, int32_t,
+                                                           int32_t, int32_t, const RampView*,
+                                                           int32_t*, size_t);
+template void MixBlocks<false, BlockFetch::kHalves, true>(const uint8_t*, uint32_t, int32_t,
+                                                          int32_t, int32_t, const RampView*,
+                                                          int32_t*, size_t);
+template void MixBlocks<false, BlockFetch::kWindow, false>(const uint8_t*, uint32_t, int32_t,
+                                                           int32_t, int32_t, const RampView*,
+                                                           int32_t*, size_t);
+template void MixBlocks<false, BlockFetch::kWindow, true>(const uint8_t*, uint32_t, int32_t,
+                                                          int32_t, int32_t, const RampView*,
+                                                          int32_t*, size_t);
+template void MixBlocks<true, BlockFetch::kGather, false>(const uint8_t*, uint32_t, int32_t,
+                                                          int32_t, int32_t, const RampView*,
+                                                          int32_t*, size_t);
+template void MixBlocks<true, BlockFetch::kGather, true>(const uint8_t*, uint32_t, int32_t, int32_t,
+                                                         int32_t, const RampView*, int32_t*,
+                                                         size_t);
+template void MixBlocks<true, BlockFetch::kHalves, false>(const uint8_t*, uint32_t, int32_t,
+                                                          int32_t, int32_t, const RampView*,
+                                                          int32_t*, size_t);
+template void MixBlocks<true, BlockFetch::kHalves, true>(const uint8_t*, uint32_t, int32_t, int32_t,
+                                                         int32_t, const RampView*, int32_t*,
+                                                         size_t);
 
 // Packing to 16 bits saturates as a clamp does. Left and right interleaved
 // within each 128-bit half are frames 0, 1 | 4, 5 and 2, 3 | 6, 7; packing,

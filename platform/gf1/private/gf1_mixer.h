@@ -49,6 +49,15 @@ constexpr size_t kMinBlockRun = 4;
 // of a 16-bit voice's step up to two samples, at most 7 words (16 bytes).
 constexpr uint32_t kNarrowStep = 2390;
 constexpr uint32_t kNarrowSixteenBitStep = 1025;
+// All eight frames (a block) of an 8-bit voice's step up to two samples
+// reach at most 14 bytes past the lowest one, the next sample included
+// within 16.
+constexpr uint32_t kWindowStep = 1025;
+
+// How a block fetches its samples: gathered lane by lane, from the 16 bytes
+// of each half's lowest index, or (8-bit only) from the 16 bytes of the
+// block's lowest index.
+enum class BlockFetch : uint8_t { kGather, kHalves, kWindow };
 
 // Whether eight-frame blocks may fetch a sample and the one after it with a
 // single 32-bit load for every position of a run between the lowest and
@@ -70,10 +79,10 @@ inline bool BlocksFit(uint32_t lowest_20_9, uint32_t highest_20_9) {
 // going down) into its left and right sums, at fixed levels, or (kRamping) at
 // the gains of ramp. The last block may reach past the run: its extra lanes
 // fetch samples (at positions BlocksFit was asked about) but add nothing, and
-// the accumulator has room for the block. kNarrow: a step below kNarrowStep
-// (8-bit) or kNarrowSixteenBitStep (16-bit), whose blocks fit in 16 bytes.
-// Made for every 8-bit and 16-bit voice, narrow or not.
-template <bool kSixteenBit, bool kNarrow, bool kRamping>
+// the accumulator has room for the block. kHalves: a step below kNarrowStep
+// (8-bit) or kNarrowSixteenBitStep (16-bit); kWindow: an 8-bit step below
+// kWindowStep. Made for every 8-bit and 16-bit voice and way of fetching.
+template <bool kSixteenBit, BlockFetch kFetch, bool kRamping>
 __attribute__((target("avx2"))) void MixBlocks(const uint8_t* dram, uint32_t position_20_9,
                                                int32_t step, int32_t left_level,
                                                int32_t right_level, const RampView* ramp,

@@ -529,6 +529,14 @@ TEST_F(Gf1Output, OutputDoesNotDependOnHowTimeIsSliced) {
       {{.start_20_9 = At(Translated(0x2000)), .end_20_9 = At(Translated(0x2800)),
         .position_20_9 = At(Translated(0x27E0)) + 0x1FF, .frequency_control = 0x0800, .control = 0x4C,
         .volume = 0x8000, .pan = 9}},
+      // The widest 8-bit steps whose eight frames fit in 16 bytes, up and
+      // down from the fraction that reaches furthest, and the step after.
+      {{.start_20_9 = At(0x1000), .end_20_9 = At(0x2700), .position_20_9 = At(0x1005) + 0x1FF,
+        .frequency_control = 0x0800, .control = 0x08, .volume = 0x8000, .pan = 5}},
+      {{.start_20_9 = At(0x1000), .end_20_9 = At(0x2700), .position_20_9 = At(0x2601) + 0x1FF,
+        .frequency_control = 0x0800, .control = 0x48, .volume = 0x8000, .pan = 10}},
+      {{.start_20_9 = At(0x1000), .end_20_9 = At(0x2700), .position_20_9 = At(0x1007) + 0x1FF,
+        .frequency_control = 0x0802, .control = 0x08, .volume = 0x8000, .pan = 7}},
       // Voice 0 at no volume: it adds nothing but moves all the same.
       {{.start_20_9 = At(0x1000), .end_20_9 = At(0x1400), .position_20_9 = At(0x1010), .frequency_control = 0x0E34,
         .control = 0x08, .volume = 0, .pan = 3}},
@@ -550,7 +558,7 @@ TEST_F(Gf1Output, OutputDoesNotDependOnHowTimeIsSliced) {
   };
   constexpr size_t kFrames = 4000;
   auto run = [&](bool sliced) {
-    StartCard(19);
+    StartCard(static_cast<int>(std::size(kCases)));
     for (size_t voice = 0; voice < std::size(kCases); ++voice) {
       SelectVoice(static_cast<uint8_t>(voice));
       Write8(0x06, kCases[voice].ramp_rate);
@@ -587,7 +595,7 @@ TEST_F(Gf1Output, OutputDoesNotDependOnHowTimeIsSliced) {
   // A forward loop wraps by its length: 0x0E34 steps 0x71A / 512 samples a frame.
   const uint32_t loop = At(0x400);
   EXPECT_EQ(whole.positions[0], At(0x1000) + (At(0x10) + kFrames * 0x71Au) % loop);
-  EXPECT_EQ(whole.positions[18], whole.positions[0]);
+  EXPECT_EQ(whole.positions.back(), whole.positions[0]) << "the last voice, at no volume";
 }
 
 }  // namespace
