@@ -55,8 +55,8 @@ struct BlockSetup {
 };
 
 // One block of eight frames at position (the first frame's lane 0), the
-// lowest position of its first half (kWindow: of the block) at lowest_20_9;
-// both move on to the next block. kLast: the block may reach past the run, whose extra lanes add
+// lowest position of its first half at lowest_20_9 (kHalves); both move on
+// to the next block. kLast: the block may reach past the run, whose extra lanes add
 // nothing.
 template <bool kSixteenBit, BlockFetch kFetch, bool kRamping, bool kLast>
 __attribute__((target("avx2"), always_inline)) inline void MixBlock(
@@ -71,15 +71,16 @@ __attribute__((target("avx2"), always_inline)) inline void MixBlock(
     static_assert(!kSixteenBit);
     // Every lane's offset from the block's lowest index (lane 0 going up,
     // lane 7 going down), in both halves from the same 16 bytes.
-    const __m256i offsets =
-        _mm256_sub_epi32(index, _mm256_permutevar8x32_epi32(index, setup.lowest_lane));
+    const __m256i lowest = _mm256_permutevar8x32_epi32(index, setup.lowest_lane);
+    const __m256i offsets = _mm256_sub_epi32(index, lowest);
     const __m256i spread =
         _mm256_setr_epi8(-1, 0, -1, 0, -1, 4, -1, 4, -1, 8, -1, 8, -1, 12, -1, 12, -1, 0, -1, 0, -1,
                          4, -1, 4, -1, 8, -1, 8, -1, 12, -1, 12);
     const __m256i picks =
         _mm256_add_epi32(_mm256_shuffle_epi8(offsets, spread), _mm256_set1_epi32(0x01800080));
+    const auto lowest_index = static_cast<uint32_t>(_mm256_cvtsi256_si32(lowest));
     const __m256i bytes = _mm256_broadcastsi128_si256(
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(dram + (lowest_20_9 >> 9))));
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(dram + lowest_index)));
     pairs = _mm256_shuffle_epi8(bytes, picks);
   } else if constexpr (kFetch == BlockFetch::kHalves) {
     const uint32_t low = lowest_20_9 >> 9;
@@ -144,7 +145,7 @@ __attribute__((target("avx2"), always_inline)) inline void MixBlock(
   _mm256_storeu_si256(left_sums, _mm256_add_epi32(_mm256_loadu_si256(left_sums), left));
   _mm256_storeu_si256(right_sums, _mm256_add_epi32(_mm256_loadu_si256(right_sums), right));
   position = _mm256_add_epi32(position, setup.advance);
-  lowest_20_9 += setup.block_advance;
+  if constexpr (kFetch == BlockFetch::kHalves) lowest_20_9 += setup.block_advance;
 }
 
 }  // namespace
@@ -171,9 +172,7 @@ __attribute__((target("avx2"))) void MixBlocks(const uint8_t* dram, uint32_t pos
   setup.block_advance = static_cast<uint32_t>(8 * step);
   __m256i position = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(position_20_9)),
                                       _mm256_mullo_epi32(setup.lanes, _mm256_set1_epi32(step)));
-  const int32_t lowest_frame = kFetch == BlockFetch::kWindow ? 7 : 3;
-  uint32_t lowest_20_9 =
-      step < 0 ? position_20_9 + static_cast<uint32_t>(lowest_frame * step) : position_20_9;
+  uint32_t lowest_20_9 = step < 0 ? position_20_9 + static_cast<uint32_t>(3 * step) : position_20_9;
   // Two whole blocks a turn, then a whole one, then the last one's part.
   size_t frame = 0;
   for (; frame + 16 <= frames; frame += 16) {
