@@ -203,8 +203,12 @@ uint16_t DosServices::Resolve(const DosPathParts& parts, bool allow_new_last,
   for (size_t i = 0; i < parts.components.size(); ++i) {
     const bool last = i + 1 == parts.components.size();
     const std::string& wanted = parts.components[i];
-    const DirectoryTable* table = Table(host);
-    if (table == nullptr) return kDosPathNotFound;
+    // resolved.info is the folder's stat. A name already settled there is
+    // the one its table gives the DOS name first.
+    const std::string upper = DosUpper(wanted);
+    const NamedEntry* settled = SettledDosName(host, resolved.info, upper);
+    const DirectoryTable* table = settled != nullptr ? nullptr : Table(host);
+    if (settled == nullptr && table == nullptr) return kDosPathNotFound;
 
     // A DOS name first, then the host's own (long) name in any case, then the
     // name cut to 8.3 as DOS itself would read it.
@@ -214,12 +218,14 @@ uint16_t DosServices::Resolve(const DosPathParts& parts, bool allow_new_last,
       if (it == names.end()) return std::nullopt;
       return it->second;
     };
-    const std::string upper = DosUpper(wanted);
-    const std::string truncated = DosUpper(TruncateToShortName(wanted));
-    std::optional<size_t> found = lookup(table->by_dos_name, upper);
-    if (!found) found = lookup(table->by_upper_host_name, upper);
-    if (!found && !truncated.empty()) found = lookup(table->by_dos_name, truncated);
-    if (!found) {
+    std::optional<size_t> found;
+    if (table != nullptr) {
+      const std::string truncated = DosUpper(TruncateToShortName(wanted));
+      found = lookup(table->by_dos_name, upper);
+      if (!found) found = lookup(table->by_upper_host_name, upper);
+      if (!found && !truncated.empty()) found = lookup(table->by_dos_name, truncated);
+    }
+    if (settled == nullptr && !found) {
       if (!last) return kDosPathNotFound;
       if (!allow_new_last) return kDosFileNotFound;
       const std::string new_name = TruncateToShortName(wanted);
@@ -233,7 +239,7 @@ uint16_t DosServices::Resolve(const DosPathParts& parts, bool allow_new_last,
       resolved.info = {};
       return kDosOk;
     }
-    const NamedEntry& entry = table->entries[*found];
+    const NamedEntry& entry = settled != nullptr ? *settled : table->entries[*found];
     resolved.host_parent = host;
     host = JoinHost(host, entry.host_name);
     resolved.dos_components.push_back(entry.dos_name);
@@ -279,9 +285,15 @@ std::optional<std::string> DosServices::WinningShortName(const std::string& host
   if (!IsShortName(name) || tables_.contains(host_folder)) return std::nullopt;
   struct stat info {};
   if (stat(host_folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
+  if (const SettledNames* settled = SettledIn(host_folder, info)) {
+    for (const NamedEntry& entry : settled->entries) {
+      if (entry.host_name == name) return entry.dos_name;
+    }
+  }
   const std::string upper = DosUpper(name);
   if (const std::optional<bool> beaten = BeatenByCaseVariant(host_folder, name, upper)) {
     if (*beaten) return std::nullopt;
+    Settle(host_folder, info, name, upper);
     return upper;
   }
   DIR* folder = opendir(host_folder.c_str());
@@ -302,7 +314,40 @@ std::optional<std::string> DosServices::WinningShortName(const std::string& host
   }
   closedir(folder);
   if (!present || beaten) return std::nullopt;
+  Settle(host_folder, info, name, upper);
   return upper;
+}
+
+SettledNames* DosServices::SettledIn(const std::string& host_folder, const struct stat& info) {
+  const auto found = settled_.find(host_folder);
+  if (found == settled_.end()) return nullptr;
+  if (SameTime(found->second.modified, info.st_mtim) && found->second.size_bytes == info.st_size) {
+    return &found->second;
+  }
+  settled_.erase(found);
+  return nullptr;
+}
+
+const NamedEntry* DosServices::SettledDosName(const std::string& host_folder,
+                                              const struct stat& info,
+                                              const std::string& dos_name) {
+  const SettledNames* settled = SettledIn(host_folder, info);
+  if (settled == nullptr) return nullptr;
+  for (const NamedEntry& entry : settled->entries) {
+    if (entry.dos_name == dos_name) return &entry;
+  }
+  return nullptr;
+}
+
+void DosServices::Settle(const std::string& host_folder, const struct stat& info,
+                         const std::string& name, const std::string& dos_name) {
+  SettledNames* settled = SettledIn(host_folder, info);
+  if (settled == nullptr) {
+    settled = &settled_[host_folder];
+    settled->modified = info.st_mtim;
+    settled->size_bytes = info.st_size;
+  }
+  settled->entries.push_back({name, dos_name});
 }
 
 // Whether the name loses its capitals, looked up name by name: true when a

@@ -58,6 +58,14 @@ struct DirectoryTable {
       by_upper_host_name;  // the first of names that meet in capitals
 };
 
+// Short host names of one folder whose DOS names were settled without a
+// table; they stand while the folder is unchanged, as a table does.
+struct SettledNames {
+  struct timespec modified {};
+  off_t size_bytes = 0;
+  std::vector<NamedEntry> entries;
+};
+
 // Conventional memory blocks with an MCB-like arena: each block has one
 // header paragraph in front of the segment handed out.
 class DosMemoryArena {
@@ -127,7 +135,10 @@ class DosServices {
                                               const std::string& name);
   std::optional<bool> BeatenByCaseVariant(const std::string& host_folder, const std::string& name,
                                           const std::string& upper);
-  void ForgetTable(const std::string& host_folder) { tables_.erase(host_folder); }
+  void ForgetTable(const std::string& host_folder) {
+    tables_.erase(host_folder);
+    settled_.erase(host_folder);
+  }
 
   // --- files ------------------------------------------------------------------
   struct OpenFile {
@@ -161,6 +172,12 @@ class DosServices {
   void SetUpEnvironment();
   void SetUpProgramPath();
   void SetUpCountry();
+  // The names settled in the folder (info: its stat now), if it has not changed since.
+  SettledNames* SettledIn(const std::string& host_folder, const struct stat& info);
+  const NamedEntry* SettledDosName(const std::string& host_folder, const struct stat& info,
+                                   const std::string& dos_name);
+  void Settle(const std::string& host_folder, const struct stat& info, const std::string& name,
+              const std::string& dos_name);
 
   MachineSettings settings_;
 
@@ -170,6 +187,7 @@ class DosServices {
   std::unordered_map<std::string, DirectoryTable> tables_;
   std::unordered_map<std::string, std::vector<NamedEntry>>
       given_names_;  // aliases handed out, per folder
+  std::unordered_map<std::string, SettledNames> settled_;
 
   std::array<OpenFile, kHandleCount> files_{};
 

@@ -2,6 +2,7 @@
 // half of them with long host names), as the file selector does.
 #include <benchmark/benchmark.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,26 @@ void BM_StartDos(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StartDos)->Unit(benchmark::kMillisecond);
+
+// What a renderer pays to open a module it is given by its host path: DOS
+// started, the path turned into a DOS path and that path opened, through a
+// few folders of a few dozen names each.
+void BM_OpenByHostPath(benchmark::State& state) {
+  DosTestTree tree;
+  for (int i = 0; i < 30; ++i) {
+    tree.Folder("folder" + std::to_string(i));
+    tree.Write("shared/Modules/file " + std::to_string(i) + ".txt", "x");
+    tree.Write("shared/Modules/Tracker Songs/song" + std::to_string(i) + ".mod", "x");
+  }
+  const std::string host = tree.Host("shared/Modules/Tracker Songs/song7.mod");
+  for (auto _ : state) {
+    const std::optional<std::string> dos = tree.Start().HostToDosPath(host);
+    uint16_t handle = 0;
+    if (dos && DosOpen(*dos, kDosReadOnly, handle) == kDosOk) DosClose(handle);
+    benchmark::DoNotOptimize(handle);
+  }
+}
+BENCHMARK(BM_OpenByHostPath)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
