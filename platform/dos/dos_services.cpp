@@ -59,7 +59,6 @@ DosServices::DosServices(const MachineSettings& settings)
                                        settings.xms_handles)) {
   SetUpDrives();
   SetUpCurrentDirectory();
-  SetUpProgramPath();
   SetUpEnvironment();
   SetUpCountry();
   LiveServices().push_back(this);
@@ -490,6 +489,11 @@ void DosServices::EndSearch(uint32_t id) {
 }
 
 // --- program and environment -------------------------------------------------------------
+
+const std::string& DosServices::program_path() {
+  if (!program_path_) SetUpProgramPath();
+  return *program_path_;
+}
 
 void DosServices::SetUpProgramPath() {
   std::string host = settings_.program_path;

@@ -158,7 +158,8 @@ class DosServices {
 
   // --- environment and program ------------------------------------------------------
   const std::vector<std::string>& environment() const { return environment_; }
-  const std::string& program_path() const { return program_path_; }
+  // Found on the host the first time it is asked for; most runs never ask.
+  const std::string& program_path();
   const std::vector<std::string>& command_line() const { return settings_.program_arguments; }
   const MachineSettings& settings() const { return settings_; }
   DosCountryInfo country() const { return country_; }
@@ -196,7 +197,7 @@ class DosServices {
   uint32_t next_search_id_ = 1;
 
   std::vector<std::string> environment_;
-  std::string program_path_;
+  std::optional<std::string> program_path_;
   DosCountryInfo country_;
   DosMemoryArena memory_;
   std::unique_ptr<XmsDriver> xms_;
