@@ -156,7 +156,7 @@ uint8_t LoadModPatterns(ModuleReader& reader, Song& song) {
         const uint8_t* line_cells = cells + line * song.declared_channels * 4;
         for (int channel = 0; channel < converted_channels; ++channel)
           row[channel] = ConvertModCell(line_cells + channel * 4);
-        if (!song.PackRow(row)) return kLoadOutOfMemory;
+        if (!song.PackRow(row, converted_channels)) return kLoadOutOfMemory;
       }
     }
   }
