@@ -552,19 +552,17 @@ void DosServices::SetUpEnvironment() {
     set("ULTRASND", text);
   }
 
+  // COMSPEC and TEMP name host files as DOS paths, found when first asked
+  // for (SettleHostPaths); until then each is its name with an empty value,
+  // which no other entry can be: an empty setting removes its name.
   const char* shell = std::getenv("SHELL");
-  std::optional<std::string> comspec =
-      HostToDosPath(shell != nullptr && *shell != '\0' ? shell : "/bin/sh");
-  if (!comspec) comspec = HostToDosPath("/bin/sh");
-  set("COMSPEC", comspec.value_or("C:\\COMMAND.COM"));
-
-  // TEMP as a DOS path; a host folder off every drive falls back to the root of C:.
+  shell_host_path_ = shell != nullptr && *shell != '\0' ? shell : "/bin/sh";
+  set("COMSPEC", "");
   const char* temp = std::getenv("TMPDIR");
   if (temp == nullptr || *temp == '\0') temp = std::getenv("TEMP");
-  if (temp == nullptr || *temp == '\0') temp = "/tmp";
-  std::optional<std::string> dos_temp = HostToDosPath(temp);
-  if (!dos_temp) dos_temp = HostToDosPath("/tmp");
-  set("TEMP", dos_temp.value_or("C:\\"));
+  temp_host_path_ = temp != nullptr && *temp != '\0' ? temp : "/tmp";
+  set("TEMP", "");
+  host_paths_pending_ = true;
 
   for (const auto& [name, value] : settings_.environment) {
     const std::string dos_name = DosUpper(name);
@@ -573,6 +571,37 @@ void DosServices::SetUpEnvironment() {
                     [&](const std::string& entry) { return entry.rfind(dos_name + "=", 0) == 0; });
     } else {
       set(dos_name, value);
+    }
+  }
+}
+
+const std::vector<std::string>& DosServices::environment() {
+  SettleHostPaths();
+  return environment_;
+}
+
+std::optional<std::string> DosServices::EnvironmentValue(std::string_view name) {
+  const std::string wanted = DosUpper(name) + "=";
+  if (wanted == "COMSPEC=" || wanted == "TEMP=") SettleHostPaths();
+  for (const std::string& entry : environment_) {
+    if (entry.compare(0, wanted.size(), wanted) == 0) return entry.substr(wanted.size());
+  }
+  return std::nullopt;
+}
+
+void DosServices::SettleHostPaths() {
+  if (!host_paths_pending_) return;
+  host_paths_pending_ = false;
+  for (std::string& entry : environment_) {
+    if (entry == "COMSPEC=") {
+      std::optional<std::string> comspec = HostToDosPath(shell_host_path_);
+      if (!comspec) comspec = HostToDosPath("/bin/sh");
+      entry += comspec.value_or("C:\\COMMAND.COM");
+    } else if (entry == "TEMP=") {
+      // A host folder off every drive falls back to the root of C:.
+      std::optional<std::string> temp = HostToDosPath(temp_host_path_);
+      if (!temp) temp = HostToDosPath("/tmp");
+      entry += temp.value_or("C:\\");
     }
   }
 }

@@ -157,7 +157,10 @@ class DosServices {
   void EndSearch(uint32_t id);
 
   // --- environment and program ------------------------------------------------------
-  const std::vector<std::string>& environment() const { return environment_; }
+  // COMSPEC and TEMP are found on the host the first time they are asked
+  // for, by name or with the whole environment; most runs never ask.
+  const std::vector<std::string>& environment();
+  std::optional<std::string> EnvironmentValue(std::string_view name);
   // Found on the host the first time it is asked for; most runs never ask.
   const std::string& program_path();
   const std::vector<std::string>& command_line() const { return settings_.program_arguments; }
@@ -173,6 +176,7 @@ class DosServices {
   void SetUpEnvironment();
   void SetUpProgramPath();
   void SetUpCountry();
+  void SettleHostPaths();
   // The names settled in the folder (info: its stat now), if it has not changed since.
   SettledNames* SettledIn(const std::string& host_folder, const struct stat& info);
   const NamedEntry* SettledDosName(const std::string& host_folder, const struct stat& info,
@@ -197,6 +201,9 @@ class DosServices {
   uint32_t next_search_id_ = 1;
 
   std::vector<std::string> environment_;
+  std::string shell_host_path_;  // COMSPEC's and TEMP's host paths, as named at the start
+  std::string temp_host_path_;
+  bool host_paths_pending_ = false;
   std::optional<std::string> program_path_;
   DosCountryInfo country_;
   DosMemoryArena memory_;

@@ -75,14 +75,15 @@ void BM_NameTheFolderAfresh(benchmark::State& state) {
 }
 BENCHMARK(BM_NameTheFolderAfresh)->Unit(benchmark::kMillisecond);
 
-// What a machine start pays with the program path asked for: drives, the
-// current directory, COMSPEC, TEMP and the program path found on the host
-// root as drive C:.
+// What a machine start pays with the program path and the environment asked
+// for: drives, the current directory, the program path, COMSPEC and TEMP
+// found on the host root as drive C:.
 void BM_StartDos(benchmark::State& state) {
   const pc::MachineSettings settings;
   for (auto _ : state) {
     pc::DosServices dos(settings);
     benchmark::DoNotOptimize(dos.program_path());
+    benchmark::DoNotOptimize(dos.environment());
   }
 }
 BENCHMARK(BM_StartDos)->Unit(benchmark::kMillisecond);
