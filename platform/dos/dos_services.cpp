@@ -96,14 +96,21 @@ void DosServices::SetUpDrives() {
 void DosServices::SetUpCurrentDirectory() {
   current_drive_ = 2;
   char buffer[PATH_MAX];
-  if (getcwd(buffer, sizeof buffer) == nullptr) return;
-  const std::optional<DosPathParts> parts = HostToDosParts(buffer);
+  if (getcwd(buffer, sizeof buffer) != nullptr) start_folder_ = buffer;
+}
+
+void DosServices::SettleStartDirectory() {
+  if (!start_folder_) return;
+  const std::string folder = std::move(*start_folder_);
+  start_folder_.reset();
+  const std::optional<DosPathParts> parts = HostToDosParts(folder);
   if (!parts) return;
   current_drive_ = parts->drive;
   current_dirs_[parts->drive] = parts->components;
 }
 
-std::optional<uint8_t> DosServices::DriveFromNumber(uint8_t number) const {
+std::optional<uint8_t> DosServices::DriveFromNumber(uint8_t number) {
+  if (number == 0) SettleStartDirectory();
   const uint8_t drive = number == 0 ? current_drive_ : static_cast<uint8_t>(number - 1);
   if (!DriveExists(drive)) return std::nullopt;
   return drive;
@@ -120,10 +127,15 @@ std::string DosServices::FormatDosPath(uint8_t drive, const std::vector<std::str
   return path;
 }
 
-uint16_t DosServices::ParsePath(std::string_view path, DosPathParts& parts) const {
+uint16_t DosServices::ParsePath(std::string_view path, DosPathParts& parts) {
+  const bool has_drive = path.size() >= 2 && path[1] == ':';
+  const std::string_view rest = has_drive ? path.substr(2) : path;
+  if (!has_drive || rest.empty() || (rest.front() != '\\' && rest.front() != '/')) {
+    SettleStartDirectory();
+  }
   parts = {};
   parts.drive = current_drive_;
-  if (path.size() >= 2 && path[1] == ':') {
+  if (has_drive) {
     const char letter = path[0];
     const char upper =
         static_cast<char>(letter >= 'a' && letter <= 'z' ? letter - 'a' + 'A' : letter);

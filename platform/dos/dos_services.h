@@ -104,18 +104,29 @@ class DosServices {
     return drive < kDosDriveCount && !drive_roots_[drive].empty();
   }
   const std::string& DriveRoot(uint8_t drive) const { return drive_roots_[drive]; }
-  uint8_t current_drive() const { return current_drive_; }
-  void set_current_drive(uint8_t drive) { current_drive_ = drive; }
-  const std::vector<std::string>& CurrentDirectory(uint8_t drive) const {
+  // The current drive and directories start at the host's working folder,
+  // named as a DOS path the first time either is needed: a run that only
+  // names absolute paths with their drives never needs them.
+  uint8_t current_drive() {
+    SettleStartDirectory();
+    return current_drive_;
+  }
+  void set_current_drive(uint8_t drive) {
+    SettleStartDirectory();
+    current_drive_ = drive;
+  }
+  const std::vector<std::string>& CurrentDirectory(uint8_t drive) {
+    SettleStartDirectory();
     return current_dirs_[drive];
   }
   void SetCurrentDirectory(uint8_t drive, std::vector<std::string> components) {
+    SettleStartDirectory();
     current_dirs_[drive] = std::move(components);
   }
   // Drive numbers as functions 44xxh and 36h take them: 0 the current drive, 1 = A:.
-  std::optional<uint8_t> DriveFromNumber(uint8_t number) const;
+  std::optional<uint8_t> DriveFromNumber(uint8_t number);
 
-  uint16_t ParsePath(std::string_view path, DosPathParts& parts) const;
+  uint16_t ParsePath(std::string_view path, DosPathParts& parts);
   // Finds every component on the host. With allow_new_last, a last component
   // that does not exist is fine (exists false); its name is then the short
   // form DOS would create.
@@ -173,6 +184,7 @@ class DosServices {
  private:
   void SetUpDrives();
   void SetUpCurrentDirectory();
+  void SettleStartDirectory();
   void SetUpEnvironment();
   void SetUpProgramPath();
   void SetUpCountry();
@@ -189,6 +201,7 @@ class DosServices {
   std::array<std::string, kDosDriveCount> drive_roots_;  // real host folders; empty: no drive
   std::array<std::vector<std::string>, kDosDriveCount> current_dirs_;
   uint8_t current_drive_ = 2;
+  std::optional<std::string> start_folder_;  // the host's working folder until it is named
   std::unordered_map<std::string, DirectoryTable> tables_;
   std::unordered_map<std::string, std::vector<NamedEntry>>
       given_names_;  // aliases handed out, per folder

@@ -520,6 +520,17 @@ TEST(DosFiles, CurrentDirectoryStartsAtTheHostFolder) {
   ASSERT_EQ(DosGetCurrentDirectory(0, current), kDosOk);
   EXPECT_EQ(current, "WORKFO~6\\SUB");
   EXPECT_EQ(DosGetCurrentDrive(), 2);
+
+  // A drive chosen before anything asked where DOS started keeps both.
+  tree.Folder("other");
+  tree.settings().drives['D'] = tree.Host("other");
+  std::filesystem::current_path(tree.Host("Work Folder/sub"));
+  tree.Start();
+  std::filesystem::current_path(before);
+  DosSetCurrentDrive(3);
+  EXPECT_EQ(DosGetCurrentDrive(), 3);
+  ASSERT_EQ(DosGetCurrentDirectory(3, current), kDosOk);
+  EXPECT_EQ(current, "WORKFO~6\\SUB");
 }
 
 }  // namespace
