@@ -29,6 +29,34 @@ constexpr std::array<uint16_t, 48> kProTrackerPeriods = {
     214, 202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113,  //
     107, 101, 95,  90,  85,  80,  75,  71,  67,  63,  60,  56};
 
+// The note a period stands for: a period below octave 1 halved into range an
+// octave at a time, then the first ProTracker period at or below it.
+constexpr uint8_t NoteOfPeriod(uint16_t period) {
+  if (period == 0) return kNoteNone;
+  int octave_down = 0;
+  while (period >= 907) {
+    period /= 2;
+    ++octave_down;
+  }
+  uint8_t note = 0x70;
+  for (size_t k = 0; k < kProTrackerPeriods.size(); ++k) {
+    if (period >= kProTrackerPeriods[k]) {
+      note = static_cast<uint8_t>(0x30 + (k / 12) * 0x10 + k % 12);
+      break;
+    }
+  }
+  return static_cast<uint8_t>(note - 0x10 * octave_down);
+}
+
+// Every period a cell's 12 bits can hold, worked out once.
+constexpr std::array<uint8_t, 4096> kNoteOfPeriod = [] {
+  std::array<uint8_t, 4096> notes{};
+  for (size_t period = 0; period < notes.size(); ++period) {
+    notes[period] = NoteOfPeriod(static_cast<uint16_t>(period));
+  }
+  return notes;
+}();
+
 void ConvertModEffect(uint8_t effect, uint8_t parameter, Cell& cell) {
   const uint8_t x = parameter >> 4;
   const uint8_t y = parameter & 0x0F;
@@ -156,7 +184,7 @@ uint8_t LoadModPatterns(ModuleReader& reader, Song& song) {
         const uint8_t* line_cells = cells + line * song.declared_channels * 4;
         for (int channel = 0; channel < converted_channels; ++channel)
           row[channel] = ConvertModCell(line_cells + channel * 4);
-        if (!song.PackRow(row)) return kLoadOutOfMemory;
+        if (!song.PackRow(row, converted_channels)) return kLoadOutOfMemory;
       }
     }
   }
@@ -183,20 +211,7 @@ uint16_t ModSignatureChannels(const uint8_t* signature) {
 }
 
 uint8_t ModPeriodToNote(uint16_t period) {
-  if (period == 0) return kNoteNone;
-  int octave_down = 0;
-  while (period >= 907) {
-    period /= 2;
-    ++octave_down;
-  }
-  uint8_t note = 0x70;
-  for (size_t k = 0; k < kProTrackerPeriods.size(); ++k) {
-    if (period >= kProTrackerPeriods[k]) {
-      note = static_cast<uint8_t>(0x30 + (k / 12) * 0x10 + k % 12);
-      break;
-    }
-  }
-  return static_cast<uint8_t>(note - 0x10 * octave_down);
+  return period < kNoteOfPeriod.size() ? kNoteOfPeriod[period] : NoteOfPeriod(period);
 }
 
 Cell ConvertModCell(const uint8_t* bytes) {

@@ -70,7 +70,7 @@ uint8_t ConvertPattern(const uint8_t* data, uint32_t bytes, int rows, Song& song
       if (channel < kMaxChannels)
         row[channel] = ConvertXmCell(fields[0], fields[1], fields[2], fields[3], fields[4]);
     }
-    if (!song.PackRow(row)) return kLoadOutOfMemory;
+    if (!song.PackRow(row, song.declared_channels)) return kLoadOutOfMemory;
   }
   return kLoadOk;
 }

@@ -71,7 +71,7 @@ void Song::SetPatternEmpty(int pattern) {
   pattern_start[pattern] = nullptr;
 }
 
-bool Song::PackRow(Row& cells) {
+bool Song::PackRow(Row& cells, int channels) {
   // Worst case: 32 entries of head, note, instrument, effect, parameter, volume.
   constexpr size_t kMaxRowBytes = kMaxChannels * 6 + 1;
   if (pattern_memory_.size() + kMaxRowBytes > kPatternMemoryBytes) {
@@ -79,7 +79,7 @@ bool Song::PackRow(Row& cells) {
     return false;
   }
   const size_t row_start = pattern_memory_.size();
-  for (int channel = 0; channel < kMaxChannels; ++channel) {
+  for (int channel = 0; channel < std::min(channels, kMaxChannels); ++channel) {
     Cell& cell = cells[channel];
     uint8_t head = 0;
     if (cell.note != kNoteNone || cell.instrument != kInstrumentNone) head |= kHeadNote;

@@ -446,7 +446,9 @@ class Song : public SongHeader {
   // Packs one row of 32 cells onto the end of the pattern memory, raising
   // used_channels and pattern_bytes, and resets the cells to empty. Returns
   // false when the pattern memory bound would be passed (load result 3).
-  bool PackRow(Row& cells);
+  // The cells from `channels` on are empty already (a loader that fills
+  // fewer channels says so and saves looking at the rest).
+  bool PackRow(Row& cells, int channels = kMaxChannels);
   // Starts pattern `pattern` at the current end of the pattern memory.
   // Returns false when the pattern memory is full.
   bool BeginPattern(int pattern);

@@ -127,11 +127,7 @@ using pc::DosServices;
 
 std::optional<std::string> DosGetEnvironment(std::string_view name) {
   pc::DosYield();
-  const std::string wanted = pc::DosUpper(name) + "=";
-  for (const std::string& entry : DosServices::Current().environment()) {
-    if (entry.compare(0, wanted.size(), wanted) == 0) return entry.substr(wanted.size());
-  }
-  return std::nullopt;
+  return DosServices::Current().EnvironmentValue(name);
 }
 
 std::vector<std::string> DosEnvironmentStrings() {

@@ -59,7 +59,6 @@ DosServices::DosServices(const MachineSettings& settings)
                                        settings.xms_handles)) {
   SetUpDrives();
   SetUpCurrentDirectory();
-  SetUpProgramPath();
   SetUpEnvironment();
   SetUpCountry();
   LiveServices().push_back(this);
@@ -97,14 +96,21 @@ void DosServices::SetUpDrives() {
 void DosServices::SetUpCurrentDirectory() {
   current_drive_ = 2;
   char buffer[PATH_MAX];
-  if (getcwd(buffer, sizeof buffer) == nullptr) return;
-  const std::optional<DosPathParts> parts = HostToDosParts(buffer);
+  if (getcwd(buffer, sizeof buffer) != nullptr) start_folder_ = buffer;
+}
+
+void DosServices::SettleStartDirectory() {
+  if (!start_folder_) return;
+  const std::string folder = std::move(*start_folder_);
+  start_folder_.reset();
+  const std::optional<DosPathParts> parts = HostToDosParts(folder);
   if (!parts) return;
   current_drive_ = parts->drive;
   current_dirs_[parts->drive] = parts->components;
 }
 
-std::optional<uint8_t> DosServices::DriveFromNumber(uint8_t number) const {
+std::optional<uint8_t> DosServices::DriveFromNumber(uint8_t number) {
+  if (number == 0) SettleStartDirectory();
   const uint8_t drive = number == 0 ? current_drive_ : static_cast<uint8_t>(number - 1);
   if (!DriveExists(drive)) return std::nullopt;
   return drive;
@@ -121,10 +127,15 @@ std::string DosServices::FormatDosPath(uint8_t drive, const std::vector<std::str
   return path;
 }
 
-uint16_t DosServices::ParsePath(std::string_view path, DosPathParts& parts) const {
+uint16_t DosServices::ParsePath(std::string_view path, DosPathParts& parts) {
+  const bool has_drive = path.size() >= 2 && path[1] == ':';
+  const std::string_view rest = has_drive ? path.substr(2) : path;
+  if (!has_drive || rest.empty() || (rest.front() != '\\' && rest.front() != '/')) {
+    SettleStartDirectory();
+  }
   parts = {};
   parts.drive = current_drive_;
-  if (path.size() >= 2 && path[1] == ':') {
+  if (has_drive) {
     const char letter = path[0];
     const char upper =
         static_cast<char>(letter >= 'a' && letter <= 'z' ? letter - 'a' + 'A' : letter);
@@ -203,8 +214,12 @@ uint16_t DosServices::Resolve(const DosPathParts& parts, bool allow_new_last,
   for (size_t i = 0; i < parts.components.size(); ++i) {
     const bool last = i + 1 == parts.components.size();
     const std::string& wanted = parts.components[i];
-    const DirectoryTable* table = Table(host);
-    if (table == nullptr) return kDosPathNotFound;
+    // resolved.info is the folder's stat. A name already settled there is
+    // the one its table gives the DOS name first.
+    const std::string upper = DosUpper(wanted);
+    const NamedEntry* settled = SettledDosName(host, resolved.info, upper);
+    const DirectoryTable* table = settled != nullptr ? nullptr : Table(host);
+    if (settled == nullptr && table == nullptr) return kDosPathNotFound;
 
     // A DOS name first, then the host's own (long) name in any case, then the
     // name cut to 8.3 as DOS itself would read it.
@@ -214,12 +229,14 @@ uint16_t DosServices::Resolve(const DosPathParts& parts, bool allow_new_last,
       if (it == names.end()) return std::nullopt;
       return it->second;
     };
-    const std::string upper = DosUpper(wanted);
-    const std::string truncated = DosUpper(TruncateToShortName(wanted));
-    std::optional<size_t> found = lookup(table->by_dos_name, upper);
-    if (!found) found = lookup(table->by_upper_host_name, upper);
-    if (!found && !truncated.empty()) found = lookup(table->by_dos_name, truncated);
-    if (!found) {
+    std::optional<size_t> found;
+    if (table != nullptr) {
+      const std::string truncated = DosUpper(TruncateToShortName(wanted));
+      found = lookup(table->by_dos_name, upper);
+      if (!found) found = lookup(table->by_upper_host_name, upper);
+      if (!found && !truncated.empty()) found = lookup(table->by_dos_name, truncated);
+    }
+    if (settled == nullptr && !found) {
       if (!last) return kDosPathNotFound;
       if (!allow_new_last) return kDosFileNotFound;
       const std::string new_name = TruncateToShortName(wanted);
@@ -233,7 +250,7 @@ uint16_t DosServices::Resolve(const DosPathParts& parts, bool allow_new_last,
       resolved.info = {};
       return kDosOk;
     }
-    const NamedEntry& entry = table->entries[*found];
+    const NamedEntry& entry = settled != nullptr ? *settled : table->entries[*found];
     resolved.host_parent = host;
     host = JoinHost(host, entry.host_name);
     resolved.dos_components.push_back(entry.dos_name);
@@ -279,9 +296,15 @@ std::optional<std::string> DosServices::WinningShortName(const std::string& host
   if (!IsShortName(name) || tables_.contains(host_folder)) return std::nullopt;
   struct stat info {};
   if (stat(host_folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
+  if (const SettledNames* settled = SettledIn(host_folder, info)) {
+    for (const NamedEntry& entry : settled->entries) {
+      if (entry.host_name == name) return entry.dos_name;
+    }
+  }
   const std::string upper = DosUpper(name);
   if (const std::optional<bool> beaten = BeatenByCaseVariant(host_folder, name, upper)) {
     if (*beaten) return std::nullopt;
+    Settle(host_folder, info, name, upper);
     return upper;
   }
   DIR* folder = opendir(host_folder.c_str());
@@ -302,7 +325,40 @@ std::optional<std::string> DosServices::WinningShortName(const std::string& host
   }
   closedir(folder);
   if (!present || beaten) return std::nullopt;
+  Settle(host_folder, info, name, upper);
   return upper;
+}
+
+SettledNames* DosServices::SettledIn(const std::string& host_folder, const struct stat& info) {
+  const auto found = settled_.find(host_folder);
+  if (found == settled_.end()) return nullptr;
+  if (SameTime(found->second.modified, info.st_mtim) && found->second.size_bytes == info.st_size) {
+    return &found->second;
+  }
+  settled_.erase(found);
+  return nullptr;
+}
+
+const NamedEntry* DosServices::SettledDosName(const std::string& host_folder,
+                                              const struct stat& info,
+                                              const std::string& dos_name) {
+  const SettledNames* settled = SettledIn(host_folder, info);
+  if (settled == nullptr) return nullptr;
+  for (const NamedEntry& entry : settled->entries) {
+    if (entry.dos_name == dos_name) return &entry;
+  }
+  return nullptr;
+}
+
+void DosServices::Settle(const std::string& host_folder, const struct stat& info,
+                         const std::string& name, const std::string& dos_name) {
+  SettledNames* settled = SettledIn(host_folder, info);
+  if (settled == nullptr) {
+    settled = &settled_[host_folder];
+    settled->modified = info.st_mtim;
+    settled->size_bytes = info.st_size;
+  }
+  settled->entries.push_back({name, dos_name});
 }
 
 // Whether the name loses its capitals, looked up name by name: true when a
@@ -446,6 +502,11 @@ void DosServices::EndSearch(uint32_t id) {
 
 // --- program and environment -------------------------------------------------------------
 
+const std::string& DosServices::program_path() {
+  if (!program_path_) SetUpProgramPath();
+  return *program_path_;
+}
+
 void DosServices::SetUpProgramPath() {
   std::string host = settings_.program_path;
   if (host.empty()) {
@@ -503,19 +564,17 @@ void DosServices::SetUpEnvironment() {
     set("ULTRASND", text);
   }
 
+  // COMSPEC and TEMP name host files as DOS paths, found when first asked
+  // for (SettleHostPaths); until then each is its name with an empty value,
+  // which no other entry can be: an empty setting removes its name.
   const char* shell = std::getenv("SHELL");
-  std::optional<std::string> comspec =
-      HostToDosPath(shell != nullptr && *shell != '\0' ? shell : "/bin/sh");
-  if (!comspec) comspec = HostToDosPath("/bin/sh");
-  set("COMSPEC", comspec.value_or("C:\\COMMAND.COM"));
-
-  // TEMP as a DOS path; a host folder off every drive falls back to the root of C:.
+  shell_host_path_ = shell != nullptr && *shell != '\0' ? shell : "/bin/sh";
+  set("COMSPEC", "");
   const char* temp = std::getenv("TMPDIR");
   if (temp == nullptr || *temp == '\0') temp = std::getenv("TEMP");
-  if (temp == nullptr || *temp == '\0') temp = "/tmp";
-  std::optional<std::string> dos_temp = HostToDosPath(temp);
-  if (!dos_temp) dos_temp = HostToDosPath("/tmp");
-  set("TEMP", dos_temp.value_or("C:\\"));
+  temp_host_path_ = temp != nullptr && *temp != '\0' ? temp : "/tmp";
+  set("TEMP", "");
+  host_paths_pending_ = true;
 
   for (const auto& [name, value] : settings_.environment) {
     const std::string dos_name = DosUpper(name);
@@ -524,6 +583,37 @@ void DosServices::SetUpEnvironment() {
                     [&](const std::string& entry) { return entry.rfind(dos_name + "=", 0) == 0; });
     } else {
       set(dos_name, value);
+    }
+  }
+}
+
+const std::vector<std::string>& DosServices::environment() {
+  SettleHostPaths();
+  return environment_;
+}
+
+std::optional<std::string> DosServices::EnvironmentValue(std::string_view name) {
+  const std::string wanted = DosUpper(name) + "=";
+  if (wanted == "COMSPEC=" || wanted == "TEMP=") SettleHostPaths();
+  for (const std::string& entry : environment_) {
+    if (entry.compare(0, wanted.size(), wanted) == 0) return entry.substr(wanted.size());
+  }
+  return std::nullopt;
+}
+
+void DosServices::SettleHostPaths() {
+  if (!host_paths_pending_) return;
+  host_paths_pending_ = false;
+  for (std::string& entry : environment_) {
+    if (entry == "COMSPEC=") {
+      std::optional<std::string> comspec = HostToDosPath(shell_host_path_);
+      if (!comspec) comspec = HostToDosPath("/bin/sh");
+      entry += comspec.value_or("C:\\COMMAND.COM");
+    } else if (entry == "TEMP=") {
+      // A host folder off every drive falls back to the root of C:.
+      std::optional<std::string> temp = HostToDosPath(temp_host_path_);
+      if (!temp) temp = HostToDosPath("/tmp");
+      entry += temp.value_or("C:\\");
     }
   }
 }

@@ -58,6 +58,14 @@ struct DirectoryTable {
       by_upper_host_name;  // the first of names that meet in capitals
 };
 
+// Short host names of one folder whose DOS names were settled without a
+// table; they stand while the folder is unchanged, as a table does.
+struct SettledNames {
+  struct timespec modified {};
+  off_t size_bytes = 0;
+  std::vector<NamedEntry> entries;
+};
+
 // Conventional memory blocks with an MCB-like arena: each block has one
 // header paragraph in front of the segment handed out.
 class DosMemoryArena {
@@ -96,18 +104,29 @@ class DosServices {
     return drive < kDosDriveCount && !drive_roots_[drive].empty();
   }
   const std::string& DriveRoot(uint8_t drive) const { return drive_roots_[drive]; }
-  uint8_t current_drive() const { return current_drive_; }
-  void set_current_drive(uint8_t drive) { current_drive_ = drive; }
-  const std::vector<std::string>& CurrentDirectory(uint8_t drive) const {
+  // The current drive and directories start at the host's working folder,
+  // named as a DOS path the first time either is needed: a run that only
+  // names absolute paths with their drives never needs them.
+  uint8_t current_drive() {
+    SettleStartDirectory();
+    return current_drive_;
+  }
+  void set_current_drive(uint8_t drive) {
+    SettleStartDirectory();
+    current_drive_ = drive;
+  }
+  const std::vector<std::string>& CurrentDirectory(uint8_t drive) {
+    SettleStartDirectory();
     return current_dirs_[drive];
   }
   void SetCurrentDirectory(uint8_t drive, std::vector<std::string> components) {
+    SettleStartDirectory();
     current_dirs_[drive] = std::move(components);
   }
   // Drive numbers as functions 44xxh and 36h take them: 0 the current drive, 1 = A:.
-  std::optional<uint8_t> DriveFromNumber(uint8_t number) const;
+  std::optional<uint8_t> DriveFromNumber(uint8_t number);
 
-  uint16_t ParsePath(std::string_view path, DosPathParts& parts) const;
+  uint16_t ParsePath(std::string_view path, DosPathParts& parts);
   // Finds every component on the host. With allow_new_last, a last component
   // that does not exist is fine (exists false); its name is then the short
   // form DOS would create.
@@ -127,7 +146,10 @@ class DosServices {
                                               const std::string& name);
   std::optional<bool> BeatenByCaseVariant(const std::string& host_folder, const std::string& name,
                                           const std::string& upper);
-  void ForgetTable(const std::string& host_folder) { tables_.erase(host_folder); }
+  void ForgetTable(const std::string& host_folder) {
+    tables_.erase(host_folder);
+    settled_.erase(host_folder);
+  }
 
   // --- files ------------------------------------------------------------------
   struct OpenFile {
@@ -146,8 +168,12 @@ class DosServices {
   void EndSearch(uint32_t id);
 
   // --- environment and program ------------------------------------------------------
-  const std::vector<std::string>& environment() const { return environment_; }
-  const std::string& program_path() const { return program_path_; }
+  // COMSPEC and TEMP are found on the host the first time they are asked
+  // for, by name or with the whole environment; most runs never ask.
+  const std::vector<std::string>& environment();
+  std::optional<std::string> EnvironmentValue(std::string_view name);
+  // Found on the host the first time it is asked for; most runs never ask.
+  const std::string& program_path();
   const std::vector<std::string>& command_line() const { return settings_.program_arguments; }
   const MachineSettings& settings() const { return settings_; }
   DosCountryInfo country() const { return country_; }
@@ -158,18 +184,28 @@ class DosServices {
  private:
   void SetUpDrives();
   void SetUpCurrentDirectory();
+  void SettleStartDirectory();
   void SetUpEnvironment();
   void SetUpProgramPath();
   void SetUpCountry();
+  void SettleHostPaths();
+  // The names settled in the folder (info: its stat now), if it has not changed since.
+  SettledNames* SettledIn(const std::string& host_folder, const struct stat& info);
+  const NamedEntry* SettledDosName(const std::string& host_folder, const struct stat& info,
+                                   const std::string& dos_name);
+  void Settle(const std::string& host_folder, const struct stat& info, const std::string& name,
+              const std::string& dos_name);
 
   MachineSettings settings_;
 
   std::array<std::string, kDosDriveCount> drive_roots_;  // real host folders; empty: no drive
   std::array<std::vector<std::string>, kDosDriveCount> current_dirs_;
   uint8_t current_drive_ = 2;
+  std::optional<std::string> start_folder_;  // the host's working folder until it is named
   std::unordered_map<std::string, DirectoryTable> tables_;
   std::unordered_map<std::string, std::vector<NamedEntry>>
       given_names_;  // aliases handed out, per folder
+  std::unordered_map<std::string, SettledNames> settled_;
 
   std::array<OpenFile, kHandleCount> files_{};
 
@@ -178,7 +214,10 @@ class DosServices {
   uint32_t next_search_id_ = 1;
 
   std::vector<std::string> environment_;
-  std::string program_path_;
+  std::string shell_host_path_;  // COMSPEC's and TEMP's host paths, as named at the start
+  std::string temp_host_path_;
+  bool host_paths_pending_ = false;
+  std::optional<std::string> program_path_;
   DosCountryInfo country_;
   DosMemoryArena memory_;
   std::unique_ptr<XmsDriver> xms_;

@@ -3,6 +3,8 @@
 // channel is ready, so it is complete before the program can poll for it; the
 // 8237's count decides its length, and its terminal count ends it.
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <span>
 
 #include "platform/board/dma.h"
@@ -17,17 +19,22 @@ namespace {
 constexpr std::array<int, 8> kChannelOfCode = {-1, 1, 3, 5, 6, 7, -1, -1};
 
 // Copies count bytes, flipping bits of the first byte and every second one
-// after it by first_flip and of the others by second_flip; one flip for all
-// (8-bit data) is a plain loop the compiler vectorises.
+// after it by first_flip and of the others by second_flip. Eight bytes go at
+// a time: an even count of bytes keeps the pattern in step.
 void CopyFlipped(const uint8_t* from, uint8_t* to, size_t count, uint8_t first_flip,
                  uint8_t second_flip) {
-  if (first_flip == second_flip) {
-    for (size_t index = 0; index < count; ++index) to[index] = from[index] ^ first_flip;
-    return;
+  const std::array<uint8_t, 8> pattern_bytes = {first_flip, second_flip, first_flip, second_flip,
+                                                first_flip, second_flip, first_flip, second_flip};
+  uint64_t pattern = 0;
+  std::memcpy(&pattern, pattern_bytes.data(), sizeof pattern);
+  size_t index = 0;
+  for (; index + sizeof pattern <= count; index += sizeof pattern) {
+    uint64_t word = 0;
+    std::memcpy(&word, from + index, sizeof word);
+    word ^= pattern;
+    std::memcpy(to + index, &word, sizeof word);
   }
-  for (size_t index = 0; index < count; ++index) {
-    to[index] = from[index] ^ ((index & 1) ? second_flip : first_flip);
-  }
+  for (; index < count; ++index) to[index] = from[index] ^ pattern_bytes[index & 1];
 }
 
 }  // namespace

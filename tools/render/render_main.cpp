@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -144,11 +143,9 @@ void ConfigureCard(const pc::MachineSettings& settings) {
 
 // --- load ----------------------------------------------------------------------
 
+// HostToDosPath resolves a relative path and links itself.
 std::optional<std::string> DosPathOf(const std::string& host_path) {
-  std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::canonical(host_path, error);
-  if (error) return std::nullopt;
-  return pc::DosServices::Current().HostToDosPath(absolute.string());
+  return pc::DosServices::Current().HostToDosPath(host_path);
 }
 
 // Loads the module; a failure is said on standard error.

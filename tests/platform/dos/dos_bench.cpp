@@ -2,6 +2,7 @@
 // half of them with long host names), as the file selector does.
 #include <benchmark/benchmark.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,16 +75,38 @@ void BM_NameTheFolderAfresh(benchmark::State& state) {
 }
 BENCHMARK(BM_NameTheFolderAfresh)->Unit(benchmark::kMillisecond);
 
-// What every machine start pays: drives, the current directory, the program
-// path, COMSPEC and TEMP found on the host root as drive C:.
+// What a machine start pays with the program path and the environment asked
+// for: drives, the current directory, the program path, COMSPEC and TEMP
+// found on the host root as drive C:.
 void BM_StartDos(benchmark::State& state) {
   const pc::MachineSettings settings;
   for (auto _ : state) {
     pc::DosServices dos(settings);
     benchmark::DoNotOptimize(dos.program_path());
+    benchmark::DoNotOptimize(dos.environment());
   }
 }
 BENCHMARK(BM_StartDos)->Unit(benchmark::kMillisecond);
+
+// What a renderer pays to open a module it is given by its host path: DOS
+// started, the path turned into a DOS path and that path opened, through a
+// few folders of a few dozen names each.
+void BM_OpenByHostPath(benchmark::State& state) {
+  DosTestTree tree;
+  for (int i = 0; i < 30; ++i) {
+    tree.Folder("folder" + std::to_string(i));
+    tree.Write("shared/Modules/file " + std::to_string(i) + ".txt", "x");
+    tree.Write("shared/Modules/Tracker Songs/song" + std::to_string(i) + ".mod", "x");
+  }
+  const std::string host = tree.Host("shared/Modules/Tracker Songs/song7.mod");
+  for (auto _ : state) {
+    const std::optional<std::string> dos = tree.Start().HostToDosPath(host);
+    uint16_t handle = 0;
+    if (dos && DosOpen(*dos, kDosReadOnly, handle) == kDosOk) DosClose(handle);
+    benchmark::DoNotOptimize(handle);
+  }
+}
+BENCHMARK(BM_OpenByHostPath)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <map>
 #include <vector>
@@ -129,6 +131,42 @@ TEST(DosFiles, ShortNamesOfFewLettersKeepTheirCapitalsByTheSameRule) {
     EXPECT_NE(beaten->find('~'), std::string::npos) << host << " " << *beaten;
   }
   EXPECT_EQ(tree.Start().HostToDosPath(tree.Host("few/gone")), std::nullopt);
+}
+
+// A DOS path made from a host path is found again through the names settled
+// on the way, without listing the folders; what it finds must be what the
+// folders' tables find, and a folder that changed is listed again.
+TEST(DosFiles, DosPathsOfHostPathsLeadBackAsTheTablesDo) {
+  DosTestTree tree;
+  tree.Write("few/song", "lower");
+  tree.Write("few/Song", "capital");
+  tree.Write("few/MiD", "second");
+  tree.Write("few/Mid", "first");
+  tree.Write("Modules/Tracker/tune.mod", "tune");
+  tree.Write("Modules/Tracker/A Long Name.mod", "long");
+  tree.Write("Modules/trackers", "other");
+  for (const std::string host :
+       {"few/Song", "few/MiD", "Modules/Tracker/tune.mod", "Modules/Tracker/A Long Name.mod"}) {
+    const std::optional<std::string> dos = tree.Start().HostToDosPath(tree.Host(host));
+    ASSERT_TRUE(dos.has_value()) << host;
+    pc::ResolvedPath settled;
+    ASSERT_EQ(pc::DosServices::Current().ResolvePath(*dos, false, settled), kDosOk) << *dos;
+    pc::ResolvedPath listed;
+    ASSERT_EQ(tree.Start().ResolvePath(*dos, false, listed), kDosOk) << *dos;
+    EXPECT_EQ(settled.host_path, tree.Host(host)) << *dos;
+    EXPECT_EQ(settled.host_components, listed.host_components) << *dos;
+    EXPECT_EQ(settled.dos_components, listed.dos_components) << *dos;
+  }
+
+  // TUNE.MOD in capitals joins the folder and wins the name; the folder's
+  // time is set apart, as a later clock tick would show it.
+  const std::optional<std::string> dos =
+      tree.Start().HostToDosPath(tree.Host("Modules/Tracker/tune.mod"));
+  ASSERT_EQ(dos, "C:\\MODULES\\TRACKER\\TUNE.MOD");
+  tree.Write("Modules/Tracker/TUNE.MOD", "capitals");
+  const struct timespec later[2] = {{0, UTIME_OMIT}, {1234567890, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, tree.Host("Modules/Tracker").c_str(), later, 0), 0);
+  EXPECT_EQ(ReadAll(*dos), "capitals");
 }
 
 TEST(DosFiles, AliasesStayWhileTheFolderChanges) {
@@ -482,6 +520,17 @@ TEST(DosFiles, CurrentDirectoryStartsAtTheHostFolder) {
   ASSERT_EQ(DosGetCurrentDirectory(0, current), kDosOk);
   EXPECT_EQ(current, "WORKFO~6\\SUB");
   EXPECT_EQ(DosGetCurrentDrive(), 2);
+
+  // A drive chosen before anything asked where DOS started keeps both.
+  tree.Folder("other");
+  tree.settings().drives['D'] = tree.Host("other");
+  std::filesystem::current_path(tree.Host("Work Folder/sub"));
+  tree.Start();
+  std::filesystem::current_path(before);
+  DosSetCurrentDrive(3);
+  EXPECT_EQ(DosGetCurrentDrive(), 3);
+  ASSERT_EQ(DosGetCurrentDirectory(3, current), kDosOk);
+  EXPECT_EQ(current, "WORKFO~6\\SUB");
 }
 
 }  // namespace

@@ -61,6 +61,10 @@ TEST(DosEnvironment, MachineDefaultsJoinTheHostEnvironment) {
   tree.settings().card_installed = false;
   tree.Start();
   EXPECT_EQ(DosGetEnvironment("ULTRASND"), std::nullopt);
+  // Asked for as a whole, the environment holds COMSPEC and TEMP found on the host.
+  const std::vector<std::string> listed = DosEnvironmentStrings();
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), "COMSPEC=C:\\BIN\\SH"), 1);
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), "TEMP=C:\\TMP"), 1);
   {
     // A value the user set stays as it is.
     ScopedHostVariable own("ULTRASND", "260,5,5,5,5");

@@ -272,6 +272,40 @@ TEST_F(Gf1Dma, WordChannelUsesTranslatedAddressAndInvertsHighBytes) {
   EXPECT_EQ(Peek(Translated(0x40100)), 0x00);
 }
 
+// Uploads of lengths that do not end on a word of eight bytes, over a 4 KiB
+// chunk and within one: every byte lands with its own flip and nothing past
+// the end is written.
+TEST_F(Gf1Dma, UploadsAnyLengthWithEachBytesFlip) {
+  struct Case {
+    uint32_t bytes;
+    uint8_t control;
+    uint8_t even_flip;
+    uint8_t odd_flip;
+  };
+  const Case cases[] = {
+      {1, 0x81, 0x80, 0x80},    {7, 0x81, 0x80, 0x80},    {13, 0xC1, 0x00, 0x80},
+      {4099, 0xC1, 0x00, 0x80}, {4101, 0x81, 0x80, 0x80}, {9, 0x01, 0x00, 0x00},
+  };
+  uint8_t* host = PhysicalPtr(0x90000);
+  for (uint32_t index = 0; index < 0x2000; ++index)
+    host[index] = static_cast<uint8_t>(index * 29 + 3);
+  uint32_t card_address = 0x10000;
+  for (const Case& c : cases) {
+    ProgramByteChannel1(0x90000, c.bytes, false);
+    Write16(0x42, static_cast<uint16_t>(card_address >> 4));
+    Write8(0x41, c.control);
+    ASSERT_GT(PollsUntilTerminalCount(0x08, 0x02), 0) << c.bytes;
+    int wrong = 0;
+    for (uint32_t index = 0; index < c.bytes; ++index) {
+      const uint8_t flip = index & 1 ? c.odd_flip : c.even_flip;
+      if (Peek(card_address + index) != static_cast<uint8_t>(host[index] ^ flip)) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0) << c.bytes << " bytes, control " << int{c.control};
+    EXPECT_EQ(Peek(card_address + c.bytes), 0x00) << c.bytes;
+    card_address += 0x4000;
+  }
+}
+
 TEST_F(Gf1Dma, WaitsForAMaskedChannel) {
   uint8_t* host = PhysicalPtr(0x90000);
   for (uint32_t index = 0; index < 64; ++index) host[index] = static_cast<uint8_t>(index + 1);
