@@ -67,10 +67,6 @@ void ProgramPcTimer(uint16_t divisor) {
 // carry is a sequencer tick, and the fourth and fifth interrupts after it
 // commit the tick's results to the card.
 void TimerInterrupt() {
-  // The foreground may have a voice selected; the voice select reads back.
-  // (The register select does not: code that reads card registers while
-  // the engine plays does so with interrupts off.)
-  const uint8_t voice_select = PortIn8(CardPort(kVoiceSelect));
   bool ours = true;
   if (hookup.card_timer) {
     if ((PortIn8(CardPort(kIrqStatus)) & 0x04) == 0) {
@@ -87,18 +83,26 @@ void TimerInterrupt() {
     if (playback.commit_counter < 255) ++playback.commit_counter;
     const uint32_t before = playback.tick_accumulator;
     playback.tick_accumulator += playback.tick_step;  // wraps: the carry is a tick
-    if (playback.tick_accumulator < before) {
-      playback.commit_counter = 0;
-      ProcessTick();
-      if (state.settings.trace_hook != nullptr) state.settings.trace_hook();
-    } else if (playback.commit_counter == 4) {
-      CommitRampDown();
-    } else if (playback.commit_counter == 5) {
-      CommitVoices();
+    const bool tick = playback.tick_accumulator < before;
+    if (tick || playback.commit_counter == 4 || playback.commit_counter == 5) {
+      // Only a tick and the commits select voices. The foreground may have
+      // one selected, which is put back (the voice select reads back; the
+      // register select does not: code that reads card registers while the
+      // engine plays does so with interrupts off).
+      const uint8_t voice_select = PortIn8(CardPort(kVoiceSelect));
+      if (tick) {
+        playback.commit_counter = 0;
+        ProcessTick();
+        if (state.settings.trace_hook != nullptr) state.settings.trace_hook();
+      } else if (playback.commit_counter == 4) {
+        CommitRampDown();
+      } else {
+        CommitVoices();
+      }
+      SelectVoice(voice_select);
     }
   }
   if (hookup.card_timer) ReadRegister8(kRegIrqSource);
-  SelectVoice(voice_select);
   if (hookup.card_timer) {
     EndOfInterrupt();
   } else if (--hookup.chain_counter == 0) {

@@ -106,6 +106,19 @@ TEST_F(PlayTest, StopPlayingRestoresTheVectorAndTheTimer) {
   EXPECT_EQ(ticks_seen, 0);
 }
 
+// The handler selects voices on ticks and commits; a voice the foreground
+// selected is selected again when the interrupt ends.
+TEST_F(PlayTest, TheForegroundsVoiceSelectOutlastsTheInterrupts) {
+  for (const uint8_t card_timer : {uint8_t{1}, uint8_t{0}}) {
+    SCOPED_TRACE(card_timer ? "card timer" : "PC timer");
+    LoadAndStart(module_writer::WriteMod(OneNoteMod()), "SELECT.MOD", card_timer);
+    PortOut8(kPort + 0x102, 20);
+    Play(*machine_, 0.5);
+    EXPECT_EQ(PortIn8(kPort + 0x102), 20);
+    StopPlaying();
+  }
+}
+
 TEST_F(PlayTest, UltrasndVariable) {
   struct Case {
     const char* value;  // null: not set
