@@ -10,7 +10,8 @@
 # microsecond); ORBANDEL_BENCH_RUNS=N runs the three players in turn N times
 # (default 5): the speeds are the medians of each player's runs, the ratios
 # the medians of each round's own ratios, which a change of the machine's
-# load during the run moves least.
+# load during the run moves least. Runs are pinned to one processor (see
+# ORBANDEL_BENCH_CPU below).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${1:-$top/build}
@@ -36,9 +37,16 @@ done
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
+# Every run on one processor (ORBANDEL_BENCH_CPU, default the last one;
+# "none" lets the system choose): on a virtual machine the processors differ
+# from moment to moment, and the three players should meet the same one.
+bench_cpu=${ORBANDEL_BENCH_CPU:-$(($(nproc) - 1))}
+pin=()
+[ "$bench_cpu" != none ] && command -v taskset >/dev/null && pin=(taskset -c "$bench_cpu")
+
 # Processor seconds (user + system) of one run of a command.
 cpu_once() {
-  perf stat -x, -e task-clock -o "$out/perf" "$@" >/dev/null 2>&1 || true
+  "${pin[@]}" perf stat -x, -e task-clock -o "$out/perf" "$@" >/dev/null 2>&1 || true
   awk -F, '$3 == "task-clock" { printf "%.6f\n", $1 / 1000 }' "$out/perf"
 }
 
