@@ -378,29 +378,31 @@ std::optional<bool> DosServices::BeatenByCaseVariant(const std::string& host_fol
   const std::string prefix = host_folder == "/" ? "/" : host_folder + "/";
   struct stat own {};
   if (lstat((prefix + name).c_str(), &own) != 0) return true;
-  const auto same_entry = [&](const std::string& other_name) {
+  std::string lower = upper;
+  for (const size_t at : letters) lower[at] = static_cast<char>(upper[at] - 'A' + 'a');
+  // Present, and as another entry than the name's own (a file system that
+  // finds names in any case shows the name itself under every variant).
+  enum class Found { kNo, kOther, kItself };
+  const auto look_up = [&](const std::string& variant) {
     struct stat other {};
-    return lstat((prefix + other_name).c_str(), &other) == 0 && other.st_dev == own.st_dev &&
-           other.st_ino == own.st_ino;
+    if (lstat((prefix + variant).c_str(), &other) != 0) return Found::kNo;
+    return other.st_dev == own.st_dev && other.st_ino == own.st_ino ? Found::kItself
+                                                                    : Found::kOther;
   };
   if (name == upper) {
     // No name beats one in capitals; the lower-case one shows a folding file system.
-    std::string lower = name;
-    for (const size_t at : letters) lower[at] = static_cast<char>(upper[at] - 'A' + 'a');
-    if (lower != name && same_entry(lower)) return std::nullopt;
+    if (lower != name && look_up(lower) == Found::kItself) return std::nullopt;
     return false;
   }
   for (uint32_t cases = 0; cases < (1u << letters.size()); ++cases) {
-    std::string variant = name;
+    std::string variant = lower;
     for (size_t bit = 0; bit < letters.size(); ++bit) {
-      const size_t at = letters[bit];
-      variant[at] = (cases >> bit) & 1 ? upper[at] : static_cast<char>(upper[at] - 'A' + 'a');
+      if ((cases >> bit) & 1) variant[letters[bit]] = upper[letters[bit]];
     }
     if (variant == name || !(variant == upper || variant < name)) continue;
-    struct stat other {};
-    if (lstat((prefix + variant).c_str(), &other) != 0) continue;
-    if (other.st_dev == own.st_dev && other.st_ino == own.st_ino) return std::nullopt;
-    return true;
+    const Found found = look_up(variant);
+    if (found == Found::kItself) return std::nullopt;
+    if (found == Found::kOther) return true;
   }
   return false;
 }

@@ -38,10 +38,21 @@ const bool has_avx2 = DetectAvx2();
 // current + ((next - current) * fraction >> 9) once shifted down by 9.
 //
 // A narrow voice finds the samples of each half block (four frames) in 16
-// bytes of DRAM from that half's lowest index, and picks them with a shuffle
+// bytes of DRAM from that half's lowest index, a slower 8-bit one those of a
+// whole block from the block's lowest index, and picks them with a shuffle
 // instead of gathering them. (The blocks of a 16-bit voice stay in one bank,
 // where a word's index and address move together.)
 namespace {
+
+// The shuffle that picks each lane's 8-bit sample and the next one from
+// loaded bytes, for the lanes' offsets from the first loaded byte: byte 0 of
+// each lane goes to bytes 1 and 3 (-1 picks zero); with 0x80 (zero) added in
+// bytes 0 and 2 and one more in byte 3, that picks a sample and the next one.
+__attribute__((target("avx2"), always_inline)) inline __m256i SamplePicks(__m256i offsets) {
+  const __m256i spread = _mm256_setr_epi8(-1, 0, -1, 0, -1, 4, -1, 4, -1, 8, -1, 8, -1, 12, -1, 12,
+                                          -1, 0, -1, 0, -1, 4, -1, 4, -1, 8, -1, 8, -1, 12, -1, 12);
+  return _mm256_add_epi32(_mm256_shuffle_epi8(offsets, spread), _mm256_set1_epi32(0x01800080));
+}
 
 // What every block of a run uses.
 struct BlockSetup {
@@ -56,8 +67,8 @@ struct BlockSetup {
 
 // One block of eight frames at position (the first frame's lane 0), the
 // lowest position of its first half at lowest_20_9 (kHalves); both move on
-// to the next block. kLast: the block may reach past the run, whose extra lanes add
-// nothing.
+// to the next block. kLast: the block may reach past the run, whose extra
+// lanes add nothing.
 template <bool kSixteenBit, BlockFetch kFetch, bool kRamping, bool kLast>
 __attribute__((target("avx2"), always_inline)) inline void MixBlock(
     const uint8_t* dram, const BlockSetup& setup, const RampView* ramp, __m256i& position,
@@ -72,12 +83,7 @@ __attribute__((target("avx2"), always_inline)) inline void MixBlock(
     // Every lane's offset from the block's lowest index (lane 0 going up,
     // lane 7 going down), in both halves from the same 16 bytes.
     const __m256i lowest = _mm256_permutevar8x32_epi32(index, setup.lowest_lane);
-    const __m256i offsets = _mm256_sub_epi32(index, lowest);
-    const __m256i spread =
-        _mm256_setr_epi8(-1, 0, -1, 0, -1, 4, -1, 4, -1, 8, -1, 8, -1, 12, -1, 12, -1, 0, -1, 0, -1,
-                         4, -1, 4, -1, 8, -1, 8, -1, 12, -1, 12);
-    const __m256i picks =
-        _mm256_add_epi32(_mm256_shuffle_epi8(offsets, spread), _mm256_set1_epi32(0x01800080));
+    const __m256i picks = SamplePicks(_mm256_sub_epi32(index, lowest));
     const auto lowest_index = static_cast<uint32_t>(_mm256_cvtsi256_si32(lowest));
     const __m256i bytes = _mm256_broadcastsi128_si256(
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(dram + lowest_index)));
@@ -100,13 +106,8 @@ __attribute__((target("avx2"), always_inline)) inline void MixBlock(
       picks = _mm256_add_epi32(_mm256_shuffle_epi8(_mm256_slli_epi32(offsets, 1), spread_words),
                                _mm256_set1_epi32(0x03020100));
     } else {
-      // Shuffles pick bytes within each 128-bit half (-1 picks zero). Byte 0
-      // of each lane to bytes 1 and 3; with 0x80 (zero) added in bytes 0 and
-      // 2 and one more in byte 3, that picks a sample and the next one.
-      const __m256i spread =
-          _mm256_setr_epi8(-1, 0, -1, 0, -1, 4, -1, 4, -1, 8, -1, 8, -1, 12, -1, 12, -1, 0, -1, 0,
-                           -1, 4, -1, 4, -1, 8, -1, 8, -1, 12, -1, 12);
-      picks = _mm256_add_epi32(_mm256_shuffle_epi8(offsets, spread), _mm256_set1_epi32(0x01800080));
+      // Shuffles pick bytes within each 128-bit half, from that half's 16.
+      picks = SamplePicks(offsets);
     }
     const __m256i bytes = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(high_bytes),
                                               reinterpret_cast<const __m128i*>(low_bytes));
