@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -84,9 +85,16 @@ TEST(TerminalRun, TheTerminalIsPutBackOnEveryWayOut) {
     size.ws_col = 80;
     size.ws_row = 25;
     int master = -1;
-    const pid_t child = forkpty(&master, nullptr, nullptr, &size);
+    int slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+    // The modes to come back to, read before the program can change them.
+    termios before{};
+    ASSERT_EQ(tcgetattr(master, &before), 0);
+    const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      close(master);
+      if (login_tty(slave) != 0) _exit(125);
       setenv("TERM", "xterm-256color", 1);
       setenv("ORBANDEL_MACHINE_FRONTEND", "terminal", 1);
       setenv("ORBANDEL_MACHINE_AUDIO", "off", 1);
@@ -95,8 +103,7 @@ TEST(TerminalRun, TheTerminalIsPutBackOnEveryWayOut) {
       char* argv[] = {name, nullptr};
       _exit(RunOnMachine(1, argv, way.program));
     }
-    termios before{};
-    ASSERT_EQ(tcgetattr(master, &before), 0);
+    close(slave);
     pc::VtermScreen terminal(80, 25);
     bool shown = false;
     int nudges = 0;
