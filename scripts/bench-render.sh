@@ -8,7 +8,8 @@
 # carry the most channels and samples); given module files, exactly those.
 # Processor time is the task clock perf counts (user and kernel, to the
 # microsecond); ORBANDEL_BENCH_RUNS=N runs the three players in turn N times
-# (default 5): the speeds are the medians of each player's runs, the ratios
+# (default 5), each of our runs the mean of ORBANDEL_BENCH_REPEAT (5)
+# renders back to back: the speeds are the medians of each player's runs, the ratios
 # the medians of each round's own ratios, which a change of the machine's
 # load during the run moves least. Runs are pinned to one processor (see
 # ORBANDEL_BENCH_CPU below).
@@ -50,6 +51,20 @@ cpu_once() {
   awk -F, '$3 == "task-clock" { printf "%.6f\n", $1 / 1000 }' "$out/perf"
 }
 
+# Processor seconds of one run, as the mean of ORBANDEL_BENCH_REPEAT (5) runs
+# back to back: our renders are short (tens of milliseconds), so that one run
+# alone would catch a single moment of the machine where the other players'
+# runs of hundreds of milliseconds span several.
+repeat=${ORBANDEL_BENCH_REPEAT:-5}
+cpu_repeated() {
+  local total=0 once
+  for ((time = 0; time < repeat; ++time)); do
+    once=$(cpu_once "$@")
+    total=$(awk -v a="$total" -v b="$once" 'BEGIN { print a + b }')
+  done
+  awk -v t="$total" -v n="$repeat" 'BEGIN { printf "%.6f\n", t / n }'
+}
+
 # The median of the numbers in a file.
 median() {
   sort -g "$1" | awk '{ t[NR] = $1 } END {
@@ -73,7 +88,7 @@ for module in "${modules[@]}"; do
   : > "$out/ours_times"; : > "$out/mpt_times"; : > "$out/xmp_times"
   : > "$out/mpt_ratios"; : > "$out/xmp_ratios"
   for ((run = 0; run < runs; ++run)); do
-    ours_once=$(cpu_once "$render" -o "$out/ours.wav" "$module")
+    ours_once=$(cpu_repeated "$render" -o "$out/ours.wav" "$module")
     mpt_once=$(cpu_once openmpt123 --batch --quiet --no-float --samplerate 44100 --filter 2 \
       --end-time "$seconds" --force -o "$out/openmpt.wav" "$module")
     xmp_once=$(cpu_once xmp --quiet -i linear -f 44100 -t "$(printf '%.0f' "$seconds")" \
