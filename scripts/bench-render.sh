@@ -58,7 +58,7 @@ cpu_once() {
 repeat=${ORBANDEL_BENCH_REPEAT:-5}
 cpu_repeated() {
   local total=0 once
-  for ((time = 0; time < repeat; ++time)); do
+  for ((turn = 0; turn < repeat; ++turn)); do
     once=$(cpu_once "$@")
     total=$(awk -v a="$total" -v b="$once" 'BEGIN { print a + b }')
   done
